@@ -1,0 +1,19 @@
+#pragma once
+// Where the client finds its server and the distributor's web host. The shipped
+// client takes these from build-time values; tests construct their own.
+#include <QString>
+
+namespace orvel {
+
+struct Endpoints {
+    QString serverHost;    // application server host (the login's SunucuAdi)
+    int serverPort = 9090;
+    QString webBase;       // distributor's web host, ends in "/" (WebAdresi)
+    QString ipEchoUrl;     // IP-echo service
+    QString installerUrl;  // installer download
+
+    QString resimAdresi() const { return webBase + QStringLiteral("resimgoster.ashx?id="); }
+    static Endpoints built();  // the values fixed at build time
+};
+
+}  // namespace orvel
