@@ -1,0 +1,3 @@
+#pragma once
+// In-memory dataset over a columnar table (filled in by the grid work).
+#include "wire/table.h"
