@@ -1,6 +1,7 @@
 #include "mesaj.h"
 
 #include <QAbstractButton>
+#include <QFont>
 #include <QApplication>
 #include <QMessageBox>
 #include <QMetaObject>
@@ -8,6 +9,10 @@
 #include <QThread>
 #include <memory>
 #include <mutex>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace orvel {
 
@@ -58,6 +63,25 @@ QMessageBox::Icon ikonAl(int tip)
     }
 }
 
+// The system sound of a message kind.
+void sesCal(const MesajIstegi &istek)
+{
+    if (istek.bicim == MesajIstegi::Duz)
+        return;
+#ifdef _WIN32
+    UINT ses = MB_ICONEXCLAMATION;
+    switch (istek.bicim == MesajIstegi::GenelHata ? int(Hata) : istek.tip) {
+    case Hata: ses = MB_ICONHAND; break;
+    case Bilgi: ses = MB_ICONASTERISK; break;
+    case Soru: ses = MB_ICONQUESTION; break;
+    default: break;
+    }
+    MessageBeep(ses);
+#else
+    QApplication::beep();
+#endif
+}
+
 int sonucAl(const QMessageBox &kutu)
 {
     auto *tiklanan = kutu.clickedButton();
@@ -73,7 +97,7 @@ int sonucAl(const QMessageBox &kutu)
 int gercekGoster(const MesajIstegi &istek)
 {
     std::unique_ptr<QMessageBox> kutu(MesajKutusuOlustur(istek));
-    QApplication::beep();
+    sesCal(istek);
     kutu->exec();
     return sonucAl(*kutu);
 }
@@ -102,6 +126,15 @@ QMessageBox *MesajKutusuOlustur(const MesajIstegi &istek)
     QWidget *ebeveyn = QApplication::activeWindow();
     auto *kutu = new QMessageBox(ebeveyn);
     kutu->setText(istek.metin);
+    QFont yazi = kutu->font();
+    yazi.setPointSize(MesajFontBoyu);
+    kutu->setFont(yazi);
+    if (istek.bicim == MesajIstegi::GenelHata) {
+        kutu->setWindowTitle(QApplication::applicationDisplayName());
+        kutu->setIcon(QMessageBox::Critical);
+        kutu->setStandardButtons(QMessageBox::Ok);
+        return kutu;
+    }
     if (istek.bicim == MesajIstegi::Duz) {
         kutu->setWindowTitle(QApplication::applicationDisplayName());
         kutu->setIcon(QMessageBox::NoIcon);
@@ -118,14 +151,25 @@ QMessageBox *MesajKutusuOlustur(const MesajIstegi &istek)
     if (set == QMessageBox::NoButton)
         set = QMessageBox::Ok;
     kutu->setStandardButtons(set);
+    QAbstractButton *odakDugmesi = nullptr;
     for (const auto &d : dugmeTablosu) {
         if (auto *b = kutu->button(d.standart)) {
             b->setText(QString::fromUtf8(d.baslik));
-            if (d.odak == istek.odak) {
-                kutu->setDefaultButton(qobject_cast<QPushButton *>(b));
-                b->setFocus();
-            }
+            if (d.odak == istek.odak)
+                odakDugmesi = b;
         }
+    }
+    if (odakDugmesi) {
+        // First in the tab order and focused, so that Enter presses it.
+        const auto dugmeler = kutu->buttons();
+        QWidget *onceki = odakDugmesi;
+        for (auto *b : dugmeler)
+            if (b != odakDugmesi) {
+                QWidget::setTabOrder(onceki, b);
+                onceki = b;
+            }
+        kutu->setDefaultButton(qobject_cast<QPushButton *>(odakDugmesi));
+        odakDugmesi->setFocus();
     }
     return kutu;
 }
@@ -154,6 +198,15 @@ void StandartUyari(const QString &metin)
     istek.bicim = MesajIstegi::Standart;
     istek.metin = metin;
     istek.tip = Uyari;
+    sun(istek);
+}
+
+void GenelHataMesaji(const QString &metin)
+{
+    MesajIstegi istek;
+    istek.bicim = MesajIstegi::GenelHata;
+    istek.metin = metin;
+    istek.tip = Hata;
     sun(istek);
 }
 

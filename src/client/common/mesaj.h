@@ -20,8 +20,10 @@ enum MesajSonuc { SonucTamam = 1, SonucVazgec = 2, SonucIptal = 3, SonucTekrar =
                   SonucEvet = 6, SonucHayir = 7 };
 
 struct MesajIstegi {
-    enum Bicim { Paylasilan, Duz, Standart };
-    Bicim bicim = Paylasilan;  // shared dialog, plain OK box, or the platform's standard box
+    enum Bicim { Paylasilan, Duz, Standart, GenelHata };
+    // shared dialog, plain OK box, the platform's standard box, or the general
+    // error display's box (error icon, application title, OK)
+    Bicim bicim = Paylasilan;
     QString metin;
     int tip = Uyari;           // MesajTipi (Standart: the box's icon kind)
     int dugmeler = DugmeTamam;
@@ -36,6 +38,11 @@ int MesajGoster(const QString &metin, int tip, int dugmeler, int odak, int yardi
 void DuzMesaj(const QString &metin);
 // The platform's standard box (warning, OK), used by the login's Enter-key checks.
 void StandartUyari(const QString &metin);
+// The general error display's box: the error's own text under the application title.
+void GenelHataMesaji(const QString &metin);
+
+// Point size of every message box's font.
+constexpr int MesajFontBoyu = 15;
 
 // Replaces the presenter; an empty function restores the real dialogs. Returns the old one.
 MesajSunucu MesajSunucuAyarla(MesajSunucu sunucu);

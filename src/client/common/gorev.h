@@ -1,0 +1,74 @@
+#pragma once
+// Background tasks: a worker part on a thread pool, then a UI part on the UI
+// thread. An exception that escapes the worker part is raised again on the UI
+// thread after the UI part has run, so that it reaches the general error display.
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+class QThreadPool;
+class QWidget;
+
+namespace orvel {
+
+// The pool that runs worker parts. Sized for tasks that mostly wait on the
+// network, not for the number of cores.
+QThreadPool &GorevHavuzu();
+
+// Starts a task. `on` runs on the UI thread when `arka` has finished (also when
+// it threw). It is skipped when `baglam` was destroyed in the meantime; the
+// worker's exception is still raised. Needs a running application object.
+void GorevBaslat(std::function<void()> arka, std::function<void()> on = {}, QObject *baglam = nullptr);
+
+// Hand-off from a worker: runs `is` on the UI thread and waits until it is done;
+// on the UI thread it runs at once. An exception of `is` is raised in the caller.
+void ArayuzdeCalistir(const std::function<void()> &is);
+
+// The text shown when a page's connection cannot be opened.
+extern const char *const BaglantiKurulamiyorMetni;
+
+// The load pattern of a page: the busy indicator is shown, the page's control
+// disabled and its view detached from the dataset while a worker refills it;
+// then the view is reattached, the control enabled, the indicator hidden, and a
+// connection failure reported with the shared message dialog.
+//
+// Two loads of one page never fill its dataset at the same time: a load asked
+// for while one runs is queued and starts right after the running one has
+// finished. Only the latest queued request is kept, since it supersedes the
+// earlier ones (each load replaces the whole dataset).
+class SayfaYukleyici : public QObject {
+    Q_OBJECT
+public:
+    struct Parcalar {
+        QWidget *mesgul = nullptr;     // busy indicator
+        QWidget *denetim = nullptr;    // the grid or the search box, disabled while loading
+        std::function<void()> ayir;    // detach the view from its dataset (update mode)
+        std::function<void()> bagla;   // reattach it (end update mode)
+    };
+
+    explicit SayfaYukleyici(Parcalar parcalar, QObject *ebeveyn = nullptr);
+
+    // `yukleyici` is the worker part: it returns true when the connection
+    // could not be opened (the failure flag). `sonra` is the page's own UI work
+    // after the view is back (column widths and the like).
+    void Yukle(std::function<bool()> yukleyici, std::function<void()> sonra = {});
+
+    bool calisiyor() const { return calisiyor_; }
+    bool bekleyenVar() const { return static_cast<bool>(bekleyen_.yukleyici); }
+
+signals:
+    void bitti(bool hata);  // after the UI part, before a queued load starts
+
+private:
+    struct Istek {
+        std::function<bool()> yukleyici;
+        std::function<void()> sonra;
+    };
+    void baslat(Istek istek);
+
+    Parcalar parcalar_;
+    bool calisiyor_ = false;
+    Istek bekleyen_;
+};
+
+}  // namespace orvel

@@ -1,0 +1,25 @@
+#pragma once
+// The application object. It is also the general error display: an exception
+// that escapes an event handler (or a background task's worker part, raised
+// again on the UI thread) is shown as its own text in a message box under the
+// application title, and the program goes on with the next event.
+#include <QApplication>
+#include <exception>
+
+namespace orvel {
+
+class Uygulama : public QApplication {
+    Q_OBJECT
+public:
+    Uygulama(int &argc, char **argv);
+    bool notify(QObject *alici, QEvent *olay) override;
+};
+
+// Shows an exception the way the general error display does. A ProgramSonu
+// (the program-end hook of tests) is not an error and shows nothing.
+void GenelHataGoster(std::exception_ptr hata);
+
+// The text the general error display shows for an exception.
+QString HataMetni(std::exception_ptr hata);
+
+}  // namespace orvel
