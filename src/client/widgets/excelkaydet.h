@@ -1,0 +1,33 @@
+#pragma once
+// "Excel Kaydet": the export of every grid to an Office Open XML workbook.
+// Every record is written (filters and collapsed groups do not matter), visible
+// columns in their on-screen order under their captions, numbers as numbers with
+// the grid's display format, pictures as their descriptions, check boxes as 1/0.
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace orvel {
+
+class Grid;
+
+// Asks for the file to save; an empty answer means cancelled.
+using KayitDosyasiSorucu = std::function<QString(QWidget *parent, const QString &filter)>;
+
+// Replaces the save dialog (tests answer it without a window); an empty
+// function restores the real dialog. Returns the previous one.
+KayitDosyasiSorucu KayitDosyasiSorucuAyarla(KayitDosyasiSorucu sorucu);
+
+// The name actually written: "a.xls" -> "a.xlsx", "a" -> "a.xlsx".
+QString ExcelDosyaAdi(const QString &secilen);
+
+// Writes the grid to path through a temporary file in the same folder, so that
+// a failure leaves no half file; throws std::runtime_error with the reason.
+void ExcelYaz(const Grid &grid, const QString &path);
+
+// Save dialog with the filter "Excel|*.xls*", then the export. Cancelling does
+// nothing; a failure is shown with the shared message dialog. True when written.
+bool ExcelKaydet(Grid &grid, QWidget *parent = nullptr);
+
+}  // namespace orvel
