@@ -364,9 +364,10 @@ std::vector<Value> readMemberList(od::document &doc, const char *key, bool bareA
         check(doc.get_array().get(items), what);
         return readList(items, params, what);
     }
-    od::object obj;
-    if (type != od::json_type::object || doc.get_object().get(obj))
+    if (type != od::json_type::object)
         throw WireError(std::string(what) + " is not of the form " + form);
+    od::object obj;
+    check(doc.get_object().get(obj), what);
     std::optional<std::vector<Value>> values;
     for (auto field : obj) {
         std::string_view name;
@@ -374,8 +375,10 @@ std::vector<Value> readMemberList(od::document &doc, const char *key, bool bareA
         if (name != key)
             continue;
         od::array items;
-        if (field.value().get_array().get(items))
+        const sj::error_code error = field.value().get_array().get(items);
+        if (error == sj::INCORRECT_TYPE)
             throw WireError(std::string(what) + " is not of the form " + form);
+        check(error, what);
         values = readList(items, params, what);
     }
     if (!values)
