@@ -15,4 +15,14 @@ Endpoints Endpoints::built()
     return e;
 }
 
+namespace {
+// Written once by the login before any other thread reads it.
+Endpoints gecerli;
+}  // namespace
+
+void UcNoktalariAyarla(const Endpoints &uclar) { gecerli = uclar; }
+QString SunucuAdi() { return gecerli.serverHost; }
+QString ResimAdresi() { return gecerli.resimAdresi(); }
+QString WebAdresi() { return gecerli.webBase; }
+
 }  // namespace orvel

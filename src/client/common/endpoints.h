@@ -16,4 +16,10 @@ struct Endpoints {
     static Endpoints built();  // the values fixed at build time
 };
 
+// The endpoint values of the run, written once by the login and read everywhere.
+void UcNoktalariAyarla(const Endpoints &uclar);
+QString SunucuAdi();    // application server host
+QString ResimAdresi();  // stock picture prefix, ends in "resimgoster.ashx?id="
+QString WebAdresi();    // web forms base, ends in "/"
+
 }  // namespace orvel
