@@ -1,0 +1,46 @@
+#pragma once
+// A small HTTP server on a real loopback socket, answering remote calls with
+// whatever a test wants, and recording what it received.
+#include <httplib.h>
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct AlinanIstek {
+    std::string yol;      // decoded path
+    std::string metod;    // remote method name taken from the path
+    std::string govde;
+    std::string icerikTuru;
+    std::string kabul;
+    int uzakPort = 0;     // client side port: tells TCP connections apart
+};
+
+class DenemeSunucusu {
+public:
+    struct Cevap {
+        int durum = 200;
+        std::string govde;
+        std::string tur = "application/json";
+    };
+    using Isleyici = std::function<Cevap(const AlinanIstek &)>;
+
+    // port 0: any free port.
+    explicit DenemeSunucusu(Isleyici isleyici, int port = 0);
+    ~DenemeSunucusu();
+
+    int port() const { return port_; }
+    std::vector<AlinanIstek> istekler() const;
+
+private:
+    httplib::Server sunucu_;
+    std::thread is_;
+    int port_ = 0;
+    mutable std::mutex kilit_;
+    std::vector<AlinanIstek> istekler_;
+};
+
+// A loopback port that nothing listens on.
+int KapaliPort();
