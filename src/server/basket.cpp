@@ -1,0 +1,319 @@
+// Basket and orders: basket lines with their selection flags, the order made
+// of the selected lines, previous orders with lines and footer, delivery and
+// cargo choices.
+#include <QSqlQuery>
+#include <map>
+
+#include "lines.h"
+
+namespace orvel::server {
+namespace {
+
+struct Fiyat {
+    double birim = 0;
+    std::array<double, 4> oran{0, 0, 0, 0};
+    int kampanya = 0;
+};
+
+struct StokBilgi {
+    QString barkod, adi;
+    double kdv = 0;
+    Fiyat fiyat;  // the customer's own price and rates
+};
+
+StokBilgi stokBilgi(Db &db, int stokno, int carino) {
+    QSqlQuery &q = db.run("SELECT s.barkod, s.adi, s.kdv, s.listefiyat, s.kampfiyat, c.ind1, c.ind2, c.ind3, c.ind4 "
+                          "FROM stok s JOIN cari c ON c.carino = ? WHERE s.stokno = ?",
+                          {carino, stokno});
+    if (!q.next()) throw refused(QStringLiteral("Stok bulunamadı: %1").arg(stokno));
+    StokBilgi b;
+    b.barkod = q.value(0).toString();
+    b.adi = q.value(1).toString();
+    b.kdv = q.value(2).toDouble();
+    const double kamp = q.value(4).toDouble();
+    if (kamp > 0) {
+        b.fiyat.birim = kamp;
+        b.fiyat.kampanya = 1;
+    } else {
+        b.fiyat.birim = q.value(3).toDouble();
+        for (int i = 0; i < 4; ++i) b.fiyat.oran[std::size_t(i)] = q.value(5 + i).toDouble();
+    }
+    return b;
+}
+
+void miktarKontrol(double miktar) {
+    if (!(miktar > 0) || miktar > 1e6) throw refused(QStringLiteral("Miktar geçersiz: %1").arg(miktar));
+}
+
+// Staff may set price and discounts; a customer always gets the server's price.
+Fiyat istenenFiyat(const Kullanici &k, const Fiyat &kendi, double birim, const std::array<double, 4> &oran) {
+    if (!k.personel()) return kendi;
+    if (!(birim >= 0) || birim > 1e9) throw refused(QStringLiteral("Fiyat geçersiz"));
+    for (double r : oran)
+        if (!(r >= -100 && r <= 100)) throw refused(QStringLiteral("İndirim oranı geçersiz"));
+    Fiyat f = kendi;
+    f.birim = birim;
+    f.oran = oran;
+    return f;
+}
+
+std::array<double, 4> oranlar(Call &c) { return {c.dbl(8), c.dbl(11), c.dbl(12), c.dbl(13)}; }
+
+void SepetVer2(Call &c) { c.answerTable(sepetTablosu(c.db(), c.int32(0))); }
+
+// SepetEkle2: an item already in the basket gets the quantity added to its line.
+void SepetEkle2(Call &c) {
+    Db &db = c.db();
+    Transaction tx(db);
+    const Kullanici k = kullaniciDogrula(db, c.oturum(0));
+    const int carino = c.int32(1), stokno = c.int32(2);
+    const double miktar = c.dbl(5);
+    cariYetkisi(db, k, carino);
+    miktarKontrol(miktar);
+    const StokBilgi s = stokBilgi(db, stokno, carino);
+    const Fiyat f = istenenFiyat(k, s.fiyat, c.dbl(7), oranlar(c));
+    QSqlQuery &var = db.run("SELECT sirano FROM sepet WHERE carino = ? AND stokno = ?", {carino, stokno});
+    if (var.next()) {
+        const int sirano = var.value(0).toInt();
+        db.run("UPDATE sepet SET miktar = miktar + ?, birimfiyat = ?, ind1 = ?, ind2 = ?, ind3 = ?, ind4 = ? "
+               "WHERE sirano = ?",
+               {miktar, f.birim, f.oran[0], f.oran[1], f.oran[2], f.oran[3], sirano});
+    } else {
+        db.run("INSERT INTO sepet (carino, stokno, barkod, stokadi, miktar, birimfiyat, kdv, ind1, ind2, ind3, ind4, "
+               "k, sec, verilistarihi, verenid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?)",
+               {carino, stokno, s.barkod, s.adi, miktar, f.birim, s.kdv, f.oran[0], f.oran[1], f.oran[2], f.oran[3],
+                f.kampanya, simdi(), k.sirano});
+    }
+    tx.commit();
+    c.answerInt(1);
+}
+
+// SepetGuncelle2: the line is named by its number (_sepetsirano); 0 when it is gone.
+void SepetGuncelle2(Call &c) {
+    Db &db = c.db();
+    Transaction tx(db);
+    const Kullanici k = kullaniciDogrula(db, c.oturum(0));
+    const int carino = c.int32(1), sirano = c.int32(10);
+    const double miktar = c.dbl(5);
+    cariYetkisi(db, k, carino);
+    miktarKontrol(miktar);
+    QSqlQuery &q = db.run("SELECT stokno FROM sepet WHERE sirano = ? AND carino = ?", {sirano, carino});
+    if (!q.next()) {
+        c.answerInt(0);
+        return;
+    }
+    const StokBilgi s = stokBilgi(db, q.value(0).toInt(), carino);
+    const Fiyat f = istenenFiyat(k, s.fiyat, c.dbl(7), oranlar(c));
+    db.run("UPDATE sepet SET miktar = ?, birimfiyat = ?, ind1 = ?, ind2 = ?, ind3 = ?, ind4 = ?, verenid = ? "
+           "WHERE sirano = ?",
+           {miktar, f.birim, f.oran[0], f.oran[1], f.oran[2], f.oran[3], k.sirano, sirano});
+    tx.commit();
+    c.answerInt(1);
+}
+
+void SepetSatirSil(Call &c) {
+    Db &db = c.db();
+    Transaction tx(db);
+    const auto o = c.oturum(0);
+    const Kullanici k = kullaniciDogrula(db, o);
+    cariYetkisi(db, k, o->CARINO);
+    QSqlQuery &q = db.run("DELETE FROM sepet WHERE sirano = ? AND carino = ?", {c.int32(1), o->CARINO});
+    const int n = q.numRowsAffected();
+    tx.commit();
+    c.answerInt(n > 0 ? 1 : 0);
+}
+
+void SepetHepsiniSil(Call &c) {
+    Db &db = c.db();
+    Transaction tx(db);
+    const auto o = c.oturum(0);
+    const Kullanici k = kullaniciDogrula(db, o);
+    cariYetkisi(db, k, o->CARINO);
+    QSqlQuery &q = db.run("DELETE FROM sepet WHERE carino = ?", {o->CARINO});
+    const int n = q.numRowsAffected();
+    tx.commit();
+    c.answerInt(n);
+}
+
+void SepetSecimGuncelle(Call &c) {
+    const int secim = c.int32(1);
+    if (secim != 0 && secim != 1) throw refused(QStringLiteral("Seçim 0 ya da 1 olmalı"));
+    Db &db = c.db();
+    QSqlQuery &q = db.run("UPDATE sepet SET sec = ? WHERE sirano = ?", {secim, c.int32(0)});
+    if (q.numRowsAffected() < 1) throw refused(QStringLiteral("Sepet satırı bulunamadı: %1").arg(c.int32(0)));
+}
+
+void varOlmali(Db &db, const char *sql, int id, const QString &ne) {
+    QSqlQuery &q = db.run(sql, {id});
+    if (!q.next() || q.value(0).toInt() == 0) throw refused(QStringLiteral("%1 geçersiz: %2").arg(ne).arg(id));
+}
+
+// SiparisKaydet: exactly the selected lines leave the basket and become one
+// order, in one transaction. Removing them with DELETE ... RETURNING makes a
+// second, concurrent save find nothing instead of ordering the lines twice.
+void SiparisKaydet(Call &c) {
+    Db &db = c.db();
+    Transaction tx(db);
+    const Kullanici k = kullaniciDogrula(db, c.oturum(0));
+    const int carino = c.int32(1), teslim = c.int32(2), kargo = c.int32(3), firma = c.int32(6);
+    cariYetkisi(db, k, carino);
+    varOlmali(db, "SELECT COUNT(*) FROM teslim_cinsi WHERE id = ?", teslim, QStringLiteral("Teslim şekli"));
+    varOlmali(db, "SELECT COUNT(*) FROM kargo_turu WHERE id = ?", kargo, QStringLiteral("Kargo türü"));
+    if (firma != 0) varOlmali(db, "SELECT COUNT(*) FROM kargo_firma WHERE sirano = ?", firma, QStringLiteral("Kargo firması"));
+
+    struct Satir {
+        QVariantList v;
+    };
+    std::vector<Satir> satirlar;
+    QSqlQuery &del = db.run("DELETE FROM sepet WHERE carino = ? AND sec = 1 RETURNING sirano, stokno, barkod, stokadi, "
+                            "miktar, birimfiyat, kdv, ind1, ind2, ind3, ind4, verilistarihi, verenid, aciklama",
+                            {carino});
+    while (del.next()) {
+        Satir s;
+        for (int i = 0; i < 14; ++i) s.v << del.value(i);
+        satirlar.push_back(std::move(s));
+    }
+    del.finish();
+    if (satirlar.empty()) {
+        c.answerBool(false);
+        return;  // the transaction rolls back: nothing changed
+    }
+    const QString stamp = simdi();
+    QSqlQuery &h = db.run("INSERT INTO siparis (carino, tarih, saat, verenid, teslimid, kargoturid, kargofirma, aciklama, durum) "
+                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1) RETURNING idno",
+                          {carino, stamp.left(10), stamp.mid(11, 8), k.sirano, teslim, kargo,
+                           firma != 0 ? QVariant(firma) : QVariant(QMetaType(QMetaType::Int)), c.text(4)});
+    if (!h.next()) throw refused(QStringLiteral("Sipariş numarası alınamadı"));
+    const int idno = h.value(0).toInt();
+    h.finish();
+    for (const Satir &s : satirlar) {
+        const QVariantList &v = s.v;
+        db.run("INSERT INTO siparis_satir (idno, sepetsirano, stokno, barkod, stokadi, miktar, birimfiyat, ilkfiyat, kdv, "
+               "ind1, ind2, ind3, ind4, verilistarihi, verenid, aciklama) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+               {idno, v[0], v[1], v[2], v[3], v[4], v[5], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12], v[13]});
+    }
+    tx.commit();
+    c.answerBool(true);
+}
+
+void TeslimVer(Call &c) {
+    wire::Table t = makeTable({{"ID", Int}, {"ADI", Str, 50}});
+    fillTable(t, c.db().run("SELECT id, adi FROM teslim_cinsi ORDER BY id"));
+    c.answerTable(t);
+}
+
+void KargoVer(Call &c) {
+    wire::Table t = makeTable({{"ID", Int}, {"ADI", Str, 50}});
+    fillTable(t, c.db().run("SELECT id, adi FROM kargo_turu ORDER BY id"));
+    c.answerTable(t);
+}
+
+void KargolarVer(Call &c) {
+    wire::Table t = makeTable({{"SIRANO", Int}, {"ADI", Str, 50}, {"UYARI", Str, 250}, {"TURID", Int}});
+    fillTable(t, c.db().run("SELECT sirano, adi, uyari, turid FROM kargo_firma WHERE turid = ? ORDER BY adi", {c.int32(0)}));
+    c.answerTable(t);
+}
+
+// Totals of every order of one account, from its lines.
+std::map<int, SiparisToplam> cariSiparisToplamlari(Db &db, int carino) {
+    std::map<int, SiparisToplam> m;
+    QSqlQuery &q = db.run("SELECT l.idno, l.miktar, l.birimfiyat, l.kdv, l.ind1, l.ind2, l.ind3, l.ind4 "
+                          "FROM siparis_satir l JOIN siparis o ON o.idno = l.idno WHERE o.carino = ?",
+                          {carino});
+    while (q.next())
+        toplamaEkle(m[q.value(0).toInt()],
+                    satirHesapla(q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble(),
+                                 {q.value(4).toDouble(), q.value(5).toDouble(), q.value(6).toDouble(), q.value(7).toDouble()}));
+    return m;
+}
+
+void OncekiSiparisler(Call &c) {
+    Db &db = c.db();
+    const int carino = c.int32(0);
+    const auto toplam = cariSiparisToplamlari(db, carino);
+    wire::Table t = makeTable({{"CARINO", Int}, {"IDNO", Int}, {"TARIH", Day}, {"KUR", Str, 5}, {"KURTL", Dbl},
+                               {"VERENIDNO", Int}, {"KARGO", Str, 50}, {"TESLIM", Str, 50}, {"VEREN", Str, 50},
+                               {"CARIKOD", Str, 25}, {"CARIADI", Str, 100}, {"VERGI", Dbl}, {"NETTUTAR", Dbl},
+                               {"TUTAR", Dbl}, {"DURUM", Str, 100}, {"KARGOADI", Str, 50}, {"VERENINNOTU", Str, 250},
+                               {"ALANNOTU", Str, 250}});
+    QSqlQuery &q = db.run("SELECT o.carino, o.idno, o.tarih, o.verenid, kt.adi, t.adi, u.adi, ca.carikod, ca.cariadi, "
+                          "o.durum, COALESCE(kf.adi, ''), o.aciklama, o.alannotu FROM siparis o "
+                          "JOIN cari ca ON ca.carino = o.carino JOIN kullanici u ON u.sirano = o.verenid "
+                          "JOIN teslim_cinsi t ON t.id = o.teslimid JOIN kargo_turu kt ON kt.id = o.kargoturid "
+                          "LEFT JOIN kargo_firma kf ON kf.sirano = o.kargofirma WHERE o.carino = ? ORDER BY o.idno DESC",
+                          {carino});
+    auto &col = t.columns;
+    while (q.next()) {
+        const auto it = toplam.find(q.value(1).toInt());
+        const SiparisToplam s = it == toplam.end() ? SiparisToplam{} : it->second;
+        col[0].appendInt(q.value(0).toInt());
+        col[1].appendInt(q.value(1).toInt());
+        appendValue(col[2], q.value(2));
+        appendValue(col[3], QStringLiteral("TL"));
+        col[4].appendReal(1.0);
+        col[5].appendInt(q.value(3).toInt());
+        for (int i = 0; i < 5; ++i) appendValue(col[std::size_t(6 + i)], q.value(4 + i));
+        col[11].appendReal(s.vergi);
+        col[12].appendReal(s.net);
+        col[13].appendReal(s.tutar);
+        appendValue(col[14], siparisDurumYazi(q.value(9).toInt()));
+        appendValue(col[15], q.value(10));
+        appendValue(col[16], q.value(11));
+        appendValue(col[17], q.value(12));
+    }
+    c.answerTable(t);
+}
+
+void SiparisAyrintisi2(Call &c) {
+    const int carino = c.int32(0), idno = c.int32(1);
+    c.answerTable(siparisSatirTablosu(c.db().run(
+        SIPARIS_SATIR_KOLONLARI "WHERE o.idno = ? AND (? = 0 OR o.carino = ?) ORDER BY l.stokhar_no",
+        {idno, carino, carino})));
+}
+
+// SiparisAytintisiDip: the footer of an order (carino 0: any account); null when unknown.
+void SiparisAytintisiDip(Call &c) {
+    const int carino = c.int32(0), idno = c.int32(1);
+    QSqlQuery &q = c.db().run(
+        "SELECT o.aciklama, o.durum, u.adi, COALESCE(kf.adi, ''), o.alannotu, t.adi, kt.adi, o.saticinotu "
+        "FROM siparis o JOIN kullanici u ON u.sirano = o.verenid JOIN teslim_cinsi t ON t.id = o.teslimid "
+        "JOIN kargo_turu kt ON kt.id = o.kargoturid LEFT JOIN kargo_firma kf ON kf.sirano = o.kargofirma "
+        "WHERE o.idno = ? AND (? = 0 OR o.carino = ?)",
+        {idno, carino, carino});
+    if (!q.next()) {
+        c.answerNull();
+        return;
+    }
+    c.answerObject([&](JsonOut &out) {
+        beginObjectForm(out, "baglantiu.TSiparisDipAyrinti", 1);
+        out.key("FSizinMesaj").str(q.value(0).toString())
+            .key("FDurumu").str(siparisDurumYazi(q.value(1).toInt()))
+            .key("FVeren").str(q.value(2).toString())
+            .key("FKargo").str(q.value(3).toString())
+            .key("FBizimMesaj").str(q.value(4).toString())
+            .key("FTeslimCinsi").str(q.value(5).toString())
+            .key("FKargoCinsi").str(q.value(6).toString())
+            .key("FSaticiNotu").str(q.value(7).toString());
+        endObjectForm(out);
+    });
+}
+
+}  // namespace
+
+void addBasketHandlers(HandlerMap &m) {
+    m.insert(m.end(), {{"SepetVer2", SepetVer2},
+                       {"SepetEkle2", SepetEkle2},
+                       {"SepetGuncelle2", SepetGuncelle2},
+                       {"SepetSatirSil", SepetSatirSil},
+                       {"SepetHepsiniSil", SepetHepsiniSil},
+                       {"SepetSecimGuncelle", SepetSecimGuncelle},
+                       {"SiparisKaydet", SiparisKaydet},
+                       {"TeslimVer", TeslimVer},
+                       {"KargoVer", KargoVer},
+                       {"KargolarVer", KargolarVer},
+                       {"OncekiSiparisler", OncekiSiparisler},
+                       {"SiparisAyrintisi2", SiparisAyrintisi2},
+                       {"SiparisAytintisiDip", SiparisAytintisiDip}});
+}
+
+}  // namespace orvel::server

@@ -1,0 +1,52 @@
+#pragma once
+// The HTTP front: the remote-call port (protocol of the remote class
+// TServerMethods1) and the web port (pictures, access request form, address
+// echo, installer). Both run on cpp-httplib's thread pools.
+#include <QString>
+#include <memory>
+#include <string>
+
+#include "rpc.h"
+
+namespace orvel::server {
+
+struct HttpAnswer {
+    int status = 200;
+    std::string body;  // JSON
+};
+
+// Decodes one call by the method list, runs its handler, encodes the answer.
+// Never throws: every failure becomes a JSON error with its status.
+HttpAnswer dispatch(const ServerSettings &settings, const std::string &httpMethod, const std::string &target,
+                    const std::string &body, const QString &peer);
+
+struct FrontSettings {
+    std::string bind = "127.0.0.1";
+    int rpcPort = 9090;
+    int webPort = 8080;
+    QString installer;  // file served as /exe/OrvelSetup.exe
+    int threads = 8;
+    bool log = true;
+};
+
+class Front {
+public:
+    Front(ServerSettings settings, FrontSettings front);
+    ~Front();
+    // Binds both ports (0 = any free port); returns false with `error` set.
+    bool bind(std::string &error);
+    int rpcPort() const;
+    int webPort() const;
+    void run();   // serves until stop()
+    void stop();  // safe from any thread
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// One log line, never blocking the caller (a full pipe drops lines).
+void logLine(const std::string &line);
+void logToNonBlockingPipe();
+
+}  // namespace orvel::server

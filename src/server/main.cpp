@@ -1,0 +1,239 @@
+// orvel-server: command line (serve, demo, user and workstation administration).
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <csignal>
+#include <cstdio>
+#include <map>
+#include <pthread.h>
+#include <string>
+#include <thread>
+
+#include "admin.h"
+#include "demo.h"
+#include "http.h"
+#include "schema.h"
+
+#ifdef ORVEL_HAS_IDENTITY
+#include "client/common/kimlik.h"
+#endif
+
+using namespace orvel::server;
+
+namespace {
+
+const char *const kHelp = R"(orvel-server: the Orvel B2B application server
+
+Usage:
+  orvel-server serve --database FILE|postgresql://user@host:port/db
+                     [--port 9090] [--web-port 8080] [--bind 127.0.0.1]
+                     [--installer FILE] [--client-version 3] [--threads 8]
+                     [--max-search-rows 1000] [--quiet]
+      Serves the remote methods on --port and the web endpoints on --web-port.
+      Port 0 picks a free port. The first line of standard output is always
+      "listening rpc=<port> web=<port>"; then one line per request.
+      The installer defaults to OrvelSetup.exe next to an SQLite database.
+      SIGTERM or SIGINT stops the server cleanly.
+
+  orvel-server demo --database FILE|postgresql://... [--items 5000] [--workstation ID]
+      Creates the schema and a deterministic demo data set (an SQLite file is
+      replaced). Binds this machine's computer id (or ID) to the dealer DEMO.
+      Users: DEMO / 1234 (dealer), TEMSILCI / 1234 (representative, bound to
+      the id DEMO-TEMSILCI), PASIF / 1234 (inactive, DEMO-PASIF).
+
+  orvel-server migrate --database ...
+      Creates or updates the schema only.
+
+  orvel-server user-add --database ... --name NAME --password PASS --kind K
+                        [--account CARINO] [--salesperson SATICINO] [--inactive]
+      Adds a user. Kinds: 1 and 2 staff (choose an account after login),
+      3 and 4 restricted dealer views, 5 plain dealer. Dealers need --account.
+
+  orvel-server user-list --database ...
+  orvel-server bind --database ... --workstation ID --user NAME
+      Binds a computer id to a user (replaces an earlier binding of that id).
+  orvel-server unbind --database ... --workstation ID
+)";
+
+using Options = std::map<std::string, std::string>;
+
+bool parse(int argc, char **argv, int from, Options &o, std::string &error) {
+    for (int i = from; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a.rfind("--", 0) != 0) {
+            error = "unexpected argument: " + a;
+            return false;
+        }
+        a = a.substr(2);
+        if (a == "inactive" || a == "quiet" || a == "help") {
+            o[a] = "1";
+        } else if (i + 1 < argc) {
+            o[a] = argv[++i];
+        } else {
+            error = "missing value for --" + a;
+            return false;
+        }
+    }
+    return true;
+}
+
+int number(const Options &o, const char *key, int def) {
+    auto it = o.find(key);
+    if (it == o.end()) return def;
+    try {
+        std::size_t used = 0;
+        const int v = std::stoi(it->second, &used);
+        if (used == it->second.size()) return v;
+    } catch (...) {
+    }
+    throw std::runtime_error(std::string("--") + key + " needs a whole number");
+}
+
+QString text(const Options &o, const char *key) {
+    auto it = o.find(key);
+    return it == o.end() ? QString() : QString::fromStdString(it->second);
+}
+
+DbLocation database(const Options &o) {
+    const QString db = text(o, "database");
+    if (db.isEmpty()) throw std::runtime_error("--database is required");
+    return DbLocation{db};
+}
+
+int serve(const Options &o) {
+    ServerSettings s;
+    s.database = database(o);
+    s.clientVersion = number(o, "client-version", 3);
+    s.maxSearchRows = number(o, "max-search-rows", 1000);
+    FrontSettings f;
+    f.rpcPort = number(o, "port", 9090);
+    f.webPort = number(o, "web-port", 8080);
+    f.bind = o.count("bind") ? o.at("bind") : "127.0.0.1";
+    f.threads = std::max(1, number(o, "threads", 8));
+    f.log = !o.count("quiet");
+    f.installer = text(o, "installer");
+    if (f.installer.isEmpty() && !s.database.isPostgres())
+        f.installer = QFileInfo(s.database.url).absoluteDir().filePath(QStringLiteral("OrvelSetup.exe"));
+    {
+        Db db(s.database);  // schema ready before the first call
+        migrate(db);
+    }
+    // Signals go to one waiting thread only.
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    Front front(s, f);
+    std::string error;
+    if (!front.bind(error)) {
+        std::fprintf(stderr, "orvel-server: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("listening rpc=%d web=%d\n", front.rpcPort(), front.webPort());
+    std::fflush(stdout);
+    logToNonBlockingPipe();
+    std::thread waiter([&front, set] {
+        int sig = 0;
+        sigwait(&set, &sig);
+        front.stop();
+    });
+    front.run();
+    pthread_kill(waiter.native_handle(), SIGTERM);  // wake the waiter when stopped otherwise
+    waiter.join();
+    logLine("stopped");
+    return 0;
+}
+
+int demo(const Options &o) {
+    const DbLocation where = database(o);
+    DemoOptions d;
+    d.items = number(o, "items", 5000);
+    d.workstation = text(o, "workstation");
+#ifdef ORVEL_HAS_IDENTITY
+    if (d.workstation.isEmpty()) d.workstation = orvel::BilgisayarIdAl();
+#endif
+    if (!where.isPostgres()) {
+        for (const char *suffix : {"", "-wal", "-shm"}) QFile::remove(where.url + QLatin1String(suffix));
+    }
+    int items = 0;
+    {
+        Db db(where);
+        if (db.postgres()) dropAll(db);
+        items = createDemo(db, d);
+    }
+    if (!where.isPostgres()) {
+        const QString installer = QFileInfo(where.url).absoluteDir().filePath(QStringLiteral("OrvelSetup.exe"));
+        QFile f(installer);
+        if (!f.exists() && f.open(QIODevice::WriteOnly)) f.write("MZ Orvel installer placeholder\n");
+    }
+    std::printf("demo database ready: %d items; workstation %s bound to DEMO (password 1234)\n", items,
+                d.workstation.isEmpty() ? "(none)" : d.workstation.toUtf8().constData());
+    return 0;
+}
+
+int run(const std::string &cmd, const Options &o) {
+    if (cmd == "serve") return serve(o);
+    if (cmd == "demo") return demo(o);
+    Db db(database(o));
+    migrate(db);
+    if (cmd == "migrate") {
+        std::printf("schema version %d\n", schemaVersion(db));
+    } else if (cmd == "user-add") {
+        YeniKullanici k;
+        k.adi = text(o, "name");
+        k.sifre = text(o, "password");
+        k.tip = number(o, "kind", 5);
+        k.carino = number(o, "account", 0);
+        k.saticino = number(o, "salesperson", 0);
+        k.aktif = !o.count("inactive");
+        std::printf("user %d added\n", kullaniciEkle(db, k));
+    } else if (cmd == "user-list") {
+        std::printf("%s", kullaniciListesi(db).toUtf8().constData());
+    } else if (cmd == "bind") {
+        istasyonBagla(db, text(o, "workstation"), text(o, "user"));
+        std::printf("bound\n");
+    } else if (cmd == "unbind") {
+        if (!istasyonCoz(db, text(o, "workstation"))) {
+            std::fprintf(stderr, "orvel-server: no such workstation\n");
+            return 1;
+        }
+        std::printf("unbound\n");
+    } else {
+        std::fprintf(stderr, "orvel-server: unknown command %s (see --help)\n", cmd.c_str());
+        return 2;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h" || std::string(argv[1]) == "help") {
+        std::printf("%s", kHelp);
+        return argc < 2 ? 2 : 0;
+    }
+    // Documents and demo pictures need fonts and painting, never a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qtArgc = 1;
+    QGuiApplication app(qtArgc, argv);
+    Options o;
+    std::string error;
+    if (!parse(argc, argv, 2, o, error)) {
+        std::fprintf(stderr, "orvel-server: %s (see --help)\n", error.c_str());
+        return 2;
+    }
+    if (o.count("help")) {
+        std::printf("%s", kHelp);
+        return 0;
+    }
+    try {
+        return run(argv[1], o);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "orvel-server: %s\n", e.what());
+        return 1;
+    }
+}

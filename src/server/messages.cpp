@@ -1,0 +1,112 @@
+// Messages and requests: mail to the seller, new-user and password requests,
+// and the account details that prefill their forms.
+#include "messages.h"
+
+#include <QSqlQuery>
+
+#include "rules.h"
+
+namespace orvel::server {
+
+namespace {
+constexpr int kAlanSiniri = 1000;
+constexpr int kKonuSiniri = 100000;
+
+// The salesperson of the workstation's account, else the distributor.
+QString alici(Db &db, const QString &idsi) {
+    QSqlQuery &q = db.run("SELECT sa.mail FROM istasyon i JOIN kullanici u ON u.sirano = i.kullanici "
+                          "JOIN cari c ON c.carino = u.carino JOIN satici sa ON sa.saticino = c.saticino "
+                          "WHERE i.bilgisayarid = ?",
+                          {idsi});
+    if (q.next() && !q.value(0).toString().isEmpty()) return q.value(0).toString();
+    QSqlQuery &f = db.run("SELECT deger FROM ayar WHERE anahtar = 'firma_mail'");
+    return f.next() ? f.value(0).toString() : QString();
+}
+}  // namespace
+
+int postaKaydet(Db &db, const QString &tur, const QStringList &a, const QString &konu, const QString &ip) {
+    if (a.size() != 16) throw refused(QStringLiteral("Eksik alan"));
+    for (const QString &s : a)
+        if (s.size() > kAlanSiniri) throw refused(QStringLiteral("Alan çok uzun"));
+    if (konu.size() > kKonuSiniri) throw refused(QStringLiteral("Mesaj çok uzun"));
+    Transaction tx(db);
+    QVariantList v{simdi(), tur, a[0], ip};
+    for (int i = 1; i < 16; ++i) v << a[i];
+    v << konu << alici(db, a[0]);
+    QSqlQuery &q = db.run("INSERT INTO giden_posta (tarih, tur, bilgisayarid, ip, baslik, firmaadi, adres1, adres2, ilce, "
+                          "sehir, telefon, fax, vd, vn, yetkili, kullaniciadi, sifre, mail, kargoambar, konu, alici) "
+                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING sirano",
+                          v);
+    const int no = q.next() ? q.value(0).toInt() : 0;
+    q.finish();
+    tx.commit();
+    return no;
+}
+
+namespace {
+
+QStringList alanlar(Call &c) {
+    QStringList a;
+    for (int i = 0; i < 16; ++i) a << c.text(i);
+    return a;
+}
+
+void MailGonserCari(Call &c) {
+    postaKaydet(c.db(), QStringLiteral("ISTEK"), alanlar(c), QString(), c.peer);
+    c.answerInt(1);
+}
+
+void MailGonserCariNormal(Call &c) {
+    if (c.text(1).trimmed().isEmpty()) throw refused(QStringLiteral("Konu boş olamaz"));
+    postaKaydet(c.db(), QStringLiteral("MAIL"), alanlar(c), c.text(16), c.peer);
+    c.answerInt(1);
+}
+
+// MobilCariBilgisiGetir: the account `sirano`, or (0) the workstation's account.
+void MobilCariBilgisiGetir(Call &c) {
+    Db &db = c.db();
+    const int sirano = c.int32(0);
+    const QString idsi = c.text(1);
+    QSqlQuery &q = db.run(
+        "SELECT c.carino, c.carikod, c.cariadi, c.il, c.fax1, c.fax2, COALESCE(sa.mail, ''), COALESCE(sa.adi, ''), "
+        "COALESCE(sa.telefon, ''), c.email, c.vergidairesi, c.vergino, c.yetkili, c.altgrup, c.anagrup, c.tel1, "
+        "c.tel2, c.gsm, c.adres1, c.adres2, c.ulke, c.ozelkod, c.ilce, COALESCE(u.sifre, ''), COALESCE(u.adi, ''), "
+        "COALESCE(u.mail, ''), "
+        "COALESCE((SELECT SUM(borc) FROM cari_hareket h WHERE h.carino = c.carino), 0), "
+        "COALESCE((SELECT SUM(alacak) FROM cari_hareket h WHERE h.carino = c.carino), 0) "
+        "FROM cari c LEFT JOIN satici sa ON sa.saticino = c.saticino "
+        "LEFT JOIN istasyon i ON i.bilgisayarid = ? LEFT JOIN kullanici u ON u.sirano = i.kullanici AND u.carino = c.carino "
+        "WHERE c.carino = CASE WHEN ? > 0 THEN ? ELSE (SELECT k.carino FROM istasyon s JOIN kullanici k "
+        "ON k.sirano = s.kullanici WHERE s.bilgisayarid = ?) END",
+        {idsi, sirano, sirano, idsi});
+    if (!q.next()) {
+        c.answerNull();
+        return;
+    }
+    auto s = [&](int i) { return q.value(i).toString(); };
+    const double borc = round2(q.value(26).toDouble()), alacak = round2(q.value(27).toDouble());
+    c.answerObject([&](JsonOut &out) {
+        beginObjectForm(out, "mobilstokunit.TMobilCariBilgisi", 1);
+        out.key("FBILGISAYARID").str(idsi).key("FSEHIR").str(s(3)).key("FFAX1").str(s(4))
+            .key("FSATICIMAIL").str(s(6)).key("FSATICIADI").str(s(7)).key("FCARIADI").str(s(2))
+            .key("FEMAIL").str(s(9)).key("FVERGIDAIRESI").str(s(10)).key("FYETKILI").str(s(12))
+            .key("FAltGrup").str(s(13)).key("FTEL2").str(s(16)).key("FSIFRE").str(s(23)).key("FGSM").str(s(17))
+            .key("FTEL1").str(s(15)).key("FADRES2").str(s(19)).key("FTLBORC").num(borc).key("FTLALACAK").num(alacak)
+            .key("FADRES1").str(s(18)).key("FULKE").str(s(20)).key("FAnaGrup").str(s(14))
+            .key("FCARINO").num(std::int64_t(q.value(0).toInt())).key("FTLBAKIYE").num(round2(borc - alacak))
+            .key("FVERGINO").str(s(11)).key("FMAIL").str(s(25)).key("FOzelKod").str(s(21))
+            .key("FKULLANICIADI").str(s(24)).key("FSATICITELEFON").str(s(8)).key("FCARIKOD").str(s(1))
+            .key("FFAX2").str(s(5)).key("FILCE").str(s(22));
+        endObjectForm(out);
+    });
+}
+
+}  // namespace
+
+void addMessageHandlers(HandlerMap &m) {
+    m.insert(m.end(), {{"MailGonserCari", MailGonserCari},
+                       {"MailGonserCariNormal", MailGonserCariNormal},
+                       {"MobilCariBilgisiGetir", MobilCariBilgisiGetir}});
+}
+
+}  // namespace orvel::server

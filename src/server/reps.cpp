@@ -1,0 +1,307 @@
+// Representatives: customer search and the order-status board, grid reports
+// and printable reports.
+#include <QSqlQuery>
+#include <map>
+
+#include "documents.h"
+#include "fold.h"
+#include "lines.h"
+
+namespace orvel::server {
+namespace {
+
+// Staff of kind 1 see their own customers; kind 2 sees all.
+int kapsam(Db &db, const std::optional<Oturum> &o) {
+    const Kullanici k = kullaniciDogrula(db, o);
+    if (!k.personel()) throw refused(QStringLiteral("Bu işlem için yetkiniz yok"));
+    return k.tip == 1 ? k.saticino : 0;
+}
+
+#define CARI_LISTE_SQL                                                                                              \
+    "SELECT c.carino, c.carikod, c.cariadi, COALESCE(sa.adi, ''), COALESCE(h.bakiye, 0), c.ozelkod, c.kod1, c.kod2, " \
+    "c.kod3, c.kod4, c.kod5, c.tel1, c.tel2, c.ilce, c.il, c.gsm, COALESCE(b.adet, 0), c.yetkili, c.ind1, c.vade, "    \
+    "c.vadekontrolgun, c.vadekontrolay, c.vergidairesi, c.vergino, c.adres1, c.adres2, c.anagrup, c.altgrup, "        \
+    "c.fax1, c.fax2, c.email, COALESCE(o.d1, 0), COALESCE(o.d2, 0), COALESCE(o.d3, 0), COALESCE(o.d5, 0), "           \
+    "COALESCE(o.d4, 0) FROM cari c LEFT JOIN satici sa ON sa.saticino = c.saticino "                                   \
+    "LEFT JOIN (SELECT carino, SUM(borc - alacak) AS bakiye FROM cari_hareket GROUP BY carino) h ON h.carino = c.carino " \
+    "LEFT JOIN (SELECT carino, COUNT(*) AS adet FROM sepet GROUP BY carino) b ON b.carino = c.carino "                \
+    "LEFT JOIN (SELECT carino, SUM(CASE WHEN durum = 1 THEN 1 ELSE 0 END) AS d1, "                                   \
+    "SUM(CASE WHEN durum = 2 THEN 1 ELSE 0 END) AS d2, SUM(CASE WHEN durum = 3 THEN 1 ELSE 0 END) AS d3, "           \
+    "SUM(CASE WHEN durum = 4 THEN 1 ELSE 0 END) AS d4, SUM(CASE WHEN durum = 5 THEN 1 ELSE 0 END) AS d5 "            \
+    "FROM siparis GROUP BY carino) o ON o.carino = c.carino WHERE (? = 0 OR c.saticino = ?) "
+
+wire::Table cariListesi(QSqlQuery &q) {
+    wire::Table t = makeTable(
+        {{"CARINO", Int}, {"CARIKOD", Str, 25}, {"CARIADI", Str, 100}, {"SATICISI", Str, 50}, {"TLBAKIYE", Dbl},
+         {"DURUM", Str, 1}, {"OZELKOD", Str, 50}, {"KOD1", Str, 50}, {"KOD2", Str, 50}, {"KOD3", Str, 50},
+         {"KOD4", Str, 50}, {"KOD5", Str, 50}, {"TEL1", Str, 30}, {"TEL2", Str, 30}, {"ILCE", Str, 50},
+         {"IL", Str, 50}, {"GSM", Str, 30}, {"SEPET", Int}, {"YETKILI", Str, 50}, {"INDIRIM", Dbl}, {"VADE", Int},
+         {"VADEKONTROLGUN", Int}, {"VADEKONTROLAY", Int}, {"VERGIDAIRESI", Str, 50}, {"VERGINO", Str, 20},
+         {"ADRES1", Str, 100}, {"ADRES2", Str, 100}, {"ANAGRUP", Str, 50}, {"ALTGRUP", Str, 50}, {"FAX1", Str, 30},
+         {"FAX2", Str, 30}, {"EMAIL", Str, 100}, {"ALINDI", Int}, {"ONAYLANDI", Int}, {"GORULDU", Int},
+         {"HAZIRLANDI", Int}, {"PARCALIHAZIRLANDI", Int}});
+    auto &col = t.columns;
+    while (q.next()) {
+        const double bakiye = round2(q.value(4).toDouble());
+        for (int i = 0; i < 4; ++i) appendValue(col[std::size_t(i)], q.value(i));
+        col[4].appendReal(std::abs(bakiye));
+        col[5].appendText(bakiye > 0 ? "B" : bakiye < 0 ? "A" : "");
+        for (int i = 5; i < 36; ++i) appendValue(col[std::size_t(i + 1)], q.value(i));
+    }
+    return t;
+}
+
+QString likeDeseni(const QString &aranan) {
+    QString s = katla(aranan.trimmed());
+    s.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+    return u'%' + s + u'%';
+}
+
+void CariAra(Call &c) {
+    Db &db = c.db();
+    const int satici = kapsam(db, c.oturum(0));
+    c.answerTable(cariListesi(db.run(CARI_LISTE_SQL "AND c.arama LIKE ? ESCAPE '\\' ORDER BY c.cariadi",
+                                     {satici, satici, likeDeseni(c.text(1))})));
+}
+
+// CariSepetVer: code 1 lists accounts with basket lines, 2..7 accounts with
+// orders in the states received .. shipped.
+void CariSepetVer(Call &c) {
+    Db &db = c.db();
+    const int satici = kapsam(db, c.oturum(0));
+    const int n = c.int32(1);
+    if (n < 1 || n > 7) throw refused(QStringLiteral("Durum kodu 1 ile 7 arasında olmalı"));
+    if (n == 1)
+        c.answerTable(cariListesi(db.run(CARI_LISTE_SQL "AND COALESCE(b.adet, 0) > 0 ORDER BY c.cariadi", {satici, satici})));
+    else
+        c.answerTable(cariListesi(db.run(CARI_LISTE_SQL "AND EXISTS (SELECT 1 FROM siparis s WHERE s.carino = c.carino "
+                                                        "AND s.durum = ?) ORDER BY c.cariadi",
+                                         {satici, satici, n - 1})));
+}
+
+void SepetSayisi(Call &c) {
+    Db &db = c.db();
+    const int satici = kapsam(db, c.oturum(0));
+    QSqlQuery &q = db.run("SELECT COUNT(DISTINCT b.carino) FROM sepet b JOIN cari c ON c.carino = b.carino "
+                          "WHERE (? = 0 OR c.saticino = ?)",
+                          {satici, satici});
+    c.answerInt(q.next() ? q.value(0).toInt() : 0);
+}
+
+void TusSonuclariVer(Call &c) {
+    Db &db = c.db();
+    const int satici = kapsam(db, c.oturum(0));
+    int adet[7] = {0};
+    QSqlQuery &q = db.run("SELECT s.durum, COUNT(*) FROM siparis s JOIN cari c ON c.carino = s.carino "
+                          "WHERE (? = 0 OR c.saticino = ?) GROUP BY s.durum",
+                          {satici, satici});
+    while (q.next()) {
+        const int d = q.value(0).toInt();
+        if (d >= 1 && d <= 6) adet[d] = q.value(1).toInt();
+    }
+    c.answerObject([&](JsonOut &out) {
+        beginObjectForm(out, "baglantiu.TTusSonuclari", 1);
+        out.key("FAlindi").num(std::int64_t(adet[Alindi])).key("FOnaylandi").num(std::int64_t(adet[Onaylandi]))
+            .key("FParcaliHazirlandi").num(std::int64_t(adet[ParcaliHazirlandi]))
+            .key("FSevkEdildi").num(std::int64_t(adet[SevkEdildi])).key("FHazirlandi").num(std::int64_t(adet[Hazirlandi]))
+            .key("FGoruldu").num(std::int64_t(adet[Goruldu]));
+        endObjectForm(out);
+    });
+}
+
+QString gun(const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
+
+void RaporAlinanSiparisler(Call &c) {
+    Db &db = c.db();
+    const int satici = kapsam(db, c.oturum(0));
+    const QString t1 = gun(c.date(1)), t2 = gun(c.date(2));
+    std::map<int, SiparisToplam> toplam;
+    QSqlQuery &l = db.run("SELECT l.idno, l.miktar, l.birimfiyat, l.kdv, l.ind1, l.ind2, l.ind3, l.ind4 "
+                          "FROM siparis_satir l JOIN siparis o ON o.idno = l.idno WHERE o.tarih >= ? AND o.tarih <= ?",
+                          {t1, t2});
+    while (l.next())
+        toplamaEkle(toplam[l.value(0).toInt()],
+                    satirHesapla(l.value(1).toDouble(), l.value(2).toDouble(), l.value(3).toDouble(),
+                                 {l.value(4).toDouble(), l.value(5).toDouble(), l.value(6).toDouble(), l.value(7).toDouble()}));
+    wire::Table t = makeTable({{"SATICIADI", Str, 50}, {"TARIH", Day}, {"IDNO", Dbl}, {"VERGI", Dbl}, {"NETTUTAR", Dbl},
+                               {"TUTAR", Dbl}, {"CARINO", Int}, {"KUR", Str, 5}, {"KURTL", Dbl}, {"VERENIDNO", Int},
+                               {"KARGO", Str, 50}, {"TESLIM", Str, 50}, {"VEREN", Str, 50}, {"CARIKOD", Str, 25},
+                               {"CARIADI", Str, 100}, {"DURUM", Str, 100}, {"KARGOADI", Str, 50}});
+    QSqlQuery &q = db.run("SELECT COALESCE(sa.adi, ''), o.tarih, o.idno, o.carino, o.verenid, kt.adi, t.adi, u.adi, "
+                          "ca.carikod, ca.cariadi, o.durum, COALESCE(kf.adi, '') FROM siparis o "
+                          "JOIN cari ca ON ca.carino = o.carino LEFT JOIN satici sa ON sa.saticino = ca.saticino "
+                          "JOIN kullanici u ON u.sirano = o.verenid JOIN teslim_cinsi t ON t.id = o.teslimid "
+                          "JOIN kargo_turu kt ON kt.id = o.kargoturid LEFT JOIN kargo_firma kf ON kf.sirano = o.kargofirma "
+                          "WHERE o.tarih >= ? AND o.tarih <= ? AND (? = 0 OR ca.saticino = ?) ORDER BY o.tarih, o.idno",
+                          {t1, t2, satici, satici});
+    auto &col = t.columns;
+    while (q.next()) {
+        const SiparisToplam s = toplam[q.value(2).toInt()];
+        appendValue(col[0], q.value(0));
+        appendValue(col[1], q.value(1));
+        col[2].appendReal(q.value(2).toDouble());
+        col[3].appendReal(s.vergi);
+        col[4].appendReal(s.net);
+        col[5].appendReal(s.tutar);
+        col[6].appendInt(q.value(3).toInt());
+        col[7].appendText("TL");
+        col[8].appendReal(1.0);
+        col[9].appendInt(q.value(4).toInt());
+        for (int i = 0; i < 5; ++i) appendValue(col[std::size_t(10 + i)], q.value(5 + i));
+        appendValue(col[15], siparisDurumYazi(q.value(10).toInt()));
+        appendValue(col[16], q.value(11));
+    }
+    c.answerTable(t);
+}
+
+struct Satis {
+    QString barkod, kod, adi, departman;
+    double miktar = 0, net = 0, vergi = 0, tutar = 0;
+};
+
+void RaporEnCokSatilanStoklar(Call &c) {
+    Db &db = c.db();
+    const int satici = kapsam(db, c.oturum(0));
+    QSqlQuery &q = db.run("SELECT f.stokno, s.barkod, s.oemno, s.adi, s.anagrup, f.miktar, f.birimfiyat, f.kdv, f.ind1, "
+                          "f.ind2, f.masraf FROM fatura_satir f JOIN cari_hareket h ON h.idno = f.idno "
+                          "JOIN stok s ON s.stokno = f.stokno JOIN cari ca ON ca.carino = h.carino "
+                          "WHERE h.borc > 0 AND h.tarih >= ? AND h.tarih <= ? AND (? = 0 OR ca.saticino = ?)",
+                          {gun(c.date(1)), gun(c.date(2)), satici, satici});
+    std::map<int, Satis> m;
+    while (q.next()) {
+        Satis &s = m[q.value(0).toInt()];
+        s.barkod = q.value(1).toString();
+        s.kod = q.value(2).toString();
+        s.adi = q.value(3).toString();
+        s.departman = q.value(4).toString();
+        const double kdv = q.value(7).toDouble();
+        const SatirHesap h = satirHesapla(q.value(5).toDouble(), q.value(6).toDouble(), kdv,
+                                          {q.value(8).toDouble(), q.value(9).toDouble(), 0, 0});
+        const double net = round2(h.net + q.value(10).toDouble());
+        s.miktar += q.value(5).toDouble();
+        s.net = round2(s.net + net);
+        s.vergi = round2(s.vergi + round2(net * kdv / 100.0));
+        s.tutar = round2(s.tutar + h.tutar);
+    }
+    std::vector<Satis> list;
+    for (auto &[no, s] : m) list.push_back(s);
+    std::stable_sort(list.begin(), list.end(), [](const Satis &a, const Satis &b) { return a.miktar > b.miktar; });
+    wire::Table t = makeTable({{"BARKOD", Str, 50}, {"KOD", Str, 50}, {"ADI", Str, 100}, {"DEPARTMAN", Str, 50},
+                               {"MIKTAR", Dbl}, {"NETTUTAR", Dbl}, {"TLVERGI", Dbl}, {"TUTAR", Dbl}});
+    for (const Satis &s : list) {
+        appendValue(t.columns[0], s.barkod);
+        appendValue(t.columns[1], s.kod);
+        appendValue(t.columns[2], s.adi);
+        appendValue(t.columns[3], s.departman);
+        t.columns[4].appendReal(s.miktar);
+        t.columns[5].appendReal(s.net);
+        t.columns[6].appendReal(s.vergi);
+        t.columns[7].appendReal(s.tutar);
+    }
+    c.answerTable(t);
+}
+
+QString satir(const QStringList &hucreler, bool baslik = false) {
+    QString s = QStringLiteral("<tr>");
+    for (const QString &h : hucreler)
+        s += baslik ? QStringLiteral("<th>%1</th>").arg(htmlKacis(h)) : QStringLiteral("<td>%1</td>").arg(htmlKacis(h));
+    return s + QStringLiteral("</tr>");
+}
+
+// Report 6 for one account: details, balance and the latest movements up to the day.
+QByteArray cariOzeti(Db &db, int carino, const QDate &tarih) {
+    QSqlQuery &c = db.run("SELECT carikod, cariadi, adres1, ilce, il, tel1, vade FROM cari WHERE carino = ?", {carino});
+    if (!c.next()) throw refused(QStringLiteral("Cari hesap bulunamadı: %1").arg(carino));
+    QString html = QStringLiteral("<p><b>%1 - %2</b><br>%3 %4/%5<br>Tel: %6<br>Vade: %7 gün<br>Tarih: %8</p>")
+                       .arg(htmlKacis(c.value(0).toString()), htmlKacis(c.value(1).toString()),
+                            htmlKacis(c.value(2).toString()), htmlKacis(c.value(3).toString()),
+                            htmlKacis(c.value(4).toString()), htmlKacis(c.value(5).toString()), c.value(6).toString(),
+                            tarih.toString(QStringLiteral("dd.MM.yyyy")));
+    html += QStringLiteral("<table width=\"100%\">") +
+            satir({QStringLiteral("Tarih"), QStringLiteral("Tür"), QStringLiteral("Evrak"), QStringLiteral("Borç"),
+                   QStringLiteral("Alacak"), QStringLiteral("Bakiye")},
+                  true);
+    QSqlQuery &q = db.run("SELECT tarih, turadi, evrak, borc, alacak FROM cari_hareket WHERE carino = ? AND tarih <= ? "
+                          "ORDER BY tarih, idno",
+                          {carino, gun(tarih)});
+    double bakiye = 0;
+    QStringList satirlar;
+    while (q.next()) {
+        bakiye = round2(bakiye + q.value(3).toDouble() - q.value(4).toDouble());
+        satirlar << satir({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                           paraYazi(q.value(3).toDouble()), paraYazi(q.value(4).toDouble()), paraYazi(bakiye)});
+    }
+    html += satirlar.mid(std::max<qsizetype>(0, satirlar.size() - 30)).join(QString()) + QStringLiteral("</table>");
+    html += QStringLiteral("<p><b>Bakiye: %1 TL %2</b></p>").arg(paraYazi(std::abs(bakiye)), bakiye >= 0 ? QStringLiteral("(B)") : QStringLiteral("(A)"));
+    return pdfYap(QStringLiteral("Cari Özeti"), html);
+}
+
+// Report 6 without an account: every account's balance and its part past due.
+QByteArray topluAlacakVadeleri(Db &db, const QString &saticiAdi, const QDate &tarih) {
+    QSqlQuery &q = db.run(
+        "SELECT c.carikod, c.cariadi, COALESCE(sa.adi, ''), c.vade, "
+        "COALESCE((SELECT SUM(borc - alacak) FROM cari_hareket h WHERE h.carino = c.carino AND h.tarih <= ?), 0), "
+        "COALESCE((SELECT SUM(alacak) FROM cari_hareket h WHERE h.carino = c.carino AND h.tarih <= ?), 0) "
+        "FROM cari c LEFT JOIN satici sa ON sa.saticino = c.saticino WHERE (? = '.' OR sa.adi = ?) ORDER BY c.cariadi",
+        {gun(tarih), gun(tarih), saticiAdi, saticiAdi});
+    QString html = QStringLiteral("<p>Tarih: %1 &nbsp; Temsilci: %2</p><table width=\"100%\">")
+                       .arg(tarih.toString(QStringLiteral("dd.MM.yyyy")), htmlKacis(saticiAdi == QLatin1String(".") ? QStringLiteral("Tümü") : saticiAdi)) +
+                   satir({QStringLiteral("Cari Kod"), QStringLiteral("Cari Adı"), QStringLiteral("Temsilci"),
+                          QStringLiteral("Vade"), QStringLiteral("Bakiye")},
+                         true);
+    double toplam = 0;
+    while (q.next()) {
+        const double bakiye = round2(q.value(4).toDouble());
+        if (bakiye <= 0) continue;
+        toplam = round2(toplam + bakiye);
+        html += satir({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                       q.value(3).toString() + QStringLiteral(" gün"), paraYazi(bakiye)});
+    }
+    html += QStringLiteral("</table><p><b>Toplam alacak: %1 TL</b></p>").arg(paraYazi(toplam));
+    return pdfYap(QStringLiteral("Cari Toplu Alacak Vadeleri"), html);
+}
+
+// Report 7: an account's sales and payments per month in the date range.
+QByteArray alisSatisTablosu(Db &db, int carino, const QString &saticiAdi, const QDate &t1, const QDate &t2) {
+    QSqlQuery &q = db.run("SELECT SUBSTR(tarih, 1, 7), SUM(borc), SUM(alacak) FROM cari_hareket WHERE carino = ? "
+                          "AND tarih >= ? AND tarih <= ? GROUP BY SUBSTR(tarih, 1, 7) ORDER BY 1",
+                          {carino, gun(t1), gun(t2)});
+    QString html = QStringLiteral("<p>Cari No: %1 &nbsp; Temsilci: %2<br>%3 - %4</p><table width=\"100%\">")
+                       .arg(carino)
+                       .arg(htmlKacis(saticiAdi), t1.toString(QStringLiteral("dd.MM.yyyy")), t2.toString(QStringLiteral("dd.MM.yyyy"))) +
+                   satir({QStringLiteral("Ay"), QStringLiteral("Satış (Borç)"), QStringLiteral("Ödeme (Alacak)")}, true);
+    double b = 0, a = 0;
+    while (q.next()) {
+        b = round2(b + q.value(1).toDouble());
+        a = round2(a + q.value(2).toDouble());
+        html += satir({q.value(0).toString(), paraYazi(q.value(1).toDouble()), paraYazi(q.value(2).toDouble())});
+    }
+    html += satir({QStringLiteral("Toplam"), paraYazi(b), paraYazi(a)}) + QStringLiteral("</table>");
+    return pdfYap(QStringLiteral("Cari Alış Satış Tablosu"), html);
+}
+
+// RaporGetir: raporno, bolum, idno, carino, saticiadi, tarih1, tarih2.
+void RaporGetir(Call &c) {
+    Db &db = c.db();
+    const int rapor = c.int32(0), carino = c.int32(3);
+    QByteArray pdf;
+    if (rapor == 6 && carino > 0) pdf = cariOzeti(db, carino, c.date(5));
+    else if (rapor == 6) pdf = topluAlacakVadeleri(db, c.text(4), c.date(5));
+    else if (rapor == 7) pdf = alisSatisTablosu(db, carino, c.text(4), c.date(5), c.date(6));
+    else throw refused(QStringLiteral("Rapor bulunamadı: %1").arg(rapor));
+    c.answerStream(pdf);
+}
+
+}  // namespace
+
+void addRepresentativeHandlers(HandlerMap &m) {
+    m.insert(m.end(), {{"CariAra", CariAra},
+                       {"CariSepetVer", CariSepetVer},
+                       {"SepetSayisi", SepetSayisi},
+                       {"TusSonuclariVer", TusSonuclariVer},
+                       {"RaporAlinanSiparisler", RaporAlinanSiparisler},
+                       {"RaporEnCokSatilanStoklar", RaporEnCokSatilanStoklar},
+                       {"RaporGetir", RaporGetir}});
+}
+
+}  // namespace orvel::server

@@ -1,0 +1,131 @@
+// Session and notices: login record, tab counters, scrolling text, banners,
+// announcements and opening screens.
+#include <QSqlQuery>
+
+#include "rules.h"
+
+namespace orvel::server {
+namespace {
+
+// BuyukGetir: the user bound to the workstation. An unknown workstation gets
+// Varmi false (the client then offers the access request form).
+void BuyukGetir(Call &c) {
+    Oturum o;
+    o.BILGISAYARID = c.text(0);
+    o.Version = c.settings.clientVersion;
+    QSqlQuery &q = c.db().run(
+        "SELECT u.sirano, u.adi, u.sifre, u.musteritipi, u.aktif, u.mail, COALESCE(u.carino, 0), "
+        "COALESCE(ca.carikod, ''), COALESCE(ca.cariadi, ''), COALESCE(sa.saticino, 0), COALESCE(sa.adi, ''), "
+        "COALESCE(sa.telefon, ''), COALESCE(sa.mail, '') FROM istasyon i JOIN kullanici u ON u.sirano = i.kullanici "
+        "LEFT JOIN cari ca ON ca.carino = u.carino "
+        "LEFT JOIN satici sa ON sa.saticino = COALESCE(ca.saticino, u.saticino) WHERE i.bilgisayarid = ?",
+        {o.BILGISAYARID});
+    if (q.next()) {
+        o.Varmi = true;
+        o.Sirano = q.value(0).toInt();
+        o.ADI = q.value(1).toString();
+        o.SIFRE = q.value(2).toString();
+        o.MusteriTipi = q.value(3).toInt();
+        o.AKTIF = q.value(4).toInt();
+        o.Kullanicimail = q.value(5).toString();
+        o.CARINO = q.value(6).toInt();
+        o.carikod = q.value(7).toString();
+        o.CariAdi = q.value(8).toString();
+        o.SaticiNo = q.value(9).toInt();
+        o.SaticiAdi = q.value(10).toString();
+        o.SaticiTelefon = q.value(11).toString();
+        o.SaticiMail = q.value(12).toString();
+    }
+    c.answerObject([&](JsonOut &out) { writeOturum(out, o); });
+}
+
+int sayi(Db &db, const char *sql, std::initializer_list<QVariant> binds = {}) {
+    QSqlQuery &q = db.run(sql, binds);
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+// BalonGetir: one row, read by position: basket lines, new items, campaign
+// items, announcements, open balance lines.
+void BalonGetir(Call &c) {
+    Db &db = c.db();
+    const auto o = c.oturum(0);
+    const int carino = o ? o->CARINO : 0;
+    wire::Table t = makeTable({{"SEPET", Int}, {"YENI", Int}, {"KAMPANYA", Int}, {"DUYURU", Int}, {"BAKIYE", Dbl}});
+    t.columns[0].appendInt(sayi(db, "SELECT COUNT(*) FROM sepet WHERE carino = ?", {carino}));
+    t.columns[1].appendInt(sayi(db, "SELECT COUNT(*) FROM stok WHERE yeni = 1"));
+    t.columns[2].appendInt(sayi(db, "SELECT COUNT(*) FROM stok WHERE kampfiyat > 0"));
+    t.columns[3].appendInt(sayi(db, "SELECT COUNT(*) FROM duyuru WHERE acilis = 0"));
+    t.columns[4].appendReal(sayi(db,
+                                 "SELECT COUNT(*) FROM siparis_satir l JOIN siparis o ON o.idno = l.idno "
+                                 "WHERE o.carino = ? AND l.miktar - l.teslimedilen - l.iptal > 0",
+                                 {carino}));
+    c.answerTable(t);
+}
+
+void KayanYaziGetir(Call &c) {
+    QSqlQuery &q = c.db().run("SELECT deger FROM ayar WHERE anahtar = 'kayanyazi'");
+    c.answerText(q.next() ? q.value(0).toString() : QString());
+}
+
+void banner(Call &c, int no) {
+    QSqlQuery &q = c.db().run("SELECT veri FROM banner WHERE no = ?", {no});
+    c.answerStream(q.next() ? q.value(0).toByteArray() : QByteArray());
+}
+
+void ekranYaz(JsonOut &out, int id, int sira, const QString &baslik, const QString &arama, const QByteArray &resim) {
+    beginObjectForm(out, "mobilstokunit.TAcilisEkran", id);
+    out.key("FSiraNo").num(std::int64_t(sira)).key("FResim").str(QString::fromLatin1(resim.toHex().toUpper()))
+        .key("FBaslik").str(baslik).key("FArama").str(arama);
+    endObjectForm(out);
+}
+
+#define DUYURU_SQL                                                                                 \
+    "SELECT d.sira, d.baslik, d.arama, r.veri FROM duyuru d LEFT JOIN resim r ON r.resimno = d.resimno " \
+    "WHERE d.acilis = ? ORDER BY d.sira, d.sirano "
+
+void AcilisEkranlarVer2(Call &c) {
+    QSqlQuery &q = c.db().run(DUYURU_SQL, {0});
+    c.answerObject([&](JsonOut &out) {
+        beginObjectForm(out, "mobilstokunit.TAcilisEkranlariki", 1);
+        out.key("FEkranlar").beginArray();
+        int id = 2;
+        while (q.next()) ekranYaz(out, id++, q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), q.value(3).toByteArray());
+        out.endArray();
+        endObjectForm(out);
+    });
+}
+
+void AcilisReklamAdet(Call &c) { c.answerInt(sayi(c.db(), "SELECT COUNT(*) FROM duyuru WHERE acilis = 1")); }
+
+// AcilisREklamVer: the entry at the zero-based position; null past the end.
+void AcilisREklamVer(Call &c) {
+    const int sira = c.int32(0);
+    if (sira < 0) {
+        c.answerNull();
+        return;
+    }
+    QSqlQuery &q = c.db().run(DUYURU_SQL "LIMIT 1 OFFSET ?", {1, sira});
+    if (!q.next()) {
+        c.answerNull();
+        return;
+    }
+    c.answerObject([&](JsonOut &out) {
+        ekranYaz(out, 1, q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), q.value(3).toByteArray());
+    });
+}
+
+}  // namespace
+
+void addSessionHandlers(HandlerMap &m) {
+    m.insert(m.end(), {{"BuyukGetir", BuyukGetir},
+                       {"BalonGetir", BalonGetir},
+                       {"KayanYaziGetir", KayanYaziGetir},
+                       {"BannerResimVer", [](Call &c) { banner(c, 1); }},
+                       {"BannerResimVer2", [](Call &c) { banner(c, 2); }},
+                       {"BannerResimVer3", [](Call &c) { banner(c, 3); }},
+                       {"AcilisEkranlarVer2", AcilisEkranlarVer2},
+                       {"AcilisReklamAdet", AcilisReklamAdet},
+                       {"AcilisREklamVer", AcilisREklamVer}});
+}
+
+}  // namespace orvel::server
