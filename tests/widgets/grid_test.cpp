@@ -314,6 +314,36 @@ TEST_F(GridTest, GroupingAddsGroupRowsFootersAndCollapses)
     EXPECT_EQ(grid.visibleRowCount(), kCount);
 }
 
+TEST_F(GridTest, HeaderClickSortsKeepingTheFocusedRecordAndAutoWidthFills)
+{
+    grid.show();
+    QHeaderView *header = grid.view()->horizontalHeader();
+    ASSERT_TRUE(ds.locate(u"BARKOD", "CD-300"));
+    grid.setFocusedRecord(ds.recNo());
+    const int miktar = grid.columnIndex(u"MIKTAR");
+    const QPoint centre(header->sectionViewportPosition(miktar) + 10, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, centre);
+    QStringList order;
+    for (int r = 0; r < grid.visibleRowCount(); ++r)
+        order << grid.cellText(r, u"MIKTAR");
+    EXPECT_EQ(order, QStringList({"1,00", "2,00", "3,00", "4,00", "5,00"}));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, centre);  // again: descending
+    EXPECT_EQ(grid.cellText(0, u"MIKTAR"), "5,00");
+    EXPECT_EQ(grid.focusedRecord(), 2);  // still CD-300
+    EXPECT_EQ(ds.field(u"BARKOD").asText(), "CD-300");
+
+    grid.setSortingAllowed(false);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, centre);
+    EXPECT_EQ(grid.cellText(0, u"MIKTAR"), "5,00");
+
+    grid.setAutoWidth(true);
+    grid.resize(1200, 300);
+    int total = 0;
+    for (const GridColumn &col : grid.columns())
+        total += grid.isColumnShown(col.field) ? grid.columnWidth(col.field) : 0;
+    EXPECT_EQ(total, grid.view()->viewport()->width());
+}
+
 // ---- export ----
 
 QJsonObject readBack(const QString &path)

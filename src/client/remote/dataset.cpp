@@ -194,7 +194,11 @@ void Dataset::load(wire::Table &&table)
 
 void Dataset::empty()
 {
-    table_.clearRows();
+    // A fresh table of the same columns gives the rows' memory back.
+    wire::Table fresh;
+    for (const wire::Column &c : table_.columns)
+        fresh.columns.emplace_back(c.info());
+    table_ = std::move(fresh);
     first();
     notifyReloaded();
 }

@@ -86,7 +86,9 @@ public:
 protected:
     bool hasButton(int logical) const
     {
-        return grid_->filterButtons_ && grid_->model_->columns()[logical].filterable;
+        const GridColumn &col = grid_->model_->columns()[logical];
+        const bool hasText = col.kind != ColumnKind::Image && (col.kind != ColumnKind::Custom || col.text);
+        return grid_->filterButtons_ && col.filterable && hasText;
     }
 
     void paintSection(QPainter *p, const QRect &rect, int logical) const override
@@ -568,6 +570,16 @@ void Grid::setFilterButtons(bool on)
 {
     filterButtons_ = on;
     view_->horizontalHeader()->viewport()->update();
+}
+
+void Grid::setWholeRowSelection(bool on)
+{
+    view_->setSelectionBehavior(on ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+}
+
+void Grid::setPixelScrolling(bool on)
+{
+    view_->setVerticalScrollMode(on ? QAbstractItemView::ScrollPerPixel : QAbstractItemView::ScrollPerItem);
 }
 
 void Grid::setFooterShown(bool on) { footer_->setVisible(on); }

@@ -149,6 +149,8 @@ public:
     void setFooterShown(bool on);
     void setAutoWidth(bool on);  // columns always fill the width
     void setContextMenu(QMenu *menu) { contextMenu_ = menu; }
+    void setWholeRowSelection(bool on);  // on by default; off selects single cells
+    void setPixelScrolling(bool on);     // for very tall rows (announcement pictures)
 
     // ---- data ----
     void setDataset(Dataset *dataset);  // bound mode; the grid does not own it

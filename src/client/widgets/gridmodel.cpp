@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <algorithm>
 #include <numeric>
+#include <unordered_set>
 
 namespace orvel {
 
@@ -391,27 +392,43 @@ std::vector<GridModel::Row> GridModel::exportRows(std::vector<int> &order, std::
 
 QStringList GridModel::filterValues(int column) const
 {
-    QSet<QString> seen;
+    // Distinct values are found on the stored values; only they become texts.
     const int n = recordCount();
-    for (int r = 0; r < n; ++r)
-        seen.insert(cellText(column, r));
-    QStringList values(seen.begin(), seen.end());
-    if (isNumeric(column) && columns_[column].kind == ColumnKind::Text) {
-        // numbers in numeric order; the texts are already formatted
-        std::vector<std::pair<double, QString>> byValue;
-        QSet<QString> done;
+    const int f = dataset_ && attached_ ? fieldOf_[column] : -1;
+    const bool plainField = f >= 0 && columns_[column].kind == ColumnKind::Text;
+    QStringList values;
+    if (plainField && dataset_->isNumeric(f)) {
+        const wire::Column &wc = dataset_->table().columns[f];
+        std::map<double, int> firstRow;  // in numeric order
+        bool blank = false;
         for (int r = 0; r < n; ++r) {
-            QString t = cellText(column, r);
-            if (!done.contains(t)) {
-                done.insert(t);
-                byValue.emplace_back(isNull(column, r) ? -1e308 : number(column, r), std::move(t));
-            }
+            if (wc.isNull(r))
+                blank = true;
+            else
+                firstRow.emplace(wc.realAt(r), r);
         }
-        std::sort(byValue.begin(), byValue.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-        values.clear();
-        for (auto &[v, t] : byValue)
-            values << t;
+        if (blank)
+            values << QString();
+        for (const auto &[number, row] : firstRow) {
+            QString text = dataset_->displayText(row, f);
+            if (values.isEmpty() || values.back() != text)  // 1.001 and 1.004 both show 1,00
+                values << std::move(text);
+        }
         return values;
+    }
+    const auto type = plainField ? dataset_->fieldType(f) : wire::FieldType::Date;
+    if (type == wire::FieldType::WideString || type == wire::FieldType::AnsiString) {
+        const wire::Column &wc = dataset_->table().columns[f];
+        std::unordered_set<std::string_view> distinct;
+        for (int r = 0; r < n; ++r)
+            distinct.insert(wc.textAt(r));
+        for (std::string_view v : distinct)
+            values << QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size()));
+    } else {
+        QSet<QString> seen;
+        for (int r = 0; r < n; ++r)
+            seen.insert(cellText(column, r));
+        values = QStringList(seen.begin(), seen.end());
     }
     std::sort(values.begin(), values.end(), [](const QString &a, const QString &b) {
         return QString::localeAwareCompare(a, b) < 0;
