@@ -1,0 +1,47 @@
+#pragma once
+// The program's own artwork, compiled in as resources.
+#include <QIcon>
+#include <QLabel>
+#include <QPixmap>
+
+class QMovie;
+
+namespace orvel {
+
+// The status picture list of the "Durum" columns and the legend: eleven 24x24
+// pictures. 0 in stock, 1 special order, 2 on the way, 3 information,
+// 4 not in stock, 5 being procured, 6 campaign, 7 new, 8 call us,
+// 9 question, 10 critical.
+constexpr int DurumResmiSayisi = 11;
+QPixmap DurumResmi(int indeks);  // null outside the list
+
+// The tab picture list (32x32). Indices used by the main window's pages:
+// 1 statement, 3 previous orders, 5 announcements, 6 campaign, 7 balances,
+// 8 basket, 10 new stock. Other indices give a null icon.
+QIcon SekmeResmi(int indeks);
+
+QPixmap LogoResmi(const QSize &boyut);   // the distributor's logo, drawn at this size
+QIcon MenuResmi();                        // the general menu button's picture (48x48)
+QIcon AraResmi();                         // search
+QIcon TemizleResmi();                     // clear
+QPixmap ParcaResmi();                     // the search bar's emblem (28x28)
+
+// Any SVG resource of the artwork drawn at a size.
+QPixmap SvgCiz(const QString &yol, const QSize &boyut);
+
+// A busy animation: plays while it is visible, still while hidden.
+class MesgulGostergesi : public QLabel {
+    Q_OBJECT
+public:
+    explicit MesgulGostergesi(QWidget *ebeveyn = nullptr);
+    bool oynuyor() const;
+
+protected:
+    void showEvent(QShowEvent *olay) override;
+    void hideEvent(QHideEvent *olay) override;
+
+private:
+    QMovie *film_;
+};
+
+}  // namespace orvel
