@@ -1,0 +1,48 @@
+#pragma once
+// "Sipariş Hareketleri": the order lines of the customer account with their
+// ordered, delivered and remaining quantities; all of them, or those of one
+// stock item. It only shows.
+#include "client/remote/baglanti.h"
+#include "client/remote/dataset.h"
+
+#include <QDialog>
+#include <QPixmap>
+#include <vector>
+
+class QPushButton;
+
+namespace orvel {
+
+class Grid;
+class TSonucBilgisi;
+
+class Ttumsiparisler : public QDialog {
+    Q_OBJECT
+public:
+    // `bagim` is the window's private copy of the main connection.
+    Ttumsiparisler(QWidget *sahip, const TSonucBilgisi &bilgi, int stokno, Baglanti bagim,
+                   const std::vector<QPixmap> &durumResimleri);
+
+    // Kinds 1 and 2 see "Eldeki"; kind 3 does not see "Durum".
+    void RolAyari(int musteriTipi);
+    // Loads the lines; a connection or server error propagates.
+    void Getir();
+    // Left 50, top 50, the screen less 100 wide and less 150 high.
+    void Goster();
+
+    const TSonucBilgisi &bilgi;
+    const int stokno;
+    Baglanti bagim;
+    Dataset bakiyesepet;
+    Grid *cxGrid1 = nullptr;
+    QPushButton *Button1 = nullptr;  // "Kapat"
+    QPushButton *Button2 = nullptr;  // "Excel Kaydet"
+};
+
+// Opens the window for a stock number (0: every order line): role settings,
+// load, placement, then shown modally. An error of the load reaches the
+// general error display and no window is shown.
+void SiparisHareketleriGoster(QWidget *sahip, const Baglanti &bagc, const TSonucBilgisi &sbilgi, int stokno,
+                              const std::vector<QPixmap> &durumResimleri);
+
+}  // namespace orvel
