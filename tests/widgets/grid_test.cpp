@@ -292,7 +292,18 @@ TEST_F(GridTest, CheckBoxReadsOneAsTickedAndFollowsEdits)
 
 TEST_F(GridTest, GroupingAddsGroupRowsFootersAndCollapses)
 {
-    grid.groupBy(u"SATICI");
+    auto action = [](QMenu *menu, const QString &text) -> QAction * {
+        for (QAction *a : menu->actions())
+            if (a->text() == text)
+                return a;
+        return nullptr;
+    };
+    std::unique_ptr<QMenu> plain(grid.createHeaderMenu(grid.columnIndex(u"SATICI"), &grid));
+    EXPECT_EQ(action(plain.get(), "Bu Kolona Göre Grupla"), nullptr);  // grids group only where allowed
+    grid.setGroupingAllowed(true);
+    std::unique_ptr<QMenu> menu(grid.createHeaderMenu(grid.columnIndex(u"SATICI"), &grid));
+    ASSERT_NE(action(menu.get(), "Bu Kolona Göre Grupla"), nullptr);
+    action(menu.get(), "Bu Kolona Göre Grupla")->trigger();
     // Ali: 3 records, Veli: 2 records; each group has a header and a footer row
     ASSERT_EQ(grid.visibleRowCount(), 2 + 3 + 2 + 2);
     const GridModel &m = *grid.model();
@@ -332,9 +343,15 @@ TEST_F(GridTest, HeaderClickSortsKeepingTheFocusedRecordAndAutoWidthFills)
     EXPECT_EQ(grid.focusedRecord(), 2);  // still CD-300
     EXPECT_EQ(ds.field(u"BARKOD").asText(), "CD-300");
 
+    grid.sortBy(u"ADI");  // the Turkish alphabet, not byte order
+    order.clear();
+    for (int r = 0; r < grid.visibleRowCount(); ++r)
+        order << grid.cellText(r, u"ADI");
+    EXPECT_EQ(order, QStringList({"FREN BALATASI", "İÇ LASTİK", "KAPI KOLU", "ŞANZIMAN", "YAĞ FİLTRESİ"}));
+
     grid.setSortingAllowed(false);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, centre);
-    EXPECT_EQ(grid.cellText(0, u"MIKTAR"), "5,00");
+    EXPECT_EQ(grid.cellText(0, u"ADI"), "FREN BALATASI");
 
     grid.setAutoWidth(true);
     grid.resize(1200, 300);

@@ -144,7 +144,7 @@ protected:
 
     void contextMenuEvent(QContextMenuEvent *e) override
     {
-        QMenu *menu = grid_->createColumnChooser(this);
+        QMenu *menu = grid_->createHeaderMenu(logicalIndexAt(e->pos()), this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(e->globalPos());
     }
@@ -732,6 +732,25 @@ QMenu *Grid::createColumnChooser(QWidget *parent)
     }
     menu->addSeparator();
     connect(menu->addAction(QStringLiteral("En Uygun Genişlik")), &QAction::triggered, this, &Grid::bestFit);
+    return menu;
+}
+
+QMenu *Grid::createHeaderMenu(int c, QWidget *parent)
+{
+    QMenu *menu = createColumnChooser(parent);
+    if (!groupingAllowed_)
+        return menu;
+    menu->addSeparator();
+    if (c >= 0) {
+        QAction *group = menu->addAction(QStringLiteral("Bu Kolona Göre Grupla"));
+        connect(group, &QAction::triggered, this, [this, c] { model_->groupBy(c); });
+    }
+    if (model_->groupColumn() >= 0) {
+        connect(menu->addAction(QStringLiteral("Gruplamayı Kaldır")), &QAction::triggered, this,
+                [this] { model_->groupBy(-1); });
+        connect(menu->addAction(QStringLiteral("Tümünü Daralt")), &QAction::triggered, this, &Grid::collapseAll);
+        connect(menu->addAction(QStringLiteral("Tümünü Genişlet")), &QAction::triggered, this, &Grid::expandAll);
+    }
     return menu;
 }
 

@@ -148,6 +148,7 @@ public:
     void setIncrementalSearch(bool on) { incrementalSearch_ = on; }
     void setFooterShown(bool on);
     void setAutoWidth(bool on);  // columns always fill the width
+    void setGroupingAllowed(bool on) { groupingAllowed_ = on; }  // header menu offers grouping
     void setContextMenu(QMenu *menu) { contextMenu_ = menu; }
     void setWholeRowSelection(bool on);  // on by default; off selects single cells
     void setPixelScrolling(bool on);     // for very tall rows (announcement pictures)
@@ -173,6 +174,8 @@ public:
     int columnWidth(QStringView field) const;
     QStringList chooserFields() const;  // offered columns, in column order
     QMenu *createColumnChooser(QWidget *parent);
+    // The header's popup: the chooser, best fit and, where allowed, grouping by `column`.
+    QMenu *createHeaderMenu(int column, QWidget *parent);
     // Unit = (grid width - 30) / sum of the weights of visible columns, truncated;
     // each visible column gets weight x unit.
     void setWidthsFromWeights();
@@ -243,6 +246,7 @@ private:
     bool filterButtons_ = true;
     bool incrementalSearch_ = true;
     bool autoWidth_ = false;
+    bool groupingAllowed_ = false;
 };
 
 // Proportional widths on wide screens, best fit otherwise.

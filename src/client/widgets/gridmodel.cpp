@@ -2,6 +2,7 @@
 
 #include "client/remote/dataset.h"
 
+#include <QCollator>
 #include <QImage>
 #include <QPixmap>
 #include <algorithm>
@@ -285,6 +286,38 @@ bool GridModel::lessThan(int column, int a, int b) const
     return QString::localeAwareCompare(cellText(column, a), cellText(column, b)) < 0;
 }
 
+void GridModel::sortRecords(std::vector<int> &order, int column, bool ascending) const
+{
+    const int f = dataset_ && columns_[column].kind == ColumnKind::Text ? fieldOf_[column] : -1;
+    if (f >= 0 && dataset_->table().columns[f].storage() == wire::Storage::Text) {
+        // Texts sort by the user's alphabet (Ç after C, İ after I); keys are made once per record.
+        const wire::Column &wc = dataset_->table().columns[f];
+        QCollator collator(dataset_->locale());
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(wc.size());
+        for (std::size_t r = 0; r < wc.size(); ++r) {
+            const auto t = wc.textAt(r);
+            keys.push_back(collator.sortKey(QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()))));
+        }
+        auto less = [&](int a, int b) {
+            const bool na = wc.isNull(a), nb = wc.isNull(b);
+            if (na || nb)
+                return na && !nb;
+            return keys[a].compare(keys[b]) < 0;
+        };
+        if (ascending)
+            std::stable_sort(order.begin(), order.end(), less);
+        else
+            std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return less(b, a); });
+        return;
+    }
+    if (ascending)
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return lessThan(column, a, b); });
+    else
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return lessThan(column, b, a); });
+}
+
 std::vector<int> GridModel::sortedRecords(bool filtered) const
 {
     const int n = recordCount();
@@ -305,17 +338,10 @@ std::vector<int> GridModel::sortedRecords(bool filtered) const
         order.resize(n);
         std::iota(order.begin(), order.end(), 0);
     }
-    if (sortColumn_ >= 0) {
-        const int c = sortColumn_;
-        if (sortOrder_ == Qt::AscendingOrder)
-            std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return lessThan(c, a, b); });
-        else
-            std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return lessThan(c, b, a); });
-    }
-    if (groupColumn_ >= 0) {
-        const int c = groupColumn_;
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return lessThan(c, a, b); });
-    }
+    if (sortColumn_ >= 0)
+        sortRecords(order, sortColumn_, sortOrder_ == Qt::AscendingOrder);
+    if (groupColumn_ >= 0)
+        sortRecords(order, groupColumn_, true);
     return order;
 }
 

@@ -101,6 +101,7 @@ private:
     void sourceReloaded();
     void sourceRecordChanged(int record);
     std::vector<int> sortedRecords(bool filtered) const;
+    void sortRecords(std::vector<int> &order, int column, bool ascending) const;
     std::vector<Group> makeGroups(const std::vector<int> &order) const;
     std::vector<Row> layoutRows(const std::vector<int> &order, const std::vector<Group> &groups) const;
     bool lessThan(int column, int a, int b) const;
