@@ -43,6 +43,12 @@ void Column::reserve(std::size_t rows)
     }
 }
 
+void Column::reserveText(std::size_t bytes)
+{
+    if (storage_ == Storage::Text || storage_ == Storage::Bytes)
+        text_.reserve(bytes);
+}
+
 void Column::pushNullFlag(bool null)
 {
     if (null && nulls_.empty())

@@ -42,6 +42,7 @@ public:
     Storage storage() const { return storage_; }
     std::size_t size() const { return count_; }
     void reserve(std::size_t rows);
+    void reserveText(std::size_t bytes);  // Text and Bytes: room for all values
 
     void appendNull();
     void appendInt(std::int64_t v);

@@ -101,6 +101,18 @@ void readCell(od::value v, Column &c, std::size_t row, std::string &scratch)
     }
     switch (c.storage()) {
     case Storage::Text: {
+        if (type != od::json_type::string)
+            cellError(c, row, "a text");
+        // A text without escapes is copied straight from the body into the column.
+        const std::string_view raw = v.raw_json_token();
+        const std::size_t close = raw.find_last_of('"');
+        if (close > 0 && close != std::string_view::npos) {
+            const std::string_view inner = raw.substr(1, close - 1);
+            if (inner.find('\\') == std::string_view::npos) {
+                c.appendText(inner);
+                break;
+            }
+        }
         std::string_view s;
         if (v.get_string().get(s) != sj::SUCCESS)
             cellError(c, row, "a text");
@@ -261,6 +273,14 @@ Table readTable(od::value value)
         Column &c = table.columns[index];
         od::array values;
         check(field.value().get_array().get(values), "column values are not an array");
+        if (c.storage() == Storage::Text || c.storage() == Storage::Bytes) {
+            // The texts are never longer than their JSON: one reservation, no regrowth.
+            std::string_view raw;
+            bool rewoundValues;
+            check(values.raw_json().get(raw), "column values");
+            check(values.reset().get(rewoundValues), "column values");
+            c.reserveText(raw.size());
+        }
         if (first) {
             // One counting pass lets every column reserve exactly once.
             std::size_t n = 0;

@@ -195,3 +195,17 @@ TEST(Tablo, MalformedTablesAreClearErrors)
         }
     }
 }
+
+TEST(Tablo, TextsWithBlanksEscapesAndUnicodeAreExact)
+{
+    const Table t = tableFromJson(
+        "{ \"table\" : [ [ \"A\" , 26 , 0 , 0 , 0 , 0 , 0 , 0 , true , false , 0 , false , false ] ] ,\n"
+        "  \"A\" : [ \"düz\" , \"t\\u0131rnak \\\"x\\\"\" ,\t\"\" , \"son\\\\\" , \"\\ud83d\\ude00\" ] }");
+    ASSERT_EQ(t.rowCount(), 5u);
+    const Column &a = t.columns[0];
+    EXPECT_EQ(a.textAt(0), "düz");
+    EXPECT_EQ(a.textAt(1), "tırnak \"x\"");
+    EXPECT_EQ(a.textAt(2), "");
+    EXPECT_EQ(a.textAt(3), "son\\");
+    EXPECT_EQ(a.textAt(4), "\xF0\x9F\x98\x80");
+}
