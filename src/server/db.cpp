@@ -101,7 +101,13 @@ void Db::execute(const QString &sql) {
     if (!q.exec(sql)) fail(sql.left(60), q.lastError());
 }
 
+void Db::release() {
+    for (auto &[sql, q] : cache_)
+        if (q->isActive()) q->finish();
+}
+
 void Db::begin() {
+    release();
     // SQLite: take the write lock at the start, so that two writers never
     // deadlock upgrading read locks (the busy timeout then orders them).
     execute(postgres_ ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
@@ -109,11 +115,13 @@ void Db::begin() {
 }
 
 void Db::commit() {
+    release();
     execute(QStringLiteral("COMMIT"));
     inTx_ = false;
 }
 
 void Db::rollback() {
+    release();
     inTx_ = false;
     QSqlQuery q(db_);
     q.exec(QStringLiteral("ROLLBACK"));

@@ -46,6 +46,11 @@ public:
     // A statement for one-off text (schema); not cached.
     void execute(const QString &sql);
 
+    // Resets every statement left open, so that this connection holds no read
+    // snapshot between calls (an open SQLite statement pins an old snapshot and
+    // makes the next write transaction fail as busy).
+    void release();
+
     void begin();
     void commit();
     void rollback();

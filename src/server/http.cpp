@@ -262,6 +262,7 @@ constexpr std::size_t kStreamAbove = 64u << 10;
 void configure(httplib::Server &s, int threads) {
     s.new_task_queue = [threads] { return new httplib::ThreadPool(std::size_t(threads)); };
     s.set_payload_max_length(kMaxBody);
+    s.set_tcp_nodelay(true);  // headers and body go out in separate writes
     s.set_keep_alive_max_count(1000000);
     s.set_keep_alive_timeout(30);
     s.set_read_timeout(10, 0);

@@ -83,7 +83,14 @@ Call::Call(const MethodSpec &s, std::vector<QJsonValue> args, const ServerSettin
     out_.beginObject().key("result").beginArray();
 }
 
-Db &Call::db() { return Db::forThread(settings.database); }
+Call::~Call() {
+    if (db_) db_->release();
+}
+
+Db &Call::db() {
+    if (!db_) db_ = &Db::forThread(settings.database);
+    return *db_;
+}
 
 // Inputs were checked by the dispatcher, so the accessors only convert.
 QString Call::text(int i) const { return args_.at(std::size_t(i)).toString(); }

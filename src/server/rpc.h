@@ -59,6 +59,7 @@ struct ServerSettings {
 class Call {
 public:
     Call(const MethodSpec &spec, std::vector<QJsonValue> args, const ServerSettings &settings, QString peer);
+    ~Call();
 
     const MethodSpec &spec;
     const ServerSettings &settings;
@@ -85,6 +86,7 @@ private:
     std::vector<QJsonValue> args_;
     JsonOut out_;
     bool answered_ = false;
+    Db *db_ = nullptr;
     void mark();
 };
 

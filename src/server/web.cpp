@@ -103,12 +103,15 @@ void addWebRoutes(httplib::Server &web, const ServerSettings &settings, const QS
                            .run("SELECT r.tur, r.veri FROM stok s JOIN resim r ON r.resimno = s.resimno WHERE s.stokno = ?",
                                 {ok ? id : -1});
         if (!ok || !q.next()) {
+            Db::forThread(settings.database).release();
             res.status = 404;
             res.set_content("Resim yok", "text/plain; charset=utf-8");
             return;
         }
         const QByteArray b = q.value(1).toByteArray();
-        res.set_content(b.toStdString(), q.value(0).toString().toStdString());
+        const std::string type = q.value(0).toString().toStdString();
+        Db::forThread(settings.database).release();
+        res.set_content(b.toStdString(), type);
     });
     web.Get("/formmailgonder.aspx", [](const httplib::Request &req, httplib::Response &res) {
         Degerler v;

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Starts (once) a throwaway local PostgreSQL cluster for the server tests and
+# prints its connection URL. As root the cluster runs as the postgres user.
+set -euo pipefail
+DIR=${ORVEL_PG_DIR:-/tmp/orvel-pg}
+BIN=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
+[ -n "$BIN" ] || { echo "PostgreSQL is not installed" >&2; exit 1; }
+if [ "$(id -u)" -eq 0 ]; then
+  as_pg() { runuser -u postgres -- "$@"; }
+  OWNER=postgres
+else
+  as_pg() { "$@"; }
+  OWNER=$(id -un)
+fi
+mkdir -p "$DIR"
+chown "$OWNER" "$DIR"
+chmod 700 "$DIR"
+if [ -f "$DIR/port" ] && as_pg "$BIN/pg_ctl" -D "$DIR/data" status >/dev/null 2>&1; then
+  PORT=$(cat "$DIR/port")
+else
+  PORT=55432
+  while (exec 3<>"/dev/tcp/127.0.0.1/$PORT") 2>/dev/null; do PORT=$((PORT + 1)); done
+  [ -d "$DIR/data" ] || as_pg "$BIN/initdb" -D "$DIR/data" -A trust -U postgres -E UTF8 --no-sync >/dev/null
+  as_pg "$BIN/pg_ctl" -D "$DIR/data" -l "$DIR/log" -w \
+    -o "-p $PORT -k $DIR -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c max_connections=200" \
+    start >/dev/null
+  echo "$PORT" > "$DIR/port"
+fi
+echo "postgresql://postgres@127.0.0.1:$PORT/postgres"

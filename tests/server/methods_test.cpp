@@ -1,0 +1,502 @@
+// Every remote method through real HTTP against the demo database: the
+// columns and values the client windows read, and the rules behind them.
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <cmath>
+
+#include "server/fold.h"
+#include "server/rules.h"
+#include "server_fixture.h"
+
+using namespace orvel::test;
+
+namespace {
+
+// Table-form type codes.
+constexpr int S = 26, I = 6, F = 7, D = 2, TS = 11;
+
+struct ColumnCase {
+    const char *method;
+    QJsonArray params;
+    std::vector<std::pair<const char *, int>> columns;
+    int minRows;
+};
+
+QJsonObject withCarino(QJsonObject session, int carino) {
+    QJsonObject f = session.value(QStringLiteral("fields")).toObject();
+    f[QStringLiteral("FCARINO")] = carino;
+    session[QStringLiteral("fields")] = f;
+    return session;
+}
+
+QJsonObject withField(QJsonObject session, const char *field, const QJsonValue &v) {
+    QJsonObject f = session.value(QStringLiteral("fields")).toObject();
+    f[QLatin1String(field)] = v;
+    session[QStringLiteral("fields")] = f;
+    return session;
+}
+
+QJsonArray sepetEkle(const QJsonObject &s, int carino, int stokno, double miktar, double fiyat = 100,
+                     std::array<double, 4> ind = {0, 0, 0, 0}) {
+    return {s, carino, stokno, "", "", miktar, 20.0, fiyat, ind[0], 1, 0, ind[1], ind[2], ind[3]};
+}
+
+const char *kDate1 = "2000-01-01 00:00:00.000";
+const char *kDate2 = "2100-01-01 00:00:00.000";
+
+}  // namespace
+
+class Methods : public ServerTest {
+protected:
+    QJsonObject dealer() { return server().session(); }
+    QJsonObject rep() { return server().session(QStringLiteral("DEMO-TEMSILCI")); }
+};
+
+TEST_P(Methods, ReadersCarryTheColumnsTheWindowsRead) {
+    const QJsonObject s = dealer(), t = rep();
+    const std::vector<ColumnCase> cases = {
+        {"StokAraGetirOrvelOto", {"FREN", s},
+         {{"STOK_STOKNO", I}, {"IND1", F}, {"IND4", F}, {"LISTEFIYAT1", F}, {"KAMPFIYAT", F}, {"NETFIYAT", F},
+          {"KDVDAHIL", F}, {"KDV", F}, {"BARKOD", S}, {"ADI", S}, {"MARKA", S}, {"FINISHKOD", S}, {"MODEL", S},
+          {"K", I}, {"Y", I}, {"FIYAT", F}, {"INDIRIMYAZI", S}, {"DURUM", S}, {"DEPO2", S}, {"RESIM", I},
+          {"KALAN", F}, {"ALINANSIPARIS", F}, {"VERILENSIPARIS", F}, {"OEM1", S}, {"BARKOD_BARKODNO", S}},
+         1},
+        {"YenilerVer2", {1}, {{"STOK_STOKNO", I}, {"K", I}, {"FIYAT", F}, {"INDIRIM", F}, {"KAMPFIYAT", F}, {"IND1", F}}, 1},
+        {"KampanyaliVer2", {1, 5}, {{"ESKIFIYAT", F}, {"FIYAT", F}, {"DURUM", I}, {"K", I}, {"Y", I}, {"INDIRIMYAZI", S}}, 1},
+        {"StokHareketVer", {1, 0}, {{"TARIH", D}, {"TURU", S}, {"EVRAKSERI", S}, {"MIKTAR", F}, {"NETBIRIMFIYAT", F},
+                                    {"KDVDAHILTUTAR", F}, {"INDIRIM8", F}, {"SATICI", S}}, 0},
+        {"SepetVer2", {1}, {{"SEC", I}, {"SIRANO", I}, {"TUTAR", F}, {"INDIRIMTUTAR", F}, {"VERGITUTARI", F}, {"BARKOD", S},
+                            {"STOKADI", S}, {"STOKNO", I}, {"KDV", F}, {"DURUM", I}, {"VERILISTARIHI", TS}, {"INDIRIMORANI4", F},
+                            {"NETTUTAR", F}, {"KALAN", F}, {"VEREN", S}}, 1},
+        {"OncekiSiparisler", {1}, {{"IDNO", I}, {"TARIH", D}, {"DURUM", S}, {"TUTAR", F}, {"NETTUTAR", F}, {"VERGI", F},
+                                   {"KARGO", S}, {"TESLIM", S}, {"KARGOADI", S}, {"VERENINNOTU", S}, {"ALANNOTU", S}}, 7},
+        {"SiparisAyrintisi2", {0, 1}, {{"TESLIMEDILEN", F}, {"KALAN", F}, {"INDIRIMTUTAR", F}, {"STOKNO", I}, {"SAAT", S}}, 1},
+        {"BakiyelerVer2", {1}, {{"SIRANO", I}, {"STOKHAR_NO", I}, {"STOK_STOKNO", I}, {"KALAN", F}, {"ILKFIYAT", F},
+                                {"IDNO", I}, {"IDNO_1", I}, {"ELDEKI", F}, {"DURUM", I}, {"ALINANSIPARIS", F}}, 1},
+        {"TumSiparislerVer", {1, 0}, {{"TESLIMEDILEN", F}, {"KALAN", F}, {"ELDEKI", F}, {"IDNO_1", I}}, 1},
+        {"TeslimVer", {}, {{"ID", I}, {"ADI", S}}, 3},
+        {"KargoVer", {}, {{"ID", I}, {"ADI", S}}, 3},
+        {"KargolarVer", {1}, {{"ADI", S}, {"SIRANO", I}, {"UYARI", S}}, 1},
+        {"CariEkstreVer", {1}, {{"CARINO", I}, {"TARIH", D}, {"TURADI", S}, {"EVRAK", S}, {"BORC", F}, {"ALACAK", F},
+                                {"KUR", S}, {"BAKIYE", F}, {"D", S}, {"IDNO", I}, {"ACIKLAMA", S}}, 5},
+        {"BalonGetir", {s}, {{"SEPET", I}, {"BAKIYE", F}}, 1},
+        {"CariAra", {t, ""}, {{"CARINO", I}, {"CARIKOD", S}, {"CARIADI", S}, {"SATICISI", S}, {"TLBAKIYE", F}, {"DURUM", S},
+                              {"SEPET", I}, {"INDIRIM", F}, {"VADE", I}, {"ALINDI", I}, {"PARCALIHAZIRLANDI", I}, {"EMAIL", S}}, 8},
+        {"RaporAlinanSiparisler", {t, kDate1, kDate2},
+         {{"SATICIADI", S}, {"TARIH", D}, {"IDNO", F}, {"TUTAR", F}, {"CARINO", I}, {"KUR", S}, {"DURUM", S}, {"KARGOADI", S}}, 7},
+        {"RaporEnCokSatilanStoklar", {t, kDate1, kDate2},
+         {{"BARKOD", S}, {"KOD", S}, {"ADI", S}, {"DEPARTMAN", S}, {"MIKTAR", F}, {"NETTUTAR", F}, {"TLVERGI", F}, {"TUTAR", F}}, 1},
+    };
+    for (const ColumnCase &c : cases) {
+        SCOPED_TRACE(c.method);
+        const TableView v = server().table(QString::fromLatin1(c.method), c.params);
+        for (const auto &[name, type] : c.columns) EXPECT_EQ(v.type(QString::fromLatin1(name)), type) << name;
+        EXPECT_GE(v.rows(), c.minRows);
+    }
+}
+
+TEST_P(Methods, LoginRecordByWorkstation) {
+    const struct {
+        const char *id;
+        bool varmi;
+        const char *adi;
+        int tip, aktif;
+    } cases[] = {{kWorkstation, true, "DEMO", 5, 1}, {"DEMO-TEMSILCI", true, "TEMSILCI", 2, 1},
+                 {"DEMO-PASIF", true, "PASIF", 5, 0}, {"BILINMEYEN", false, "", 1, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.id);
+        const QJsonObject f = server().session(QString::fromLatin1(c.id)).value(QStringLiteral("fields")).toObject();
+        EXPECT_EQ(f.value(QStringLiteral("FVarmi")).toBool(), c.varmi);
+        EXPECT_EQ(f.value(QStringLiteral("FADI")).toString(), QString::fromLatin1(c.adi));
+        EXPECT_EQ(f.value(QStringLiteral("FMusteriTipi")).toInt(), c.tip);
+        EXPECT_EQ(f.value(QStringLiteral("FAKTIF")).toInt(), c.aktif);
+        EXPECT_EQ(f.value(QStringLiteral("FVersion")).toInt(), 3);
+        EXPECT_EQ(f.value(QStringLiteral("FBILGISAYARID")).toString(), QString::fromLatin1(c.id));
+        if (c.varmi) {
+            EXPECT_EQ(f.value(QStringLiteral("FSIFRE")).toString(), QStringLiteral("1234"));
+        }
+    }
+    const QJsonObject demo = dealer().value(QStringLiteral("fields")).toObject();
+    EXPECT_EQ(demo.value(QStringLiteral("FCARINO")).toInt(), 1);
+    EXPECT_FALSE(demo.value(QStringLiteral("FSaticiAdi")).toString().isEmpty());
+    EXPECT_EQ(server().session().value(QStringLiteral("type")).toString(), QStringLiteral("baglantiu.TSonucBilgisi"));
+}
+
+TEST_P(Methods, StockSearchFoldsTurkishAndPricesPerCustomer) {
+    const QJsonObject s = dealer();
+    const struct {
+        const char *text;
+        const char *mustContain;  // in the name or the group, folded
+    } cases[] = {{"SANZIMAN", "ŞANZIMAN"}, {"SANZ TAKOZ", "TAKOZU"}, {"balatası", "BALATASI"}, {"FB-10000", "FREN"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const TableView v = server().table(QStringLiteral("StokAraGetirOrvelOto"), {QString::fromUtf8(c.text), s});
+        ASSERT_GT(v.rows(), 0);
+        for (int r = 0; r < v.rows(); ++r) {
+            const QString text = v.at(QStringLiteral("ADI"), r).toString() + u' ' + v.at(QStringLiteral("ANAGRUP"), r).toString();
+            EXPECT_TRUE(orvel::server::katla(text).contains(orvel::server::katla(QString::fromUtf8(c.mustContain))))
+                << text.toStdString();
+        }
+    }
+    EXPECT_EQ(server().table(QStringLiteral("StokAraGetirOrvelOto"), {"QQQZZZ", s}).rows(), 0);
+    EXPECT_EQ(server().table(QStringLiteral("StokAraGetirOrvelOto"), {"   ", s}).rows(), 0);
+
+    // The dealer's rates are 10 and 5; an item without campaign nets list x 0.9 x 0.95.
+    const TableView v = server().table(QStringLiteral("StokAraGetirOrvelOto"), {"FREN", s});
+    const TableView anon = server().table(QStringLiteral("StokAraGetirOrvelOto"), {"FREN", QJsonValue()});
+    bool sawPlain = false;
+    const QStringList durum{"0", "1", "2", "3", "4", "6", "10"};
+    for (int r = 0; r < v.rows(); ++r) {
+        EXPECT_TRUE(durum.contains(v.at(QStringLiteral("DURUM"), r).toString()));
+        EXPECT_EQ(v.at(QStringLiteral("DEPO2"), r).toString(), v.at(QStringLiteral("KALAN"), r).toDouble() > 0 ? "VAR" : "YOK");
+        const double liste = v.at(QStringLiteral("LISTEFIYAT1"), r).toDouble(), net = v.at(QStringLiteral("NETFIYAT"), r).toDouble();
+        EXPECT_DOUBLE_EQ(v.at(QStringLiteral("KDVDAHIL"), r).toDouble(), orvel::server::round2(net * 1.2));
+        if (v.at(QStringLiteral("K"), r).toInt() == 0) {
+            sawPlain = true;
+            EXPECT_DOUBLE_EQ(net, orvel::server::round2(liste * 0.9 * 0.95));
+            EXPECT_EQ(v.at(QStringLiteral("INDIRIMYAZI"), r).toString(), QStringLiteral("10+5"));
+            EXPECT_DOUBLE_EQ(anon.at(QStringLiteral("NETFIYAT"), r).toDouble(), liste);
+        } else {
+            EXPECT_DOUBLE_EQ(v.at(QStringLiteral("FIYAT"), r).toDouble(), v.at(QStringLiteral("KAMPFIYAT"), r).toDouble());
+        }
+    }
+    EXPECT_TRUE(sawPlain);
+}
+
+TEST_P(Methods, BasketLinesAndTheirRules) {
+    const QJsonObject s = dealer();
+    server().call(QStringLiteral("SepetHepsiniSil"), {s});
+    EXPECT_EQ(server().table(QStringLiteral("SepetVer2"), {1}).rows(), 0);
+
+    // A dealer's price and rates come from the server, whatever is sent.
+    ASSERT_EQ(server().call(QStringLiteral("SepetEkle2"), sepetEkle(s, 1, 10, 3, 1.0, {90, 0, 0, 0})).result().at(0).toInt(), 1);
+    ASSERT_EQ(server().call(QStringLiteral("SepetEkle2"), sepetEkle(s, 1, 10, 2)).result().at(0).toInt(), 1);
+    ASSERT_EQ(server().call(QStringLiteral("SepetEkle2"), sepetEkle(s, 1, 11, 1)).result().at(0).toInt(), 1);
+    TableView b = server().table(QStringLiteral("SepetVer2"), {1});
+    ASSERT_EQ(b.rows(), 2);  // the same item twice makes one line
+    const int r = b.rowWhere(QStringLiteral("STOKNO"), 10);
+    ASSERT_GE(r, 0);
+    const double miktar = b.at(QStringLiteral("MIKTAR"), r).toDouble(), birim = b.at(QStringLiteral("BIRIMFIYAT"), r).toDouble();
+    EXPECT_EQ(miktar, 5);
+    EXPECT_NE(birim, 1.0);
+    const double tutar = orvel::server::round2(miktar * birim);
+    EXPECT_DOUBLE_EQ(b.at(QStringLiteral("TUTAR"), r).toDouble(), tutar);
+    const auto n = orvel::server::netHesapla(tutar, {b.at(QStringLiteral("INDIRIMORANI1"), r).toDouble(),
+                                                     b.at(QStringLiteral("INDIRIMORANI2"), r).toDouble(), 0, 0});
+    EXPECT_DOUBLE_EQ(b.at(QStringLiteral("NETTUTAR"), r).toDouble(), n.net);
+    EXPECT_DOUBLE_EQ(b.at(QStringLiteral("INDIRIMTUTAR"), r).toDouble(), orvel::server::round2(tutar - n.net));
+    EXPECT_DOUBLE_EQ(b.at(QStringLiteral("VERGITUTARI"), r).toDouble(), orvel::server::round2(n.net * 0.2));
+    EXPECT_EQ(b.at(QStringLiteral("SEC"), r).toInt(), 1);
+    EXPECT_EQ(b.at(QStringLiteral("VEREN"), r).toString(), QStringLiteral("DEMO"));
+    const int line = b.at(QStringLiteral("SIRANO"), r).toInt();
+
+    // Change, select, delete.
+    QJsonArray upd = sepetEkle(s, 1, 0, 7);
+    upd[10] = line;
+    EXPECT_EQ(server().call(QStringLiteral("SepetGuncelle2"), upd).result().at(0).toInt(), 1);
+    upd[10] = 999999;
+    EXPECT_EQ(server().call(QStringLiteral("SepetGuncelle2"), upd).result().at(0).toInt(), 0);
+    EXPECT_EQ(server().call(QStringLiteral("SepetSecimGuncelle"), {line, 0}).status, 200);
+    b = server().table(QStringLiteral("SepetVer2"), {1});
+    EXPECT_EQ(b.at(QStringLiteral("MIKTAR"), b.rowWhere(QStringLiteral("SIRANO"), line)).toDouble(), 7);
+    EXPECT_EQ(b.at(QStringLiteral("SEC"), b.rowWhere(QStringLiteral("SIRANO"), line)).toInt(), 0);
+    EXPECT_EQ(server().call(QStringLiteral("SepetSatirSil"), {s, line, "x"}).result().at(0).toInt(), 1);
+    EXPECT_EQ(server().table(QStringLiteral("SepetVer2"), {1}).rows(), 1);
+
+    // Refusals: each leaves the basket as it was.
+    const struct {
+        const char *name;
+        QJsonArray params;
+        const char *error;
+    } refusals[] = {
+        {"wrong password", sepetEkle(withField(s, "FSIFRE", "0000"), 1, 12, 1), "geçersiz"},
+        {"no session", sepetEkle(QJsonObject(), 1, 12, 1), ""},
+        {"another dealer's account", sepetEkle(s, 2, 12, 1), "yetki"},
+        {"zero quantity", sepetEkle(s, 1, 12, 0), "Miktar"},
+        {"unknown item", sepetEkle(s, 1, 987654, 1), "Stok"},
+    };
+    for (const auto &c : refusals) {
+        SCOPED_TRACE(c.name);
+        QJsonArray p = c.params;
+        if (p.at(0).toObject().isEmpty()) p[0] = QJsonValue();
+        const Answer a = server().call(QStringLiteral("SepetEkle2"), p);
+        EXPECT_EQ(a.status, 500);
+        EXPECT_TRUE(a.error().contains(QString::fromUtf8(c.error))) << a.error().toStdString();
+    }
+    EXPECT_EQ(server().table(QStringLiteral("SepetVer2"), {1}).rows(), 1);
+
+    // Staff may set their own price for a customer.
+    const QJsonObject t = withCarino(rep(), 1);
+    ASSERT_EQ(server().call(QStringLiteral("SepetEkle2"), sepetEkle(t, 1, 13, 2, 55.5, {3, 0, 0, 0})).result().at(0).toInt(), 1);
+    b = server().table(QStringLiteral("SepetVer2"), {1});
+    const int rr = b.rowWhere(QStringLiteral("STOKNO"), 13);
+    EXPECT_DOUBLE_EQ(b.at(QStringLiteral("BIRIMFIYAT"), rr).toDouble(), 55.5);
+    EXPECT_DOUBLE_EQ(b.at(QStringLiteral("INDIRIMORANI1"), rr).toDouble(), 3);
+    EXPECT_EQ(b.at(QStringLiteral("VEREN"), rr).toString(), QStringLiteral("TEMSILCI"));
+    EXPECT_EQ(server().call(QStringLiteral("SepetHepsiniSil"), {s}).result().at(0).toInt(), 2);
+}
+
+TEST_P(Methods, OrderTakesExactlyTheSelectedLines) {
+    const QJsonObject s = dealer();
+    server().call(QStringLiteral("SepetHepsiniSil"), {s});
+    for (int stok : {20, 21, 22}) server().call(QStringLiteral("SepetEkle2"), sepetEkle(s, 1, stok, 2));
+    TableView b = server().table(QStringLiteral("SepetVer2"), {1});
+    const int skip = b.at(QStringLiteral("SIRANO"), b.rowWhere(QStringLiteral("STOKNO"), 21)).toInt();
+    server().call(QStringLiteral("SepetSecimGuncelle"), {skip, 0});
+    const int before = server().table(QStringLiteral("OncekiSiparisler"), {1}).rows();
+
+    const QJsonArray order{s, 1, 1, 1, "Öğleden önce teslim", 1, 1};
+    const Answer ok = server().call(QStringLiteral("SiparisKaydet"), order);
+    ASSERT_EQ(ok.status, 200) << ok.error().toStdString();
+    EXPECT_TRUE(ok.result().at(0).toBool());
+    b = server().table(QStringLiteral("SepetVer2"), {1});
+    ASSERT_EQ(b.rows(), 1);
+    EXPECT_EQ(b.at(QStringLiteral("SIRANO"), 0).toInt(), skip);
+
+    const TableView orders = server().table(QStringLiteral("OncekiSiparisler"), {1});
+    ASSERT_EQ(orders.rows(), before + 1);
+    const int idno = orders.at(QStringLiteral("IDNO"), 0).toInt();  // newest first
+    EXPECT_EQ(orders.at(QStringLiteral("DURUM"), 0).toString(), QStringLiteral("Alındı"));
+    EXPECT_EQ(orders.at(QStringLiteral("VERENINNOTU"), 0).toString(), QStringLiteral("Öğleden önce teslim"));
+    const TableView lines = server().table(QStringLiteral("SiparisAyrintisi2"), {0, idno});
+    EXPECT_EQ(lines.rows(), 2);
+    double sum = 0;
+    for (const QJsonValue &v : lines.values(QStringLiteral("TUTAR"))) sum += v.toDouble();
+    EXPECT_NEAR(orders.at(QStringLiteral("TUTAR"), 0).toDouble(), sum, 0.005);
+    EXPECT_EQ(server().table(QStringLiteral("SiparisAyrintisi2"), {2, idno}).rows(), 0);  // another account's view
+
+    const Answer dip = server().call(QStringLiteral("SiparisAytintisiDip"), {0, idno});
+    const QJsonObject f = dip.result().at(0).toObject().value(QStringLiteral("fields")).toObject();
+    EXPECT_EQ(f.value(QStringLiteral("FDurumu")).toString(), QStringLiteral("Alındı"));
+    EXPECT_EQ(f.value(QStringLiteral("FSizinMesaj")).toString(), QStringLiteral("Öğleden önce teslim"));
+    EXPECT_FALSE(f.value(QStringLiteral("FKargo")).toString().isEmpty());
+    EXPECT_TRUE(server().call(QStringLiteral("SiparisAytintisiDip"), {0, 999999}).result().at(0).isNull());
+
+    // Nothing selected: false, and nothing changes.
+    server().call(QStringLiteral("SepetSecimGuncelle"), {skip, 0});
+    EXPECT_FALSE(server().call(QStringLiteral("SiparisKaydet"), order).result().at(0).toBool());
+    EXPECT_EQ(server().table(QStringLiteral("OncekiSiparisler"), {1}).rows(), before + 1);
+    // A bad delivery kind is refused with its reason.
+    const Answer bad = server().call(QStringLiteral("SiparisKaydet"), {s, 1, 77, 1, "", 1, 1});
+    EXPECT_EQ(bad.status, 500);
+    EXPECT_TRUE(bad.error().contains(QStringLiteral("Teslim")));
+    server().call(QStringLiteral("SepetHepsiniSil"), {s});
+}
+
+TEST_P(Methods, BalanceChanges) {
+    const QJsonObject s = dealer();
+    const TableView before = server().table(QStringLiteral("BakiyelerVer2"), {1});
+    ASSERT_GE(before.rows(), 2);
+    auto args = [&](const TableView &v, int r, double adet, double bakiye) {
+        return QJsonArray{s, v.at(QStringLiteral("STOK_STOKNO"), r), v.at(QStringLiteral("SIRANO"), r),
+                          v.at(QStringLiteral("STOKHAR_NO"), r), adet, bakiye, v.at(QStringLiteral("BARKOD"), r)};
+    };
+    const int first = before.at(QStringLiteral("STOKHAR_NO"), 0).toInt();
+    const double teslim = before.at(QStringLiteral("TESLIMEDILEN"), 0).toDouble();
+    // BakiyeDegistir: the balance becomes the new figure (also above the ordered remainder).
+    for (double yeni : {1.0, 25.0}) {
+        ASSERT_EQ(server().call(QStringLiteral("BakiyeDegistir"), args(before, 0, yeni, yeni)).status, 200);
+        const TableView v = server().table(QStringLiteral("BakiyelerVer2"), {1});
+        const int r = v.rowWhere(QStringLiteral("STOKHAR_NO"), first);
+        EXPECT_DOUBLE_EQ(v.at(QStringLiteral("KALAN"), r).toDouble(), yeni);
+        EXPECT_DOUBLE_EQ(v.at(QStringLiteral("TESLIMEDILEN"), r).toDouble(), teslim);
+    }
+    // Price change: staff only; ILKFIYAT keeps the first price.
+    const Answer refused = server().call(QStringLiteral("BakiyeFiyatDegistir"),
+                                         QJsonArray(args(before, 0, 1, 1)) << 10.0 << 5.0);
+    EXPECT_EQ(refused.status, 500);
+    QJsonArray staff = args(before, 0, 1, 1);
+    staff[0] = withCarino(rep(), 1);
+    staff << 42.0 << 5.0;
+    ASSERT_EQ(server().call(QStringLiteral("BakiyeFiyatDegistir"), staff).status, 200);
+    TableView v = server().table(QStringLiteral("BakiyelerVer2"), {1});
+    int r = v.rowWhere(QStringLiteral("STOKHAR_NO"), first);
+    EXPECT_DOUBLE_EQ(v.at(QStringLiteral("BIRIMFIYAT"), r).toDouble(), 42.0);
+    EXPECT_DOUBLE_EQ(v.at(QStringLiteral("INDIRIMORANI1"), r).toDouble(), 5.0);
+    EXPECT_DOUBLE_EQ(v.at(QStringLiteral("ILKFIYAT"), r).toDouble(), before.at(QStringLiteral("ILKFIYAT"), 0).toDouble());
+    // BakiyeDuzenle with the whole balance closes the line.
+    ASSERT_EQ(server().call(QStringLiteral("BakiyeDuzenle"), args(v, r, 0, v.at(QStringLiteral("KALAN"), r).toDouble())).status, 200);
+    v = server().table(QStringLiteral("BakiyelerVer2"), {1});
+    EXPECT_EQ(v.rowWhere(QStringLiteral("STOKHAR_NO"), first), -1);
+    EXPECT_EQ(v.rows(), before.rows() - 1);
+    // Another account's line is refused.
+    QJsonArray foreign = args(before, 1, 1, 1);
+    foreign[0] = withCarino(s, 2);
+    EXPECT_EQ(server().call(QStringLiteral("BakiyeDegistir"), foreign).status, 500);
+}
+
+TEST_P(Methods, StatementInvoicesAndCollections) {
+    const TableView e = server().table(QStringLiteral("CariEkstreVer"), {1});
+    int fatura = -1, tahsilat = -1, sanal = 0;
+    for (int r = 0; r < e.rows(); ++r) {
+        const QString tur = e.at(QStringLiteral("TURADI"), r).toString();
+        if (tur.contains(QStringLiteral("Fatura")) && e.at(QStringLiteral("BORC"), r).toDouble() > 0 && fatura < 0) fatura = r;
+        if (tur == QLatin1String("Tahsilat")) {
+            const int no = server().call(QStringLiteral("SanalposSiranoVer"), {e.at(QStringLiteral("IDNO"), r)}).result().at(0).toInt();
+            if (no > 0) sanal = no;
+            tahsilat = r;
+        }
+    }
+    ASSERT_GE(fatura, 0);
+    ASSERT_GE(tahsilat, 0);
+    ASSERT_GT(sanal, 0);
+    const int idno = e.at(QStringLiteral("IDNO"), fatura).toInt();
+    const TableView lines = server().table(QStringLiteral("FaturaGetir"), {1, idno});
+    EXPECT_GT(lines.rows(), 0);
+    EXPECT_EQ(server().table(QStringLiteral("FaturaGetir"), {2, idno}).rows(), 0);  // another account
+    const TableView alt = server().table(QStringLiteral("FaturaAltGetir"), {idno});
+    ASSERT_EQ(alt.rows(), 1);
+    EXPECT_DOUBLE_EQ(alt.at(QStringLiteral("KDVDAHIL"), 0).toDouble(), e.at(QStringLiteral("BORC"), fatura).toDouble());
+    EXPECT_DOUBLE_EQ(alt.at(QStringLiteral("MATRAH"), 0).toDouble(),
+                     orvel::server::round2(alt.at(QStringLiteral("TOPLAM"), 0).toDouble() - alt.at(QStringLiteral("TOPLAMINDIRIM"), 0).toDouble()));
+    for (const char *c : {"STOKHAR_HAREKETTARIHI", "STOKHAR_HAREKETTIPI2", "SATICIADI", "EVRAKNO", "STOKHAR_VADE", "OEMNO"})
+        EXPECT_TRUE(lines.has(QString::fromLatin1(c))) << c;
+    const TableView t = server().table(QStringLiteral("Tahsilat"), {e.at(QStringLiteral("IDNO"), tahsilat)});
+    EXPECT_EQ(t.rows(), 1);
+    for (const char *c : {"Tarih", "Türü", "Cins", "Vade", "Tutar", "Açıklama", "EvrakNo", "Ref", "Saat", "Kur", "KurTL", "Döviz Tutar"})
+        EXPECT_TRUE(t.has(QString::fromUtf8(c))) << c;
+    EXPECT_EQ(t.at(QStringLiteral("Tutar"), 0).toDouble(), e.at(QStringLiteral("ALACAK"), tahsilat).toDouble());
+    // The receipt and the reports are PDF documents whose size is announced first.
+    const QJsonArray pdfs[] = {server().call(QStringLiteral("SAnalPosPdfVer"), {sanal}).result(),
+                               server().call(QStringLiteral("RaporGetir"), {6, 6, 2, 1, "AHMET YILMAZ", kDate2, kDate2}).result(),
+                               server().call(QStringLiteral("RaporGetir"), {6, 6, 2, 0, ".", kDate2, kDate2}).result(),
+                               server().call(QStringLiteral("RaporGetir"), {7, 7, 2, 1, "AHMET YILMAZ", kDate1, kDate2}).result()};
+    for (const QJsonArray &p : pdfs) {
+        ASSERT_EQ(p.size(), 2);
+        const QJsonArray bytes = p.at(1).toArray();
+        EXPECT_EQ(p.at(0).toInt(), bytes.size());
+        ASSERT_GT(bytes.size(), 4);
+        QByteArray head;
+        for (int i = 0; i < 4; ++i) head.append(char(bytes[i].toInt()));
+        EXPECT_EQ(head, QByteArray("%PDF"));
+    }
+    EXPECT_EQ(server().call(QStringLiteral("RaporGetir"), {9, 9, 2, 1, "", kDate2, kDate2}).status, 500);
+    EXPECT_EQ(server().call(QStringLiteral("SAnalPosPdfVer"), {999999}).result().at(0).toInt(), 0);
+    // Overdue warning: the demo dealer has old invoices not covered by collections.
+    EXPECT_TRUE(server().call(QStringLiteral("CariVadeGunGecmismiBul"), {1}).result().at(0).toString().contains(QStringLiteral("Vadesi geçmiş")));
+    EXPECT_TRUE(server().call(QStringLiteral("CariVadeGunGecmismiBul"), {999}).result().at(0).toString().isEmpty());
+}
+
+TEST_P(Methods, RepresentativeBoardAndSearch) {
+    const QJsonObject t = rep();
+    const TableView found = server().table(QStringLiteral("CariAra"), {t, "demo otomotiv"});
+    ASSERT_EQ(found.rows(), 1);
+    EXPECT_EQ(found.at(QStringLiteral("CARINO"), 0).toInt(), 1);
+    EXPECT_EQ(server().table(QStringLiteral("CariAra"), {t, "ÇELİK"}).rows(), 1);  // folded both sides
+    EXPECT_EQ(server().table(QStringLiteral("CariAra"), {t, "%"}).rows(), 0);      // no pattern injection
+    EXPECT_EQ(server().call(QStringLiteral("CariAra"), {dealer(), ""}).status, 500);
+
+    const QJsonObject board = server().call(QStringLiteral("TusSonuclariVer"), {t}).result().at(0).toObject();
+    EXPECT_EQ(board.value(QStringLiteral("type")).toString(), QStringLiteral("baglantiu.TTusSonuclari"));
+    const QJsonObject f = board.value(QStringLiteral("fields")).toObject();
+    const char *names[] = {"FAlindi", "FOnaylandi", "FGoruldu", "FParcaliHazirlandi", "FHazirlandi", "FSevkEdildi"};
+    for (int code = 2; code <= 7; ++code) {
+        SCOPED_TRACE(code);
+        const TableView v = server().table(QStringLiteral("CariSepetVer"), {t, code});
+        EXPECT_GT(f.value(QLatin1String(names[code - 2])).toInt(), 0);
+        EXPECT_GT(v.rows(), 0);
+        EXPECT_LE(v.rows(), f.value(QLatin1String(names[code - 2])).toInt());
+    }
+    EXPECT_EQ(server().call(QStringLiteral("CariSepetVer"), {t, 8}).status, 500);
+    // Kind 1 sees only the customers of its own salesperson record.
+    const TableView own = server().table(QStringLiteral("CariAra"), {server().session(QStringLiteral("DEMO-SATICI2")), ""});
+    EXPECT_GT(own.rows(), 0);
+    EXPECT_LT(own.rows(), server().table(QStringLiteral("CariAra"), {t, ""}).rows());
+    for (const QJsonValue &v : own.values(QStringLiteral("SATICISI"))) EXPECT_EQ(v.toString(), QStringLiteral("ZEYNEP KAYA"));
+}
+
+TEST_P(Methods, NoticesAndMessages) {
+    const QJsonObject list = server().call(QStringLiteral("AcilisEkranlarVer2"), {}).result().at(0).toObject();
+    const QJsonArray ekranlar = list.value(QStringLiteral("fields")).toObject().value(QStringLiteral("FEkranlar")).toArray();
+    ASSERT_GE(ekranlar.size(), 3);
+    QStringList aramalar;
+    for (const QJsonValue &e : ekranlar) {
+        const QJsonObject f = e.toObject().value(QStringLiteral("fields")).toObject();
+        const QByteArray pic = QByteArray::fromHex(f.value(QStringLiteral("FResim")).toString().toLatin1());
+        EXPECT_TRUE(pic.startsWith("\xFF\xD8")) << "JPEG from hexadecimal text";
+        aramalar << f.value(QStringLiteral("FArama")).toString();
+    }
+    EXPECT_TRUE(aramalar.contains(QStringLiteral("#KAMPANYA#")));
+    EXPECT_TRUE(aramalar.contains(QStringLiteral("#YENİ#")));
+    const int adet = server().call(QStringLiteral("AcilisReklamAdet"), {}).result().at(0).toInt();
+    ASSERT_GT(adet, 0);
+    EXPECT_EQ(server().call(QStringLiteral("AcilisREklamVer"), {adet - 1}).result().at(0).toObject().value(QStringLiteral("type")).toString(),
+              QStringLiteral("mobilstokunit.TAcilisEkran"));
+    EXPECT_TRUE(server().call(QStringLiteral("AcilisREklamVer"), {adet}).result().at(0).isNull());
+    const struct {
+        const char *method;
+        QByteArray magic;
+    } banners[] = {{"BannerResimVer", "GIF89a"}, {"BannerResimVer2", "GIF89a"}, {"BannerResimVer3", "BM"}};
+    for (const auto &b : banners) {
+        const QJsonArray r = server().call(QString::fromLatin1(b.method), {}).result();
+        QByteArray head;
+        for (int i = 0; i < b.magic.size(); ++i) head.append(char(r.at(1).toArray().at(i).toInt()));
+        EXPECT_EQ(head, b.magic) << b.method;
+    }
+    EXPECT_TRUE(server().call(QStringLiteral("KayanYaziGetir"), {}).result().at(0).toString().contains(QStringLiteral("<b>")));
+
+    const QJsonObject cari = server().call(QStringLiteral("MobilCariBilgisiGetir"), {0, kWorkstation}).result().at(0).toObject();
+    const QJsonObject cf = cari.value(QStringLiteral("fields")).toObject();
+    EXPECT_EQ(cf.value(QStringLiteral("FCARINO")).toInt(), 1);
+    EXPECT_EQ(cf.value(QStringLiteral("FKULLANICIADI")).toString(), QStringLiteral("DEMO"));
+    EXPECT_FALSE(cf.value(QStringLiteral("FADRES1")).toString().isEmpty());
+    EXPECT_EQ(cf.size(), 30);
+    EXPECT_TRUE(server().call(QStringLiteral("MobilCariBilgisiGetir"), {0, "BILINMEYEN"}).result().at(0).isNull());
+
+    QJsonArray mail{kWorkstation, "Fiyat sorusu"};
+    for (int i = 0; i < 14; ++i) mail << QStringLiteral("alan%1").arg(i);
+    mail << "satır1,\"satır 2\"";
+    EXPECT_EQ(server().call(QStringLiteral("MailGonserCariNormal"), mail).result().at(0).toInt(), 1);
+    mail.removeLast();
+    mail[1] = QStringLiteral("Şifre Değiştirme İsteği");
+    EXPECT_EQ(server().call(QStringLiteral("MailGonserCari"), mail).result().at(0).toInt(), 1);
+    if (!server().postgres) {  // the outbox holds both, addressed to the salesperson
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("outbox"));
+        db.setDatabaseName(server().databaseUrl);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT tur, baslik, konu, alici FROM giden_posta ORDER BY sirano")));
+        QStringList seen;
+        while (q.next()) seen << q.value(0).toString() + u'|' + q.value(1).toString() + u'|' + q.value(2).toString() + u'|' + q.value(3).toString();
+        EXPECT_TRUE(seen.contains(QStringLiteral("MAIL|Fiyat sorusu|satır1,\"satır 2\"|ahmet.yilmaz@orvel.com.tr")));
+        EXPECT_TRUE(seen.contains(QStringLiteral("ISTEK|Şifre Değiştirme İsteği||ahmet.yilmaz@orvel.com.tr")));
+        q.finish();
+        db.close();
+    }
+}
+
+TEST_P(Methods, WebEndpoints) {
+    std::string body, type;
+    const struct {
+        const char *path;
+        int status;
+        const char *type;
+    } cases[] = {{"/resimgoster.ashx?id=1", 200, "image/jpeg"}, {"/resimgoster.ashx?id=2", 200, "image/png"},
+                 {"/resimgoster.ashx?id=3", 404, nullptr},      {"/resimgoster.ashx?id=abc", 404, nullptr},
+                 {"/ip", 200, "text/plain"},                    {"/exe/OrvelSetup.exe", 200, "application/octet-stream"},
+                 {"/formmailgonder.aspx?carino=0&kullanici=%20&id=PC-77", 200, "text/html"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(server().web(c.path, &body, &type), c.status);
+        if (c.type) EXPECT_EQ(type.rfind(c.type, 0), 0u) << type;
+    }
+    EXPECT_EQ(server().web("/exe/OrvelSetup.exe", &body), 200);
+    EXPECT_EQ(body, std::string(70000, 'x'));  // streamed whole
+    EXPECT_EQ(server().web("/ip", &body), 200);
+    EXPECT_EQ(body, "127.0.0.1");
+    EXPECT_EQ(server().web("/formmailgonder.aspx?carino=0&kullanici=%20&id=PC-77", &body), 200);
+    EXPECT_NE(body.find("<form"), std::string::npos);
+    EXPECT_NE(body.find("PC-77"), std::string::npos);
+    // Errors come back in the page, with what was typed kept.
+    EXPECT_EQ(server().web("/formmailgonder.aspx", &body, nullptr, "id=PC-77&firmaadi=%C3%96z+Oto&mail=yanlis"), 400);
+    EXPECT_NE(body.find("Mail adresi geçersiz"), std::string::npos);
+    EXPECT_NE(body.find("Öz Oto"), std::string::npos);
+    EXPECT_EQ(server().web("/formmailgonder.aspx", &body, nullptr, "id=PC-77&firmaadi=<script>&mail=x"), 400);
+    EXPECT_EQ(body.find("<script>"), std::string::npos);
+    const std::string ok = "id=PC-77&firmaadi=%C3%96z+Oto&adres1=Sanayi&ilce=Merkez&sehir=Bolu&telefon=0374+111+22+33"
+                           "&yetkili=Ali&kullaniciadi=ALI&mail=ali%40ozoto.com.tr";
+    EXPECT_EQ(server().web("/formmailgonder.aspx", &body, nullptr, ok), 200);
+    EXPECT_NE(body.find("İsteğiniz alındı"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, Methods, ::testing::Values("sqlite", "postgresql"), backendName);

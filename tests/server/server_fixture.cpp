@@ -1,0 +1,247 @@
+#include "server_fixture.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+#include <atomic>
+#include <csignal>
+#include <httplib.h>
+#include <map>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace orvel::test {
+
+namespace {
+
+void ensureApp() {
+    static int argc = 1;
+    static char name[] = "server-test";
+    static char *argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+}
+
+QString pgWithDatabase(const QString &url, const QString &db) {
+    QUrl u(url);
+    u.setPath(QLatin1Char('/') + db);
+    return u.toString();
+}
+
+// Runs one statement on the cluster's maintenance database.
+bool pgAdmin(const QString &url, const QString &sql, std::string &why) {
+    ensureApp();
+    static std::atomic<int> n{0};
+    const QString name = QStringLiteral("pgadmin-%1").arg(++n);
+    bool ok = false;
+    {
+        QUrl u(url);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(u.host());
+        db.setPort(u.port(5432));
+        db.setUserName(u.userName());
+        db.setPassword(u.password());
+        db.setDatabaseName(u.path().mid(1).isEmpty() ? QStringLiteral("postgres") : u.path().mid(1));
+        if (!db.open()) {
+            why = db.lastError().text().toStdString();
+        } else {
+            QSqlQuery q(db);
+            ok = q.exec(sql);
+            if (!ok) why = q.lastError().text().toStdString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+}  // namespace
+
+int TableView::rows() const {
+    const QJsonArray meta = json.value(QStringLiteral("table")).toArray();
+    return meta.isEmpty() ? 0 : int(json.value(meta.at(0).toArray().at(0).toString()).toArray().size());
+}
+
+bool TableView::has(const QString &c) const { return type(c) != 0; }
+
+int TableView::type(const QString &c) const {
+    for (const QJsonValue &m : json.value(QStringLiteral("table")).toArray())
+        if (m.toArray().at(0).toString() == c) return m.toArray().at(1).toInt();
+    return 0;
+}
+
+QJsonArray TableView::values(const QString &c) const { return json.value(c).toArray(); }
+
+int TableView::rowWhere(const QString &c, const QJsonValue &v) const {
+    const QJsonArray a = values(c);
+    for (int i = 0; i < a.size(); ++i)
+        if (a.at(i) == v) return i;
+    return -1;
+}
+
+bool ServerProcess::runTool(const QStringList &args, std::string &why) {
+    QProcess p;
+    p.setProgram(QString::fromLocal8Bit(qgetenv("ORVEL_SERVER_BIN")));
+    p.setArguments(args);
+    p.start();
+    if (!p.waitForFinished(300000) || p.exitCode() != 0) {
+        why = "orvel-server " + args.join(u' ').toStdString() + " failed: " + p.readAllStandardError().toStdString();
+        return false;
+    }
+    return true;
+}
+
+bool ServerProcess::start(const std::string &backend, int items, std::string &why) {
+    ensureApp();
+    if (qEnvironmentVariableIsEmpty("ORVEL_SERVER_BIN")) {
+        why = "ORVEL_SERVER_BIN is not set";
+        return false;
+    }
+    dir_ = std::make_unique<QTemporaryDir>();
+    postgres = backend == "postgresql";
+    if (postgres) {
+        pgAdminUrl_ = QString::fromLocal8Bit(qgetenv("ORVEL_PG_URL"));
+        if (pgAdminUrl_.isEmpty()) {
+            why = "ORVEL_PG_URL is not set";
+            return false;
+        }
+        static std::atomic<int> n{0};
+        pgDatabase_ = QStringLiteral("orvel_test_%1_%2").arg(getpid()).arg(++n);
+        if (!pgAdmin(pgAdminUrl_, QStringLiteral("CREATE DATABASE %1").arg(pgDatabase_), why)) return false;
+        databaseUrl = pgWithDatabase(pgAdminUrl_, pgDatabase_);
+    } else {
+        databaseUrl = dir_->filePath(QStringLiteral("demo.db"));
+    }
+    if (!runTool({QStringLiteral("demo"), QStringLiteral("--database"), databaseUrl, QStringLiteral("--items"),
+                  QString::number(items), QStringLiteral("--workstation"), QString::fromLatin1(kWorkstation)},
+                 why))
+        return false;
+    const QString installer = dir_->filePath(QStringLiteral("OrvelSetup.exe"));
+    {
+        QFile f(installer);
+        if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray(70000, 'x')) != 70000) {
+            why = "cannot write the installer placeholder";
+            return false;
+        }
+    }
+    proc_ = std::make_unique<QProcess>();
+    proc_->setProgram(QString::fromLocal8Bit(qgetenv("ORVEL_SERVER_BIN")));
+    proc_->setArguments({QStringLiteral("serve"), QStringLiteral("--database"), databaseUrl, QStringLiteral("--port"),
+                         QStringLiteral("0"), QStringLiteral("--web-port"), QStringLiteral("0"), QStringLiteral("--threads"),
+                         QStringLiteral("4"), QStringLiteral("--installer"), installer});
+    proc_->setProcessChannelMode(QProcess::SeparateChannels);
+    proc_->start();
+    if (!proc_->waitForStarted(10000)) {
+        why = "orvel-server did not start";
+        return false;
+    }
+    while (!proc_->canReadLine() && proc_->waitForReadyRead(20000)) {
+    }
+    const QString line = QString::fromUtf8(proc_->readLine()).trimmed();
+    const QStringList parts = line.split(u' ');
+    if (parts.size() != 3 || parts[0] != QLatin1String("listening")) {
+        why = "unexpected first line: " + line.toStdString() + " " + proc_->readAllStandardError().toStdString();
+        return false;
+    }
+    rpcPort = parts[1].mid(4).toInt();
+    webPort = parts[2].mid(4).toInt();
+    return rpcPort > 0 && webPort > 0;
+}
+
+bool ServerProcess::running() const { return proc_ && proc_->state() == QProcess::Running; }
+
+void ServerProcess::kill() {
+    if (running()) {
+        ::kill(pid_t(proc_->processId()), SIGKILL);
+        proc_->waitForFinished(10000);
+    }
+}
+
+bool ServerProcess::stopCleanly() {
+    if (!running()) return false;
+    ::kill(pid_t(proc_->processId()), SIGTERM);
+    return proc_->waitForFinished(10000) && proc_->exitStatus() == QProcess::NormalExit && proc_->exitCode() == 0;
+}
+
+void ServerProcess::stop() { stopCleanly(); }
+
+ServerProcess::~ServerProcess() {
+    kill();
+    if (postgres && !pgDatabase_.isEmpty()) {
+        std::string why;
+        pgAdmin(pgAdminUrl_, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(pgDatabase_), why);
+    }
+}
+
+Answer ServerProcess::raw(const std::string &httpMethod, const std::string &path, const std::string &body) const {
+    httplib::Client cli("127.0.0.1", rpcPort);
+    cli.set_read_timeout(60, 0);
+    cli.set_tcp_nodelay(true);
+    httplib::Result r = httpMethod == "GET" ? cli.Get(path.c_str())
+                                            : cli.Post(path.c_str(), body, "text/plain;charset=UTF-8");
+    Answer a;
+    if (!r) return a;
+    a.status = r->status;
+    a.body = QJsonDocument::fromJson(QByteArray::fromStdString(r->body)).object();
+    return a;
+}
+
+Answer ServerProcess::call(const QString &method, const QJsonArray &params) const {
+    const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("_parameters"), params}}).toJson(QJsonDocument::Compact);
+    return raw("POST", "/datasnap/rest/TServerMethods1/%22" + method.toStdString() + "%22/", body.toStdString());
+}
+
+int ServerProcess::web(const std::string &path, std::string *body, std::string *contentType, const std::string &postBody) const {
+    httplib::Client cli("127.0.0.1", webPort);
+    httplib::Result r = postBody.empty() ? cli.Get(path.c_str())
+                                         : cli.Post(path.c_str(), postBody, "application/x-www-form-urlencoded");
+    if (!r) return 0;
+    if (body) *body = r->body;
+    if (contentType) *contentType = r->get_header_value("Content-Type");
+    return r->status;
+}
+
+QJsonObject ServerProcess::session(const QString &workstation) const {
+    return call(QStringLiteral("BuyukGetir"), {workstation}).result().at(0).toObject();
+}
+
+TableView ServerProcess::table(const QString &method, const QJsonArray &params) const {
+    const Answer a = call(method, params);
+    EXPECT_EQ(a.status, 200) << method.toStdString() << ": " << a.error().toStdString();
+    return TableView{a.result().last().toObject()};
+}
+
+namespace {
+std::map<std::string, std::unique_ptr<ServerProcess>> &shared() {
+    static std::map<std::string, std::unique_ptr<ServerProcess>> m;
+    return m;
+}
+std::map<std::string, std::string> &failures() {
+    static std::map<std::string, std::string> m;
+    return m;
+}
+}  // namespace
+
+void ServerTest::startShared(const std::string &backend) {
+    if (shared().count(backend) || failures().count(backend)) return;
+    auto s = std::make_unique<ServerProcess>();
+    std::string why;
+    if (s->start(backend, items(), why)) shared()[backend] = std::move(s);
+    else failures()[backend] = why;
+}
+
+void ServerTest::SetUp() {
+    if (GetParam() == "postgresql" && qEnvironmentVariableIsEmpty("ORVEL_PG_URL"))
+        GTEST_SKIP() << "ORVEL_PG_URL is not set: the PostgreSQL run is skipped (./test starts a local cluster)";
+    startShared(GetParam());
+    ASSERT_TRUE(shared().count(GetParam())) << failures()[GetParam()];
+}
+
+ServerProcess &ServerTest::server() { return *shared()[GetParam()]; }
+
+std::string backendName(const ::testing::TestParamInfo<std::string> &info) { return info.param; }
+
+}  // namespace orvel::test

@@ -1,0 +1,77 @@
+#pragma once
+// A real orvel-server child process on ephemeral ports, over a fresh demo
+// database: an SQLite file in a temporary folder, or a new PostgreSQL database
+// on the cluster named by ORVEL_PG_URL.
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+namespace orvel::test {
+
+struct Answer {
+    int status = 0;
+    QJsonObject body;
+    QJsonArray result() const { return body.value(QStringLiteral("result")).toArray(); }
+    QString error() const { return body.value(QStringLiteral("error")).toString(); }
+};
+
+// Columns of a table-form value by name: type code and values.
+struct TableView {
+    QJsonObject json;
+    int rows() const;
+    bool has(const QString &column) const;
+    int type(const QString &column) const;
+    QJsonArray values(const QString &column) const;
+    QJsonValue at(const QString &column, int row) const { return values(column).at(row); }
+    int rowWhere(const QString &column, const QJsonValue &v) const;  // -1 when absent
+};
+
+inline constexpr const char *kWorkstation = "TEST-WS-1";
+
+class ServerProcess {
+public:
+    // backend: "sqlite" or "postgresql"; returns false with the reason in `why`.
+    bool start(const std::string &backend, int items, std::string &why);
+    void kill();  // SIGKILL, as a crash would
+    void stop();  // SIGTERM; true when the process ended cleanly
+    bool stopCleanly();
+    bool running() const;
+    ~ServerProcess();
+
+    Answer call(const QString &method, const QJsonArray &params) const;
+    Answer raw(const std::string &httpMethod, const std::string &path, const std::string &body) const;
+    // GET on the web port.
+    int web(const std::string &path, std::string *body = nullptr, std::string *contentType = nullptr,
+            const std::string &postBody = {}) const;
+    QJsonObject session(const QString &workstation = QString::fromLatin1(kWorkstation)) const;
+    TableView table(const QString &method, const QJsonArray &params) const;
+
+    int rpcPort = 0, webPort = 0;
+    QString databaseUrl;  // file name or postgresql:// URL
+    bool postgres = false;
+
+private:
+    bool runTool(const QStringList &args, std::string &why);
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<QProcess> proc_;
+    QString pgAdminUrl_, pgDatabase_;
+};
+
+// Every server suite runs once per backend.
+class ServerTest : public ::testing::TestWithParam<std::string> {
+protected:
+    static void startShared(const std::string &backend);
+    void SetUp() override;
+    ServerProcess &server();
+    static int items() { return 300; }
+};
+
+std::string backendName(const ::testing::TestParamInfo<std::string> &info);
+
+}  // namespace orvel::test
