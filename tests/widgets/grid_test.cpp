@@ -361,6 +361,20 @@ TEST_F(GridTest, HeaderClickSortsKeepingTheFocusedRecordAndAutoWidthFills)
     EXPECT_EQ(total, grid.view()->viewport()->width());
 }
 
+TEST_F(GridTest, DatasetGoingAwayLeavesAnEmptyGrid)
+{
+    auto *own = new Dataset;
+    own->load(lineTable());
+    grid.setDataset(own);
+    grid.show();
+    ASSERT_EQ(grid.visibleRowCount(), kCount);
+    delete own;
+    EXPECT_EQ(grid.dataset(), nullptr);
+    EXPECT_EQ(grid.visibleRowCount(), 0);
+    EXPECT_EQ(grid.footerText(u"BARKOD"), "0");
+    EXPECT_FALSE(grid.grab().isNull());
+}
+
 // ---- export ----
 
 QJsonObject readBack(const QString &path)

@@ -193,7 +193,8 @@ private:
     {
         if (value.isEmpty())
             return;
-        check(worksheet_write_string(book_.sheet(), row, x, value.toUtf8().constData(), format));
+        constexpr qsizetype kCellLimit = 32767;  // longer texts are refused by spreadsheet programs
+        check(worksheet_write_string(book_.sheet(), row, x, value.left(kCellLimit).toUtf8().constData(), format));
     }
 
     void number(int row, int x, double value, lxw_format *format)

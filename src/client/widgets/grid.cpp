@@ -368,8 +368,8 @@ protected:
         if (current.row() == previous.row() && previous.isValid())
             return;
         const int record = grid_->model_->recordAt(current.row());
-        if (record >= 0 && grid_->dataset_ && grid_->model_->isAttached())
-            grid_->dataset_->moveTo(record);
+        if (record >= 0 && grid_->dataset() && grid_->model_->isAttached())
+            grid_->dataset()->moveTo(record);
         emit grid_->focusedRecordChanged(record);
     }
 
@@ -628,11 +628,9 @@ void Grid::resizeEvent(QResizeEvent *event)
 
 // ---- data ----
 
-void Grid::setDataset(Dataset *dataset)
-{
-    dataset_ = dataset;
-    model_->setDataset(dataset);
-}
+void Grid::setDataset(Dataset *dataset) { model_->setDataset(dataset); }
+
+Dataset *Grid::dataset() const { return model_->dataset(); }
 
 void Grid::clearRows() { model_->clearRows(); }
 void Grid::addRow(const QVariantList &values) { model_->addRow(values); }
@@ -666,7 +664,7 @@ void Grid::afterReset()
             if (model_->rowAt(r).kind == GridModel::GroupRow)
                 view_->setSpan(r, 0, 1, model_->columnCount());
     if (model_->rowCount() > 0) {
-        int row = dataset_ && model_->isAttached() ? model_->viewRowOf(dataset_->recNo()) : -1;
+        int row = dataset() && model_->isAttached() ? model_->viewRowOf(dataset()->recNo()) : -1;
         if (row < 0)
             row = 0;
         int col = 0;

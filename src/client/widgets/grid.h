@@ -155,7 +155,7 @@ public:
 
     // ---- data ----
     void setDataset(Dataset *dataset);  // bound mode; the grid does not own it
-    Dataset *dataset() const { return dataset_; }
+    Dataset *dataset() const;
     // Rows of the grid's own (unbound mode): values in column order.
     void clearRows();
     void addRow(const QVariantList &values);
@@ -234,7 +234,6 @@ private:
     int column(QStringView field) const;
 
     GridLook look_;
-    Dataset *dataset_ = nullptr;
     GridModel *model_ = nullptr;
     GridView *view_ = nullptr;
     GridFooter *footer_ = nullptr;
