@@ -72,18 +72,14 @@ void SepetEkle2(Call &c) {
     miktarKontrol(miktar);
     const StokBilgi s = stokBilgi(db, stokno, carino);
     const Fiyat f = istenenFiyat(k, s.fiyat, c.dbl(7), oranlar(c));
-    QSqlQuery &var = db.run("SELECT sirano FROM sepet WHERE carino = ? AND stokno = ?", {carino, stokno});
-    if (var.next()) {
-        const int sirano = var.value(0).toInt();
-        db.run("UPDATE sepet SET miktar = miktar + ?, birimfiyat = ?, ind1 = ?, ind2 = ?, ind3 = ?, ind4 = ? "
-               "WHERE sirano = ?",
-               {miktar, f.birim, f.oran[0], f.oran[1], f.oran[2], f.oran[3], sirano});
-    } else {
-        db.run("INSERT INTO sepet (carino, stokno, barkod, stokadi, miktar, birimfiyat, kdv, ind1, ind2, ind3, ind4, "
-               "k, sec, verilistarihi, verenid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?)",
-               {carino, stokno, s.barkod, s.adi, miktar, f.birim, s.kdv, f.oran[0], f.oran[1], f.oran[2], f.oran[3],
-                f.kampanya, simdi(), k.sirano});
-    }
+    // One statement, so that two clients adding the same item at once add up.
+    db.run("INSERT INTO sepet (carino, stokno, barkod, stokadi, miktar, birimfiyat, kdv, ind1, ind2, ind3, ind4, k, sec, "
+           "verilistarihi, verenid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?) "
+           "ON CONFLICT (carino, stokno) DO UPDATE SET miktar = sepet.miktar + excluded.miktar, "
+           "birimfiyat = excluded.birimfiyat, ind1 = excluded.ind1, ind2 = excluded.ind2, ind3 = excluded.ind3, "
+           "ind4 = excluded.ind4",
+           {carino, stokno, s.barkod, s.adi, miktar, f.birim, s.kdv, f.oran[0], f.oran[1], f.oran[2], f.oran[3],
+            f.kampanya, simdi(), k.sirano});
     tx.commit();
     c.answerInt(1);
 }

@@ -47,7 +47,7 @@ CREATE TABLE sepet (sirano {ID}, carino INTEGER NOT NULL REFERENCES cari(carino)
   ind1 {REAL} NOT NULL DEFAULT 0, ind2 {REAL} NOT NULL DEFAULT 0, ind3 {REAL} NOT NULL DEFAULT 0, ind4 {REAL} NOT NULL DEFAULT 0,
   k INTEGER NOT NULL DEFAULT 0, sec INTEGER NOT NULL DEFAULT 1, verilistarihi TEXT NOT NULL,
   verenid INTEGER NOT NULL REFERENCES kullanici(sirano), aciklama TEXT NOT NULL DEFAULT '');
-CREATE INDEX sepet_cari ON sepet(carino);
+CREATE UNIQUE INDEX sepet_cari_stok ON sepet(carino, stokno);
 CREATE TABLE siparis (idno {ID}, carino INTEGER NOT NULL REFERENCES cari(carino), tarih TEXT NOT NULL, saat TEXT NOT NULL,
   verenid INTEGER NOT NULL REFERENCES kullanici(sirano), teslimid INTEGER NOT NULL REFERENCES teslim_cinsi(id),
   kargoturid INTEGER NOT NULL REFERENCES kargo_turu(id), kargofirma INTEGER REFERENCES kargo_firma(sirano),
