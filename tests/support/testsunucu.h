@@ -41,6 +41,8 @@ public:
         return yol;
     }
 
+    void ekArgumanlar(QStringList a) { secenekler_.ekServeArgumanlari = std::move(a); }
+
     // Runs an administration command against the same database.
     void calistir(const QStringList &argumanlar) const
     {

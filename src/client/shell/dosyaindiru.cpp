@@ -167,6 +167,7 @@ void Tdosyaindir::NetHTTPClient1ReceiveData(qint64 alinan, qint64 toplam)
 void Tdosyaindir::NetHTTPClient1RequestError(const QString &metin)
 {
     MesajGoster(QStringLiteral("Hata Oluştu !\nHata: ") + metin, Hata, DugmeTamam, 2);
+    done(QDialog::Rejected);
     ProgramiBitir();
 }
 
@@ -187,6 +188,7 @@ void Tdosyaindir::IndirmeBitti(const QByteArray &govde)
         return;
     }
     QProcess::startDetached(KurulumDosyasi(), {QStringLiteral("/silent")});
+    done(QDialog::Accepted);
     ProgramiBitir();
 }
 
