@@ -12,6 +12,15 @@ namespace {
 // Nesting of transfer objects is shallow; a deeper value is hostile or broken.
 constexpr int maxDepth = 16;
 
+// An object id: a whole number that fits; anything else names no object.
+std::optional<qint64> idOf(const QJsonValue &v)
+{
+    const double d = v.toDouble(-1);
+    if (!v.isDouble() || d < 0 || d > 9007199254740992.0 || d != std::floor(d))
+        return std::nullopt;
+    return static_cast<qint64>(d);
+}
+
 void collectIds(const QJsonValue &v, ObjectIds &ids, int depth)
 {
     if (depth > 64)
@@ -24,9 +33,9 @@ void collectIds(const QJsonValue &v, ObjectIds &ids, int depth)
     if (!v.isObject())
         return;
     const QJsonObject o = v.toObject();
-    const QJsonValue id = o.value(QLatin1String("id"));
-    if (id.isDouble() && o.contains(QLatin1String("fields")))
-        ids.insert(static_cast<qint64>(id.toDouble()), o);
+    const auto id = idOf(o.value(QLatin1String("id")));
+    if (id && o.contains(QLatin1String("fields")))
+        ids.insert(*id, o);
     for (auto it = o.begin(); it != o.end(); ++it)
         collectIds(it.value(), ids, depth + 1);
 }
@@ -106,9 +115,10 @@ QJsonObject ObjectReader::fieldsOf(const QJsonValue &v, const char *expectedType
     QJsonObject o = v.toObject();
     const QJsonValue ref = o.value(QLatin1String("ref"));
     if (!ref.isUndefined()) {
-        if (!ref.isDouble() || !ids.contains(static_cast<qint64>(ref.toDouble())))
+        const auto id = idOf(ref);
+        if (!id || !ids.contains(*id))
             throw WireError("object of type " + expected + " refers to an unknown id");
-        o = ids.value(static_cast<qint64>(ref.toDouble()));
+        o = ids.value(*id);
     }
     const QString type = o.value(QLatin1String("type")).toString();
     if (type != QLatin1String(expectedType))

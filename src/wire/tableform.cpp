@@ -1,5 +1,6 @@
 #include "tableform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -22,6 +23,9 @@ void check(sj::error_code error, const char *what)
 }
 
 namespace {
+
+// Far beyond any real answer; bounds the work of matching names to columns.
+constexpr std::size_t maxColumns = 4096;
 
 void appendCell(std::string &out, const Column &c, std::size_t row)
 {
@@ -249,6 +253,8 @@ Table readTable(od::value value)
         for (auto entry : entries) {
             od::value e;
             check(entry.get(e), "column description");
+            if (table.columns.size() == maxColumns)
+                throw WireError("table has more than " + std::to_string(maxColumns) + " columns");
             table.addColumn(readColumnInfo(e));
         }
     }
@@ -273,21 +279,17 @@ Table readTable(od::value value)
         Column &c = table.columns[index];
         od::array values;
         check(field.value().get_array().get(values), "column values are not an array");
-        if (c.storage() == Storage::Text || c.storage() == Storage::Bytes) {
-            // The texts are never longer than their JSON: one reservation, no regrowth.
-            std::string_view raw;
-            bool rewoundValues;
-            check(values.raw_json().get(raw), "column values");
-            check(values.reset().get(rewoundValues), "column values");
-            c.reserveText(raw.size());
-        }
-        if (first) {
-            // One counting pass lets every column reserve exactly once.
-            std::size_t n = 0;
-            check(values.count_elements().get(n), "column values");
-            for (Column &each : table.columns)
-                each.reserve(n);
-        }
+        // One look at the column's JSON sizes its storage: rows as counted in the
+        // first column (never more than the JSON can hold: a value and a comma
+        // take two bytes), texts never longer than their JSON. No regrowth.
+        std::string_view raw;
+        bool rewoundValues;
+        check(values.raw_json().get(raw), "column values");
+        check(values.reset().get(rewoundValues), "column values");
+        if (first)
+            check(values.count_elements().get(rows), "column values");
+        c.reserve(std::min(rows, raw.size() / 2 + 1));
+        c.reserveText(raw.size());
         std::size_t row = 0;
         for (auto item : values) {
             od::value v;
@@ -295,7 +297,6 @@ Table readTable(od::value value)
             readCell(v, c, row++, scratch);
         }
         if (first) {
-            rows = row;
             first = false;
         } else if (row != rows) {
             throw WireError("column " + c.info().name + " has " + std::to_string(row) + " values, expected "
