@@ -15,7 +15,12 @@
 //       C({}, "Fiyat Bilgisi").weighted(2).drawn(fiyatCiz),
 //   });
 //   grid->setDataset(&sepet);
+//   grid->setRowHeight(60);
 //   connect(grid, &orvel::Grid::recordDoubleClicked, this, &Sayfa::satirDegistir);
+//   connect(grid, &orvel::Grid::resized, this, [=] { KolonGenislikAyarla(*grid, ekranGenisligi()); });
+//
+// A background load: grid->detach() on the UI thread, the worker fills the
+// dataset, then grid->attach() on the UI thread draws the new rows once.
 #include <QColor>
 #include <QFont>
 #include <QList>
