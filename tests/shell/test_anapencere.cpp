@@ -122,7 +122,7 @@ TEST_F(AnaPencereTest, YerlesimYukaridanAsagiya)
     // Header: logo left, labels next, banner and menu button on the right.
     EXPECT_EQ(f.Image1->size(), QSize(350, 100));
     EXPECT_FALSE(f.Image1->pixmap().isNull());
-    EXPECT_EQ(f.GridPanel1->width(), 442);
+    EXPECT_GE(f.GridPanel1->width(), 442);
     EXPECT_EQ(f.RxGIFAnimator1->size(), QSize(409, 100));
     EXPECT_EQ(f.Button3->width(), 84);
     EXPECT_LT(f.Image1->x(), f.GridPanel1->x());
@@ -133,6 +133,13 @@ TEST_F(AnaPencereTest, YerlesimYukaridanAsagiya)
         if (e != f.kullanicilbl && e != f.cariadilbl && e != f.saticilbl)
             basliklar << e->text();
     EXPECT_EQ(basliklar, QStringList({"Kullanıcı: ", "Firma: ", "Temsilci: "}));
+
+    // The window's font (13 px bold) reaches its controls and those pages add later.
+    auto *sonradan = new QLabel("yeni", f.ssepet);
+    for (QWidget *w : QList<QWidget *>{f.kullanicilbl, f.musteritus, sonradan}) {
+        EXPECT_TRUE(w->font().bold()) << w->objectName().toStdString();
+        EXPECT_EQ(w->font().pixelSize(), 13) << w->objectName().toStdString();
+    }
 
     // Search bar: hints, seven hidden 28x27 busy animations, the search box.
     EXPECT_EQ(f.SpeedButton1->toolTip(), "Temizle");
@@ -158,6 +165,9 @@ TEST_F(AnaPencereTest, YerlesimYukaridanAsagiya)
     for (auto *e : f.Panel3->findChildren<QLabel *>())
         if (!e->text().isEmpty())
             efsane << e->text();
+    for (auto *e : f.Panel3->findChildren<QLabel *>())
+        if (!e->text().isEmpty())
+            EXPECT_EQ(e->font().pixelSize(), 11);
     EXPECT_EQ(efsane, QStringList({"Durum Açıklaması:    ", " Stok mevcut  ", " Telefon Açınız  ", " Yolda  ",
                                    " Tedarik Sürecinde ", " Özel Sipariş  ", " Yok  "}));
     int resimler = 0;

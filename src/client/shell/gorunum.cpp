@@ -1,11 +1,38 @@
 #include "gorunum.h"
 
+#include "unit1.h"
+
 #include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPalette>
+#include <QPushButton>
 #include <QStyleFactory>
-#include <QWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
 
 namespace orvel {
+
+namespace {
+
+void zeminBoya(QWidget *w, const QColor &zemin)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, zemin);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+void yaziRengi(QWidget *w, const QColor &renk)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, renk);
+    w->setPalette(p);
+}
+
+}  // namespace
 
 void GorunumUygula(QApplication &uygulama)
 {
@@ -29,31 +56,37 @@ void GorunumUygula(QApplication &uygulama)
     uygulama.setPalette(p);
 }
 
-void AnaPencereGorunumu(QWidget &pencere)
+void AnaPencereGorunumu(TForm1 &f)
 {
-    pencere.setStyleSheet(QStringLiteral(R"(
-#Panel1 { background: #ffffff; border-bottom: 1px solid #c9d0d8; }
-#GridPanel1 QLabel[rol="baslikEtiketi"] { color: #5a6778; }
-#GridPanel1 QLabel[rol="degerEtiketi"] { color: #1c2530; }
-#Button3 { background: #ffffff; border: none; border-left: 1px solid #dde3ea; }
-#Button3:hover { background: #eef2f6; }
-#Panel2 { background: #dfe5ec; border-bottom: 1px solid #c3ccd6; }
-#araedit { background: #ffffff; border: 1px solid #9aa7b6; border-radius: 3px; padding: 0 4px; }
-#araedit:focus { border: 1px solid #2f7fc1; }
-#musteritus { background: #e20a17; color: #ffffff; border: none; border-radius: 3px; padding: 4px; }
-#musteritus:hover { background: #c20812; }
-#sPageControl1::pane { border: 1px solid #c3ccd6; background: #ffffff; top: -1px; }
-#sPageControl1 > QTabBar::tab {
-    background: #5a6778; color: #ffffff; font: bold 13px;
-    min-width: 104px; height: 45px; padding: 0 8px; margin: 2px 2px 0 0;
-    border-top-left-radius: 4px; border-top-right-radius: 4px;
-}
-#sPageControl1 > QTabBar::tab:hover { background: #6d7b8e; }
-#sPageControl1 > QTabBar::tab:selected { background: #e20a17; }
-#Panel3 { background: #f4f6f8; border-top: 1px solid #c3ccd6; }
-#Panel3 QLabel[rol="durumEtiketi"] { color: rgb(67, 76, 88); font: bold 11px; }
-#Panel5 { background: #ffffff; border-top: 1px solid #c3ccd6; }
-)"));
+    zeminBoya(f.Panel1, Qt::white);
+    for (auto *etiket : f.GridPanel1->findChildren<QLabel *>())
+        yaziRengi(etiket, etiket->property("rol").toString() == QLatin1String("baslikEtiketi") ? QColor(90, 103, 120)
+                                                                                             : QColor(28, 37, 48));
+    f.Button3->setStyleSheet(QStringLiteral(
+        "QToolButton { background: #ffffff; border: none; border-left: 1px solid #dde3ea; }"
+        "QToolButton:hover { background: #eef2f6; }"));
+
+    zeminBoya(f.Panel2, QColor(223, 229, 236));
+    f.araedit->setStyleSheet(QStringLiteral(
+        "QLineEdit { background: #ffffff; border: 1px solid #9aa7b6; border-radius: 3px; padding: 0 4px; }"
+        "QLineEdit:focus { border: 1px solid #2f7fc1; }"));
+    f.musteritus->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #e20a17; color: #ffffff; border: none; border-radius: 3px; padding: 4px; }"
+        "QPushButton:hover { background: #c20812; }"));
+
+    // Tabs 120 wide (104 + padding) and 45 high, white bold 13 px captions.
+    f.sPageControl1->tabBar()->setStyleSheet(QStringLiteral(
+        "QTabBar::tab { background: #5a6778; color: #ffffff; font: bold 13px;"
+        " min-width: 104px; height: 45px; padding: 0 8px; margin: 2px 2px 0 0;"
+        " border-top-left-radius: 4px; border-top-right-radius: 4px; }"
+        "QTabBar::tab:hover { background: #6d7b8e; }"
+        "QTabBar::tab:selected { background: #e20a17; }"));
+
+    zeminBoya(f.Panel3, QColor(244, 246, 248));
+    for (auto *etiket : f.Panel3->findChildren<QLabel *>())
+        yaziRengi(etiket, QColor(67, 76, 88));
+
+    zeminBoya(f.Panel5, Qt::white);
 }
 
 }  // namespace orvel

@@ -64,7 +64,6 @@ TForm1::TForm1(const Endpoints &uclar, const TSonucBilgisi &bilgi, QWidget *ebev
     yazi.setPixelSize(13);
     yazi.setBold(true);
     setFont(yazi);
-    AnaPencereGorunumu(*this);
 
     sbilgi.setBilgiSayarAdi(BilgisayarAdiAl());
     sbilgi.setBilgisayarKullanici(KullaniciAdiAl());
@@ -122,6 +121,7 @@ TForm1::TForm1(const Endpoints &uclar, const TSonucBilgisi &bilgi, QWidget *ebev
         }
     });
 
+    AnaPencereGorunumu(*this);
     araedit->setFocus();
 }
 
@@ -142,7 +142,9 @@ void TForm1::kurBaslik()
 
     GridPanel1 = new QWidget(Panel1);
     GridPanel1->setObjectName(QStringLiteral("GridPanel1"));
-    GridPanel1->setFixedWidth(442);
+    // At least its design width; it takes the free room so that a long
+    // representative line is not cut off.
+    GridPanel1->setMinimumWidth(442);
     auto *izgara = new QGridLayout(GridPanel1);
     izgara->setContentsMargins(8, 6, 4, 6);
     izgara->setHorizontalSpacing(2);
@@ -169,8 +171,7 @@ void TForm1::kurBaslik()
         ++satir;
     }
     izgara->setColumnStretch(1, 1);
-    duzen->addWidget(GridPanel1);
-    duzen->addStretch(1);
+    duzen->addWidget(GridPanel1, 1);
 
     RxGIFAnimator1 = etiketOlustur(QString(), Panel1, "RxGIFAnimator1");
     RxGIFAnimator1->setFixedSize(409, 100);
@@ -331,7 +332,9 @@ void TForm1::kurDurumAciklamasi()
 
     auto aciklama = [this](const QString &metin) {
         auto *e = etiketOlustur(metin, Panel3);
-        e->setProperty("rol", QStringLiteral("durumEtiketi"));
+        QFont kucuk = e->font();
+        kucuk.setPixelSize(11);
+        e->setFont(kucuk);
         return e;
     };
     duzen->addWidget(aciklama(QStringLiteral("Durum Açıklaması:    ")));
