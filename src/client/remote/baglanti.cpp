@@ -191,6 +191,8 @@ std::vector<wire::Value> Baglanti::Cagir(const wire::Method &metod, const std::v
     }
     try {
         return wire::decodeResult(metod, govde);
+    } catch (const std::bad_alloc &) {
+        throw BaglantiHatasi("Not enough memory for the answer to " + std::string(metod.name) + ".");
     } catch (const wire::WireError &e) {
         if (auto metin = wire::errorText(govde))
             throw BaglantiHatasi(*metin);
