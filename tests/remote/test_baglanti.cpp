@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 using namespace orvel;
 using namespace std::chrono_literals;
@@ -228,4 +230,32 @@ TEST_F(BaglantiTest, UiFrameClosesTheConnectionAlsoWhenTheCallFails)
     EXPECT_FALSE(ArayuzCagrisi(kapali, [](TServerMethods1Client &) { FAIL(); }));
     ASSERT_EQ(mesajlar.size(), 12u);
     EXPECT_EQ(mesajlar.back().metin, kurulamiyor);
+}
+
+TEST_F(BaglantiTest, ParallelLoadsOnClonesDoNotDisturbEachOther)
+{
+    DenemeSunucusu sunucu([](const AlinanIstek &i) -> DenemeSunucusu::Cevap {
+        // Echo the account number back, so that a crossed answer would show.
+        const std::string carino = i.govde.substr(16, i.govde.size() - 18);
+        return {200, R"({"result":["cari )" + carino + R"("]})"};
+    });
+    const Baglanti bagc = baglanti(sunucu.port());
+    std::atomic<int> yanlis{0};
+    std::vector<std::thread> isciler;
+    for (int n = 0; n < 4; ++n) {
+        isciler.emplace_back([&, n] {
+            IsciCagrisi(bagc, [&](TServerMethods1Client &p) {
+                for (int i = 0; i < 25; ++i) {
+                    const int carino = n * 1000 + i;
+                    if (p.CariVadeGunGecmismiBul(carino) != QString("cari %1").arg(carino))
+                        ++yanlis;
+                }
+            });
+        });
+    }
+    for (auto &t : isciler)
+        t.join();
+    EXPECT_EQ(yanlis.load(), 0);
+    EXPECT_EQ(sunucu.istekler().size(), 100u);
+    EXPECT_TRUE(mesajlar.empty());
 }
