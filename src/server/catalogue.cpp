@@ -108,30 +108,21 @@ private:
     bool durumSayi_;
 };
 
-// Search statements for 1..kMaxKelime words: each word is a prefix of an
-// indexed token (a range on the token index), and every word must match.
-constexpr int kMaxKelime = 6;
-const char *aramaSql(int kelime) {
-    static const auto sqls = [] {
-        std::array<std::string, kMaxKelime + 1> s;
-        for (int n = 1; n <= kMaxKelime; ++n) {
-            std::string sub;
-            for (int i = 0; i < n; ++i) {
-                if (i) sub += " INTERSECT ";
-                sub += "SELECT stokno FROM stok_kelime WHERE kelime >= ? AND kelime < ?";
-            }
-            s[std::size_t(n)] = std::string(STOK_KOLONLARI) + "WHERE s.stokno IN (" + sub + ") ORDER BY s.adi, s.stokno LIMIT ?";
-        }
-        return s;
-    }();
-    return sqls[std::size_t(kelime)].c_str();
-}
+// Every word of the search text must be the start of one of the item's
+// indexed tokens (codes, names, OEM numbers, make, model, group).
+constexpr int kMaxKelime = 8;
+const char *const kAraSqlite = STOK_KOLONLARI
+    "WHERE s.stokno IN (SELECT rowid FROM stok_ara WHERE stok_ara MATCH ?) ORDER BY s.adi, s.stokno LIMIT ?";
+const char *const kAraPostgres = STOK_KOLONLARI
+    "WHERE s.stokno IN (SELECT stokno FROM stok_ara WHERE metin @@ to_tsquery('simple', ?)) "
+    "ORDER BY s.adi, s.stokno LIMIT ?";
 
-// The smallest text greater than every text that starts with `prefix`.
-QString sonrakiOnek(const QString &prefix) {
-    QString s = prefix;
-    s[s.size() - 1] = QChar(s.back().unicode() + 1);
-    return s;
+// Tokens are letters and digits only, so they are safe inside either query language.
+QString aramaSorgusu(const QStringList &words, bool postgres) {
+    QStringList parts;
+    for (const QString &w : words)
+        parts << (postgres ? w + QStringLiteral(":*") : u'"' + w + QStringLiteral("\" *"));
+    return parts.join(postgres ? QStringLiteral(" & ") : QStringLiteral(" "));
 }
 
 int cariNo(const std::optional<Oturum> &o) { return o ? o->CARINO : 0; }
@@ -140,19 +131,13 @@ void StokAraGetirOrvelOto(Call &c) {
     const QString aranan = c.text(0);
     const auto oturum = c.oturum(1);
     QStringList kelime = kelimeler(aranan, false);
-    // Codes are indexed with their separators removed as well ("04E-115" finds "04E115561H").
-    QStringList sorgu;
-    for (const QString &k : kelime) sorgu << k;
-    // Longest words first: they narrow the search most.
-    std::sort(sorgu.begin(), sorgu.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
-    if (sorgu.size() > kMaxKelime) sorgu = sorgu.mid(0, kMaxKelime);
+    if (kelime.size() > kMaxKelime) kelime = kelime.mid(0, kMaxKelime);
     Db &db = c.db();
     StokTablosu t(false);
-    if (!sorgu.isEmpty()) {
-        QVariantList binds;
-        for (const QString &k : sorgu) binds << k << sonrakiOnek(k);
-        binds << c.settings.maxSearchRows;
-        t.satirlar(db.run(aramaSql(int(sorgu.size())), binds), cariOranlari(db, cariNo(oturum)));
+    if (!kelime.isEmpty()) {
+        const QString sorgu = aramaSorgusu(kelime, db.postgres());
+        t.satirlar(db.run(db.postgres() ? kAraPostgres : kAraSqlite, {sorgu, c.settings.maxSearchRows}),
+                   cariOranlari(db, cariNo(oturum)));
     }
     c.answerTable(t.tablo());
 }

@@ -421,14 +421,17 @@ void stokKelimeleriYaz(Db &db, int stokno, const QStringList &metinler, const QS
     for (const QString &m : metinler) tum << kelimeler(m, false);
     for (const QString &k : kodlar) tum << kelimeler(k, true);
     tum.removeDuplicates();
-    for (const QString &k : tum)
-        if (!k.isEmpty()) db.run("INSERT INTO stok_kelime (kelime, stokno) VALUES (?, ?) ON CONFLICT DO NOTHING", {k, stokno});
+    const QString metin = tum.join(u' ');
+    if (db.postgres())
+        db.run("INSERT INTO stok_ara (stokno, metin) VALUES (?, to_tsvector('simple', ?))", {stokno, metin});
+    else
+        db.run("INSERT INTO stok_ara (rowid, metin) VALUES (?, ?)", {stokno, metin});
 }
 
 void dropAll(Db &db) {
     const char *tablolar[] = {"giden_posta", "ayar", "banner", "duyuru", "sanalpos", "tahsilat_satir", "fatura_satir",
                               "cari_hareket", "siparis_satir", "siparis", "sepet", "kargo_firma", "kargo_turu",
-                              "teslim_cinsi", "stok_kelime", "stok", "resim", "istasyon", "kullanici", "cari", "satici", "surum"};
+                              "teslim_cinsi", "stok_ara", "stok", "resim", "istasyon", "kullanici", "cari", "satici", "surum"};
     for (const char *t : tablolar)
         db.execute(QStringLiteral("DROP TABLE IF EXISTS %1%2").arg(QLatin1String(t), db.postgres() ? QStringLiteral(" CASCADE") : QString()));
 }

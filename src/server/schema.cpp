@@ -36,8 +36,7 @@ CREATE TABLE stok (stokno {ID}, barkod TEXT NOT NULL, adi TEXT NOT NULL, digerad
   resimno INTEGER REFERENCES resim(resimno));
 CREATE INDEX stok_yeni ON stok(yeni);
 CREATE INDEX stok_kamp ON stok(kampfiyat);
-CREATE TABLE stok_kelime (kelime TEXT{C} NOT NULL, stokno INTEGER NOT NULL REFERENCES stok(stokno),
-  PRIMARY KEY (kelime, stokno)){WITHOUT_ROWID};
+{STOK_ARA};
 CREATE TABLE teslim_cinsi (id INTEGER PRIMARY KEY, adi TEXT NOT NULL);
 CREATE TABLE kargo_turu (id INTEGER PRIMARY KEY, adi TEXT NOT NULL);
 CREATE TABLE kargo_firma (sirano INTEGER PRIMARY KEY, turid INTEGER NOT NULL REFERENCES kargo_turu(id),
@@ -97,8 +96,14 @@ QString dialect(const char *sql, bool pg) {
     s.replace(QLatin1String("{ID}"), pg ? QLatin1String("SERIAL PRIMARY KEY") : QLatin1String("INTEGER PRIMARY KEY AUTOINCREMENT"));
     s.replace(QLatin1String("{REAL}"), pg ? QLatin1String("DOUBLE PRECISION") : QLatin1String("REAL"));
     s.replace(QLatin1String("{BLOB}"), pg ? QLatin1String("BYTEA") : QLatin1String("BLOB"));
-    s.replace(QLatin1String("{C}"), pg ? QLatin1String(" COLLATE \"C\"") : QLatin1String(""));
-    s.replace(QLatin1String("{WITHOUT_ROWID}"), pg ? QLatin1String("") : QLatin1String(" WITHOUT ROWID"));
+    // Search index of the stock: the folded tokens of each item, matched by
+    // prefix. SQLite: an FTS5 table (rowid = stokno); PostgreSQL: a tsvector
+    // with a GIN index.
+    s.replace(QLatin1String("{STOK_ARA}"),
+              pg ? QLatin1String("CREATE TABLE stok_ara (stokno INTEGER PRIMARY KEY REFERENCES stok(stokno), "
+                                 "metin TSVECTOR NOT NULL); CREATE INDEX stok_ara_metin ON stok_ara USING GIN (metin)")
+                 : QLatin1String("CREATE VIRTUAL TABLE stok_ara USING fts5(metin, "
+                                 "tokenize = 'unicode61 remove_diacritics 0', prefix = '2 3')"));
     return s;
 }
 
