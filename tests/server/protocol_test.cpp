@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "server_fixture.h"
+#include "wire/katalog.h"
 
 using namespace orvel::test;
 
@@ -74,6 +75,34 @@ TEST_P(Protocol, RequestFormsAndErrors) {
             EXPECT_FALSE(a.error().isEmpty());
         } else {
             EXPECT_TRUE(a.error().contains(QString::fromUtf8(c.check))) << a.error().toStdString();
+        }
+    }
+}
+
+// Every method of the shared catalogue is published: with inputs of the right
+// kinds it answers 200, or 500 when a rule refuses the values, never 404/400,
+// and a 200 carries the outs and the result the catalogue declares.
+TEST_P(Protocol, EveryCatalogueMethodIsAnswered) {
+    for (const orvel::wire::Method &m : orvel::wire::catalogue()) {
+        SCOPED_TRACE(m.name);
+        QJsonArray params;
+        for (const orvel::wire::Param &p : m.inputs) {
+            switch (p.kind) {
+            case orvel::wire::Kind::Text: params << ""; break;
+            case orvel::wire::Kind::Int32:
+            case orvel::wire::Kind::Int64: params << 1; break;
+            case orvel::wire::Kind::Double: params << 1.0; break;
+            case orvel::wire::Kind::Date: params << "2026-01-01 00:00:00.000"; break;
+            case orvel::wire::Kind::Boolean: params << false; break;
+            default: params << QJsonValue(); break;
+            }
+        }
+        const Answer a = server().call(QString::fromLatin1(m.name), params);
+        EXPECT_TRUE(a.status == 200 || a.status == 500) << a.status << " " << a.error().toStdString();
+        if (a.status == 200) {
+            EXPECT_EQ(std::size_t(a.result().size()), m.resultCount());
+        } else {
+            EXPECT_FALSE(a.error().isEmpty());
         }
     }
 }
