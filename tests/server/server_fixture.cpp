@@ -225,7 +225,19 @@ std::map<std::string, std::string> &failures() {
 }
 }  // namespace
 
+// Stops the shared servers (and drops their databases) before static
+// destruction, while Qt's SQL and process machinery is still alive.
+class SharedServers : public ::testing::Environment {
+public:
+    void TearDown() override { shared().clear(); }
+};
+
 void ServerTest::startShared(const std::string &backend) {
+    static const bool registered = [] {
+        ::testing::AddGlobalTestEnvironment(new SharedServers);
+        return true;
+    }();
+    (void)registered;
     if (shared().count(backend) || failures().count(backend)) return;
     auto s = std::make_unique<ServerProcess>();
     std::string why;
