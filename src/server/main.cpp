@@ -9,6 +9,7 @@
 #include <pthread.h>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 #include "admin.h"
 #include "demo.h"
@@ -218,6 +219,12 @@ int main(int argc, char **argv) {
     }
     // Documents and demo pictures need fonts and painting, never a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {  // a private one, so that Qt does not warn
+        const QString dir = QDir::temp().filePath(QStringLiteral("orvel-runtime-%1").arg(getuid()));
+        QDir().mkpath(dir);
+        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", dir.toLocal8Bit());
+    }
     int qtArgc = 1;
     QGuiApplication app(qtArgc, argv);
     Options o;
