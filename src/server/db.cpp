@@ -41,6 +41,9 @@ Db::Db(const DbLocation &where) : postgres_(where.isPostgres()) {
         execute(QStringLiteral("PRAGMA journal_mode=WAL"));
         execute(QStringLiteral("PRAGMA foreign_keys=ON"));
         execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        // Pages through a shared mapping instead of one read call each.
+        execute(QStringLiteral("PRAGMA mmap_size=1073741824"));
+        execute(QStringLiteral("PRAGMA cache_size=-16000"));
     } else {
         execute(QStringLiteral("SET client_min_messages TO WARNING"));
     }
