@@ -478,7 +478,9 @@ TEST_P(Methods, WebEndpoints) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(server().web(c.path, &body, &type), c.status);
-        if (c.type) EXPECT_EQ(type.rfind(c.type, 0), 0u) << type;
+        if (c.type) {
+            EXPECT_EQ(type.rfind(c.type, 0), 0u) << type;
+        }
     }
     EXPECT_EQ(server().web("/exe/OrvelSetup.exe", &body), 200);
     EXPECT_EQ(body, std::string(70000, 'x'));  // streamed whole
