@@ -16,10 +16,14 @@ bool DbLocation::isPostgres() const {
 namespace {
 std::atomic<int> connectionCounter{0};
 
-[[noreturn]] void fail(const QString &what, const QSqlError &e) {
+}  // namespace
+
+void Db::fail(const QString &what, const QSqlError &e) {
+    // The PostgreSQL driver reports a lost server as a plain statement error, so
+    // any failure there gets a fresh connection for the next call.
+    if (postgres_ || e.type() == QSqlError::ConnectionError || !db_.isOpen()) broken_ = true;
     throw DbError((what + QStringLiteral(": ") + e.text()).toStdString());
 }
-}  // namespace
 
 Db::Db(const DbLocation &where) : postgres_(where.isPostgres()) {
     name_ = QStringLiteral("orvel-%1").arg(++connectionCounter);
@@ -36,7 +40,8 @@ Db::Db(const DbLocation &where) : postgres_(where.isPostgres()) {
         db_.setDatabaseName(where.url);
         db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
     }
-    if (!db_.open()) fail(QStringLiteral("Veritabanı açılamadı"), db_.lastError());
+    if (!db_.open())
+        throw DbError((QStringLiteral("Veritabanı açılamadı: ") + db_.lastError().text()).toStdString());
     if (!postgres_) {
         execute(QStringLiteral("PRAGMA journal_mode=WAL"));
         execute(QStringLiteral("PRAGMA foreign_keys=ON"));
@@ -59,7 +64,7 @@ Db::~Db() {
 Db &Db::forThread(const DbLocation &where) {
     thread_local std::unique_ptr<Db> db;
     thread_local QString url;
-    if (!db || url != where.url) {
+    if (!db || url != where.url || db->broken_) {
         db.reset();
         db = std::make_unique<Db>(where);
         url = where.url;

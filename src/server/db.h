@@ -3,6 +3,7 @@
 // bound to the thread that opened them), prepared statements cached per
 // connection, explicit transactions, and conversion of rows into wire tables.
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
@@ -58,7 +59,9 @@ public:
 
 private:
     QSqlQuery &prepared(const char *sql);
+    [[noreturn]] void fail(const QString &what, const QSqlError &e);
     QString name_;
+    bool broken_ = false;  // the server went away: the next call opens a new connection
     QSqlDatabase db_;
     bool postgres_ = false;
     bool inTx_ = false;
