@@ -1,0 +1,82 @@
+// The command line: help, demo, user and workstation administration, and what
+// a served database then answers.
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "server_fixture.h"
+
+using namespace orvel::test;
+
+namespace {
+
+struct Ran {
+    int code;
+    QString out, err;
+};
+
+Ran komut(const QStringList &args) {
+    QProcess p;
+    p.start(QString::fromLocal8Bit(qgetenv("ORVEL_SERVER_BIN")), args);
+    p.waitForFinished(120000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+}  // namespace
+
+TEST(Cli, AdministrationCommands) {
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("ORVEL_SERVER_BIN"));
+    const Ran help = komut({QStringLiteral("--help")});
+    EXPECT_EQ(help.code, 0);
+    for (const char *word : {"serve", "demo", "user-add", "bind", "unbind", "--web-port", "--installer"})
+        EXPECT_TRUE(help.out.contains(QLatin1String(word))) << word;
+    EXPECT_NE(komut({QStringLiteral("yok-boyle")}).code, 0);
+    EXPECT_NE(komut({QStringLiteral("serve")}).code, 0);  // --database is required
+
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("cli.db"));
+    ASSERT_EQ(komut({"demo", "--database", db, "--items", "60", "--workstation", "PC-1"}).code, 0);
+    EXPECT_TRUE(komut({"migrate", "--database", db}).out.contains(QStringLiteral("schema version 1")));
+
+    const struct {
+        QStringList args;
+        bool ok;
+    } cases[] = {
+        {{"user-add", "--name", "yeni", "--password", "abc", "--kind", "5"}, false},  // a dealer needs an account
+        {{"user-add", "--name", "yeni", "--password", "abc", "--kind", "5", "--account", "2"}, true},
+        {{"user-add", "--name", "YENI", "--password", "x", "--kind", "5", "--account", "2"}, false},  // names are unique
+        {{"user-add", "--name", "pasif2", "--password", "x", "--kind", "2", "--inactive"}, true},
+        {{"user-add", "--name", "z", "--password", "x", "--kind", "abc"}, false},
+        {{"bind", "--workstation", "PC-NEW", "--user", "yeni"}, true},
+        {{"bind", "--workstation", "PC-OLD", "--user", "yeni"}, true},
+        {{"bind", "--workstation", "PC-X", "--user", "kimse"}, false},
+        {{"unbind", "--workstation", "PC-OLD"}, true},
+        {{"unbind", "--workstation", "PC-OLD"}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        EXPECT_EQ(komut(c.args + QStringList{"--database", db}).code == 0, c.ok);
+    }
+    const QString list = komut({"user-list", "--database", db}).out;
+    EXPECT_TRUE(list.contains(QStringLiteral("YENI\t5\t1\t120.01.002\tPC-NEW")));
+    EXPECT_TRUE(list.contains(QStringLiteral("PASIF2\t2\t0")));
+
+    // The served database knows the new binding, with the password upper-cased.
+    QProcess serve;
+    serve.start(QString::fromLocal8Bit(qgetenv("ORVEL_SERVER_BIN")),
+                {"serve", "--database", db, "--port", "0", "--web-port", "0", "--client-version", "4"});
+    ASSERT_TRUE(serve.waitForReadyRead(20000));
+    const QStringList parts = QString::fromUtf8(serve.readLine()).trimmed().split(u' ');
+    ASSERT_EQ(parts.size(), 3);
+    ServerProcess client;
+    client.rpcPort = parts[1].mid(4).toInt();
+    const QJsonObject f = client.session(QStringLiteral("PC-NEW")).value(QStringLiteral("fields")).toObject();
+    EXPECT_EQ(f.value(QStringLiteral("FADI")).toString(), QStringLiteral("YENI"));
+    EXPECT_EQ(f.value(QStringLiteral("FSIFRE")).toString(), QStringLiteral("ABC"));
+    EXPECT_EQ(f.value(QStringLiteral("FCARINO")).toInt(), 2);
+    EXPECT_EQ(f.value(QStringLiteral("FVersion")).toInt(), 4);
+    EXPECT_FALSE(client.session(QStringLiteral("PC-OLD")).value(QStringLiteral("fields")).toObject().value(QStringLiteral("FVarmi")).toBool());
+    EXPECT_TRUE(client.session(QStringLiteral("PC-1")).value(QStringLiteral("fields")).toObject().value(QStringLiteral("FVarmi")).toBool());
+    serve.terminate();
+    EXPECT_TRUE(serve.waitForFinished(10000));
+    EXPECT_EQ(serve.exitCode(), 0);
+}
