@@ -145,8 +145,9 @@ void ObjectReader::operator()(const char *name, QString &v)
     QJsonValue j;
     if (!member(name, j))
         return;
-    if (!j.isString())
-        wrongKind(name, "a text");
+    // An unpaired surrogate ("\udc00") cannot be written back as UTF-8: refuse it.
+    if (!j.isString() || !QStringView(j.toString()).isValidUtf16())
+        wrongKind(name, "a text of valid Unicode");
     v = j.toString();
 }
 

@@ -119,7 +119,7 @@ void readCell(od::value v, Column &c, std::size_t row, std::string &scratch)
         }
         std::string_view s;
         if (v.get_string().get(s) != sj::SUCCESS)
-            cellError(c, row, "a text");
+            cellError(c, row, "a text with valid escapes");
         c.appendText(s);
         break;
     }

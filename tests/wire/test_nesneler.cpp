@@ -95,6 +95,7 @@ TEST(Nesneler, WrongKindsAndWrongTypesAreErrors)
         R"({"type":"baglantiu.TSonucBilgisi","id":1,"fields":{"FVarmi":1}})",
         R"({"type":"baglantiu.TSonucBilgisi","id":1,"fields":{"FADI":null}})",
         R"({"type":"baglantiu.TSonucBilgisi","id":1,"fields":{"FADI":["a"]}})",
+        R"({"type":"baglantiu.TSonucBilgisi","id":1,"fields":{"FADI":"x\udddd"}})",
         R"({"type":"baglantiu.TTusSonuclari","id":1,"fields":{}})",
         R"({"type":"TSonucBilgisi","id":1,"fields":{}})",
         R"({"id":1,"fields":{}})",
