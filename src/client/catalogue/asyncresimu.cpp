@@ -19,8 +19,9 @@ std::optional<QImage> SunucuResmiCoz(const QByteArray &veri, qint64 boy)
 {
     if (boy == 0 || veri.size() != boy)
         return std::nullopt;
+    // The server sends JPEG; a picture stored in another format decodes as well.
     QImage resim;
-    if (!resim.loadFromData(veri, "JPEG"))
+    if (!resim.loadFromData(veri))
         throw JpegHatasi("JPEG resmi çözülemedi");
     return resim;
 }
