@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -118,6 +119,14 @@ void Ttumsiparisler::Goster()
     QScreen *ekran = screen() ? screen() : QGuiApplication::primaryScreen();
     const QSize boyut = ekran ? ekran->size() : QSize(1280, 800);
     setGeometry(50, 50, boyut.width() - 100, boyut.height() - 150);
+}
+
+void Ttumsiparisler::showEvent(QShowEvent *olay)
+{
+    QDialog::showEvent(olay);
+    // The grid's view learns its final size only once the window is on screen;
+    // fit the columns to that width then.
+    QTimer::singleShot(0, this, [this] { cxGrid1->setAutoWidth(true); });
 }
 
 void SiparisHareketleriGoster(QWidget *sahip, const Baglanti &bagc, const TSonucBilgisi &sbilgi, int stokno,

@@ -37,6 +37,9 @@ public:
     Grid *cxGrid1 = nullptr;
     QPushButton *Button1 = nullptr;  // "Kapat"
     QPushButton *Button2 = nullptr;  // "Excel Kaydet"
+
+protected:
+    void showEvent(QShowEvent *olay) override;
 };
 
 // Opens the window for a stock number (0: every order line): role settings,
