@@ -39,7 +39,7 @@ struct Ortam {
             QSqlDatabase vt = QSqlDatabase::addDatabase("QSQLITE", "bench");
             vt.setDatabaseName(sunucu->veritabani());
             vt.open();
-            QSqlQuery(vt).exec("INSERT INTO stok_kelime (kelime, stokno) SELECT 'HEPSI', stokno FROM stok");
+            QSqlQuery(vt).exec("UPDATE stok_ara SET metin = metin || ' HEPSI'");
             vt.close();
         }
         QSqlDatabase::removeDatabase("bench");

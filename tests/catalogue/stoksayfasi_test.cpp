@@ -64,6 +64,17 @@ std::vector<QPixmap> durumResimleri()
     return r;
 }
 
+// Status values 0..5 over the pictures above, as the basket-like grids show them.
+PictureList durumListesi()
+{
+    const auto r = durumResimleri();
+    PictureList l;
+    l.images = QList<QPixmap>(r.begin(), r.end());
+    l.values = {{"0", 4, "Yok"}, {"1", 0, "Var"}, {"2", 8, "Telefon Açınız"},
+                {"3", 2, "Yolda"}, {"4", 1, "Özel Sipariş"}, {"5", 5, "Tedarik Sürecinde"}};
+    return l;
+}
+
 // Saves a picture of a window when ORVEL_EKRAN_GORUNTUSU names a folder.
 void goruntuKaydet(QWidget *w, const char *ad)
 {
@@ -151,7 +162,7 @@ protected:
         p.anaPencere = &pencere;
         p.durumResimleri = durumResimleri();
         p.SiparisHareketleriGoster = [this](int stokno) {
-            SiparisHareketleriGoster(&pencere, bagc, sbilgi, stokno, durumResimleri());
+            SiparisHareketleriGoster(&pencere, bagc, sbilgi, stokno, durumListesi());
         };
         sayfa = std::make_unique<TStokSayfasi>(std::move(p), bagc, sbilgi, sepet, *ekleme);
         pencere.resize(1400, 800);
@@ -202,8 +213,9 @@ protected:
     void ellliYediKalem()
     {
         QSqlQuery q(vt);
-        ASSERT_TRUE(q.exec("INSERT INTO stok_kelime (kelime, stokno) SELECT 'ELLIYEDI', stokno FROM stok "
-                           "ORDER BY stokno LIMIT 57"));
+        ASSERT_TRUE(q.exec("UPDATE stok_ara SET metin = metin || ' ELLIYEDI' "
+                       "WHERE rowid IN (SELECT stokno FROM stok ORDER BY stokno LIMIT 57)"))
+        << q.lastError().text().toStdString();
     }
 
     // Searches an item by its barcode and focuses its row.
@@ -520,7 +532,8 @@ TEST_F(StokSayfasiTest, DialogShowsTheServerPictureAndTheWebPictureOverIt)
         sunucuResmi = d.Image1->resim().size() == QSize(480, 360);
         adres = d.AsyncResim1->Url();
         QSignalSpy geldi(d.AsyncResim1, &TAsyncResim::indirmeBitti);
-        webResmi = geldi.wait(10000) && geldi.first().first().toBool();
+        // The download may have ended before this check runs.
+        webResmi = !d.AsyncResim1->resim().isNull() || (geldi.wait(10000) && geldi.first().first().toBool());
         goruntuKaydet(&d, "sepete_ekle");
         d.ParcaliTus2->click();
     });
@@ -629,11 +642,11 @@ TEST_F(StokSayfasiTest, OrderLinesOfTheFocusedItem)
 
 TEST_F(StokSayfasiTest, OrderLinesWindowRoleSettingsAndFailure)
 {
-    Ttumsiparisler uc(&pencere, sbilgi, 0, bagc.Clone(), durumResimleri());
+    Ttumsiparisler uc(&pencere, sbilgi, 0, bagc.Clone(), durumListesi());
     uc.RolAyari(3);
     EXPECT_FALSE(uc.cxGrid1->isColumnShown(u"DURUM"));
     EXPECT_FALSE(uc.cxGrid1->chooserFields().contains(QStringLiteral("DURUM")));
-    Ttumsiparisler iki(&pencere, sbilgi, 0, bagc.Clone(), durumResimleri());
+    Ttumsiparisler iki(&pencere, sbilgi, 0, bagc.Clone(), durumListesi());
     iki.RolAyari(2);
     EXPECT_TRUE(iki.cxGrid1->isColumnShown(u"ELDEKI"));
     EXPECT_TRUE(iki.cxGrid1->chooserFields().contains(QStringLiteral("ELDEKI")));
@@ -648,7 +661,7 @@ TEST_F(StokSayfasiTest, OrderLinesWindowRoleSettingsAndFailure)
     // A connection failure is not caught here: it reaches the general error display.
     bagc.setPort(QString::number(KapaliPort()));
     ModalBekleyici<Ttumsiparisler> yok([](Ttumsiparisler &) {});
-    EXPECT_THROW(SiparisHareketleriGoster(&pencere, bagc, sbilgi, 0, durumResimleri()), BaglantiHatasi);
+    EXPECT_THROW(SiparisHareketleriGoster(&pencere, bagc, sbilgi, 0, durumListesi()), BaglantiHatasi);
     QTest::qWait(50);
     EXPECT_FALSE(yok.calisti());
 }

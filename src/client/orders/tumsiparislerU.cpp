@@ -1,6 +1,5 @@
 #include "client/orders/tumsiparislerU.h"
 
-#include "client/orders/sepetsayfasi.h"
 #include "client/remote/proxim.h"
 #include "client/widgets/excelkaydet.h"
 #include "client/widgets/grid.h"
@@ -16,7 +15,7 @@
 namespace orvel {
 
 Ttumsiparisler::Ttumsiparisler(QWidget *sahip, const TSonucBilgisi &bilgi_, int stokno_, Baglanti bagim_,
-                               const std::vector<QPixmap> &durumResimleri)
+                               PictureList durum)
     : QDialog(sahip), bilgi(bilgi_), stokno(stokno_), bagim(std::move(bagim_))
 {
     setWindowTitle(QStringLiteral("Sipariş Hareketleri"));
@@ -61,7 +60,7 @@ Ttumsiparisler::Ttumsiparisler(QWidget *sahip, const TSonucBilgisi &bilgi_, int 
       << C("OZELKOD", "Özel Kod").hidden() << C("TESLIM").hidden().fixed() << C("KARGO").hidden().fixed()
       << C("TESLIMEDILEN", "Teslim Edilen") << C("KALAN", "Kalan Bakiye").footer(Summary::Sum)
       << C("STOKHAR_NO").hidden().fixed() << C("ELDEKI", "Eldeki").hidden().fixed()
-      << C("DURUM", "Durum").pictured(StokDurumListesi(durumResimleri)).centred()
+      << C("DURUM", "Durum").pictured(std::move(durum)).centred()
       << C("ALINANSIPARIS").hidden().fixed() << C("VERILENSIPARIS").hidden().fixed();
     cxGrid1->setColumns(k);
     cxGrid1->setRowHeight(40);
@@ -130,9 +129,9 @@ void Ttumsiparisler::showEvent(QShowEvent *olay)
 }
 
 void SiparisHareketleriGoster(QWidget *sahip, const Baglanti &bagc, const TSonucBilgisi &sbilgi, int stokno,
-                              const std::vector<QPixmap> &durumResimleri)
+                              const PictureList &durum)
 {
-    auto pencere = std::make_unique<Ttumsiparisler>(sahip, sbilgi, stokno, bagc.Clone(), durumResimleri);
+    auto pencere = std::make_unique<Ttumsiparisler>(sahip, sbilgi, stokno, bagc.Clone(), durum);
     pencere->RolAyari(sbilgi.MusteriTipi());
     pencere->Getir();
     pencere->Goster();

@@ -4,24 +4,22 @@
 // stock item. It only shows.
 #include "client/remote/baglanti.h"
 #include "client/remote/dataset.h"
+#include "client/widgets/grid.h"
 
 #include <QDialog>
-#include <QPixmap>
-#include <vector>
 
 class QPushButton;
 
 namespace orvel {
 
-class Grid;
 class TSonucBilgisi;
 
 class Ttumsiparisler : public QDialog {
     Q_OBJECT
 public:
-    // `bagim` is the window's private copy of the main connection.
-    Ttumsiparisler(QWidget *sahip, const TSonucBilgisi &bilgi, int stokno, Baglanti bagim,
-                   const std::vector<QPixmap> &durumResimleri);
+    // `bagim` is the window's private copy of the main connection; `durum` the
+    // stock status pictures of the basket-like grids.
+    Ttumsiparisler(QWidget *sahip, const TSonucBilgisi &bilgi, int stokno, Baglanti bagim, PictureList durum);
 
     // Kinds 1 and 2 see "Eldeki"; kind 3 does not see "Durum".
     void RolAyari(int musteriTipi);
@@ -46,6 +44,6 @@ protected:
 // load, placement, then shown modally. An error of the load reaches the
 // general error display and no window is shown.
 void SiparisHareketleriGoster(QWidget *sahip, const Baglanti &bagc, const TSonucBilgisi &sbilgi, int stokno,
-                              const std::vector<QPixmap> &durumResimleri);
+                              const PictureList &durum);
 
 }  // namespace orvel
