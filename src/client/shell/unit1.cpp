@@ -1,5 +1,9 @@
 #include "unit1.h"
 
+#include "client/catalogue/stokayarintiU.h"
+#include "client/catalogue/stoklistesi.h"
+#include "client/orders/sepetsayfasi.h"
+#include "client/orders/tumsiparislerU.h"
 #include "client/common/gorev.h"
 #include "client/common/kimlik.h"
 #include "client/common/mesaj.h"
@@ -120,6 +124,23 @@ TForm1::TForm1(const Endpoints &uclar, const TSonucBilgisi &bilgi, QWidget *ebev
             break;  // the design-time layout
         }
     });
+
+    // The stock page: the search bar drives it, the role switch sets its columns.
+    sepetEkleme = std::make_unique<TSepeteEkleme>(bagc, sbilgi, sepet, this);
+    TStokSayfasi::Parcalar stok;
+    stok.sstoklistesi = sstoklistesi;
+    stok.sayfalar = sPageControl1;
+    stok.araedit = araedit;
+    stok.gifstokara = gifstokara;
+    stok.anaPencere = this;
+    stok.durumResimleri = durumResimleri_;
+    stok.SiparisHareketleriGoster = [this](int stokno) {
+        SiparisHareketleriGoster(this, bagc, sbilgi, stokno, StokDurumListesi(durumResimleri_));
+    };
+    stokSayfasi = std::make_unique<TStokSayfasi>(std::move(stok), bagc, sbilgi, sepet, *sepetEkleme);
+    connect(SpeedButton2, &QToolButton::clicked, stokSayfasi.get(), &TStokSayfasi::SpeedButton2Click);
+    connect(SpeedButton1, &QToolButton::clicked, stokSayfasi.get(), &TStokSayfasi::SpeedButton1Click);
+    RolAyariEkle([this](int tip) { stokSayfasi->RolAyari(tip); });
 
     AnaPencereGorunumu(*this);
     araedit->setFocus();

@@ -5,12 +5,14 @@
 // Page contents are added by their own units through the members below.
 #include "client/common/endpoints.h"
 #include "client/common/resimler.h"
+#include "client/orders/sepet.h"
 #include "client/remote/baglanti.h"
 #include "wire/baglantiu.h"
 
 #include <QPixmap>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -23,6 +25,9 @@ class QTabWidget;
 class QToolButton;
 
 namespace orvel {
+
+class TSepeteEkleme;
+class TStokSayfasi;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -78,6 +83,10 @@ public:
     Baglanti bagc;
     // Number of opening screens the server offers; 0 until asked.
     int _acilisadet = 0;
+    // The basket dataset, the add-to-basket operations and the stock page.
+    Sepet sepet;
+    std::unique_ptr<TSepeteEkleme> sepetEkleme;
+    std::unique_ptr<TStokSayfasi> stokSayfasi;
 
     // Header
     QFrame *Panel1 = nullptr;
