@@ -28,8 +28,9 @@ QApplication &uygulama()
     static int argc = 1;
     static char ad[] = "katalog_test";
     static char *argv[] = {ad, nullptr};
-    static QApplication u(argc, argv);
-    return u;
+    // Never destroyed: tearing the application down in exit handlers crashes Qt.
+    static auto *u = new QApplication(argc, argv);
+    return *u;
 }
 
 QByteArray resimVerisi(const char *bicim)

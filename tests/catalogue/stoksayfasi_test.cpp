@@ -46,8 +46,9 @@ Uygulama &uygulama()
     static int argc = 1;
     static char ad[] = "stoksayfasi_test";
     static char *argv[] = {ad, nullptr};
-    static Uygulama u(argc, argv);
-    return u;
+    // Never destroyed: tearing the application down in exit handlers crashes Qt.
+    static auto *u = new Uygulama(argc, argv);
+    return *u;
 }
 
 const QString kKisa = QStringLiteral("Lütfen en az 3 harf giriniz !");

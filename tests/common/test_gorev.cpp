@@ -23,8 +23,9 @@ Uygulama &uygulama()
     static int argc = 1;
     static char ad[] = "test_gorev";
     static char *argv[] = {ad, nullptr};
-    static Uygulama u(argc, argv);
-    return u;
+    // Never destroyed: tearing the application down in exit handlers crashes Qt.
+    static auto *u = new Uygulama(argc, argv);
+    return *u;
 }
 
 bool bekle(const std::function<bool()> &kosul, int ms = 5000)

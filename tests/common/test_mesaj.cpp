@@ -16,8 +16,9 @@ QApplication &uygulama()
     static int argc = 1;
     static char ad[] = "test_mesaj";
     static char *argv[] = {ad, nullptr};
-    static QApplication u(argc, argv);
-    return u;
+    // Never destroyed: tearing the application down in exit handlers crashes Qt.
+    static auto *u = new QApplication(argc, argv);
+    return *u;
 }
 
 // The real dialog, once: kind question, yes and no, focus on "no"; Enter answers it.

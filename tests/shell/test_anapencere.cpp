@@ -35,8 +35,9 @@ QApplication &uygulama()
     static int argc = 1;
     static char ad[] = "test_anapencere";
     static char *argv[] = {ad, nullptr};
-    static QApplication u(argc, argv);
-    return u;
+    // Never destroyed: tearing the application down in exit handlers crashes Qt.
+    static auto *u = new QApplication(argc, argv);
+    return *u;
 }
 
 bool bekle(const std::function<bool()> &kosul, int ms = 5000)
@@ -206,8 +207,8 @@ TEST_F(AnaPencereTest, SayfalarSiraBaslikVeResim)
     QObject::connect(&f, &TForm1::sayfaGosterildi, [&](QWidget *s) { gosterilen << s; });
     QObject::connect(&f, &TForm1::sayfaGizlendi, [&](QWidget *s) { gizlenen << s; });
     f.sPageControl1->setCurrentWidget(f.sTabbakiyeler);
-    f.sPageControl1->setCurrentWidget(f.ssepet);
-    EXPECT_EQ(gosterilen, QList<QWidget *>({f.sTabbakiyeler, f.ssepet}));
+    f.sPageControl1->setCurrentWidget(f.sonceki);
+    EXPECT_EQ(gosterilen, QList<QWidget *>({f.sTabbakiyeler, f.sonceki}));
     EXPECT_EQ(gizlenen, QList<QWidget *>({f.sstoklistesi, f.sTabbakiyeler}));
 
     f.SekmeSayaciYaz(f.ssepet, "12", "Sepet");

@@ -142,6 +142,24 @@ TForm1::TForm1(const Endpoints &uclar, const TSonucBilgisi &bilgi, QWidget *ebev
     connect(SpeedButton1, &QToolButton::clicked, stokSayfasi.get(), &TStokSayfasi::SpeedButton1Click);
     RolAyariEkle([this](int tip) { stokSayfasi->RolAyari(tip); });
 
+    // The basket page: loaded each time it is shown; line edits recompute its totals.
+    TSepetSayfasi::Parcalar sepetParcalari;
+    sepetParcalari.ssepet = ssepet;
+    sepetParcalari.araedit = araedit;
+    sepetParcalari.gifsepet = gifsepet;
+    sepetParcalari.durumResimleri = durumResimleri_;
+    sepetParcalari.SepetSatirDuzenle = [this](int sirano) { sepetEkleme->SepetSatirDuzenle(sirano); };
+    sepetParcalari.sekmeBasligi = [this](const QString &baslik) {
+        sPageControl1->setTabText(sPageControl1->indexOf(ssepet), baslik);
+    };
+    sepetSayfasi = std::make_unique<TSepetSayfasi>(std::move(sepetParcalari), bagc, sbilgi, sepet);
+    sepetEkleme->sepetYenilendi = [this] { sepetSayfasi->SepetHesapla(); };
+    connect(this, &TForm1::sayfaGosterildi, sepetSayfasi.get(), [this](QWidget *sayfa) {
+        if (sayfa == ssepet)
+            sepetSayfasi->ssepetShow();
+    });
+    RolAyariEkle([this](int tip) { sepetSayfasi->RolAyari(tip); });
+
     AnaPencereGorunumu(*this);
     araedit->setFocus();
 }

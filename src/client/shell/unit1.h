@@ -27,6 +27,7 @@ class QToolButton;
 namespace orvel {
 
 class TSepeteEkleme;
+class TSepetSayfasi;
 class TStokSayfasi;
 
 class TForm1 : public QWidget {
@@ -83,10 +84,11 @@ public:
     Baglanti bagc;
     // Number of opening screens the server offers; 0 until asked.
     int _acilisadet = 0;
-    // The basket dataset, the add-to-basket operations and the stock page.
+    // The basket dataset, the add-to-basket operations, the stock and basket pages.
     Sepet sepet;
     std::unique_ptr<TSepeteEkleme> sepetEkleme;
     std::unique_ptr<TStokSayfasi> stokSayfasi;
+    std::unique_ptr<TSepetSayfasi> sepetSayfasi;
 
     // Header
     QFrame *Panel1 = nullptr;
