@@ -60,8 +60,8 @@ QLabel *kirmiziEtiket(const QString &metin, QWidget *ebeveyn)
 
 const char *const kKartMetni =
     "Orvel Otomotiv Yedek Parça\n"
-    "Organize Sanayi Bölgesi 12. Cadde No: 4\n"
-    "Selçuklu / KONYA\n"
+    "Organize Sanayi Bölgesi 12. Cadde\n"
+    "No: 4 Selçuklu / KONYA\n"
     "siparis@orvel.example\n"
     "www.orvel.example\n"
     "Tel: 0332 000 00 00\n"
@@ -123,6 +123,7 @@ void Tgirisform::kurArayuz()
     RxLabel1 = new QLabel(QString::fromUtf8(kKartMetni), this);
     RxLabel1->setObjectName(QStringLiteral("RxLabel1"));
     RxLabel1->setAlignment(Qt::AlignCenter);
+    RxLabel1->setWordWrap(true);  // a long address line wraps instead of being cut
     RxLabel1->setFont(yazi(QStringLiteral("Arial"), 15, true));
     RxLabel1->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
     auto *golge = new QGraphicsDropShadowEffect(RxLabel1);

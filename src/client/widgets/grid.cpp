@@ -16,6 +16,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace orvel {
 
@@ -228,6 +229,17 @@ public:
     }
 
 private:
+    // Texts wrap at blanks only: a single word that does not fit (a number
+    // such as 1.258,86) is elided instead of being broken in the middle.
+    static void drawCellText(QPainter *p, const QRect &r, Qt::Alignment align, const QString &text)
+    {
+        const bool wraps = std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
+        if (wraps)
+            p->drawText(r, int(align) | Qt::TextWordWrap, text);
+        else
+            p->drawText(r, int(align), p->fontMetrics().elidedText(text, Qt::ElideRight, r.width()));
+    }
+
     void paintRecordCell(QPainter *p, const QStyleOptionViewItem &opt, const QModelIndex &idx,
                          const GridColumn &col) const
     {
@@ -254,8 +266,7 @@ private:
         case ColumnKind::Text:
             p->setFont(opt.font);
             p->setPen(textColour);
-            p->drawText(r.adjusted(kTextPadding, 0, -kTextPadding, 0), int(align) | Qt::TextWordWrap,
-                        idx.data().toString());
+            drawCellText(p, r.adjusted(kTextPadding, 0, -kTextPadding, 0), align, idx.data().toString());
             break;
         case ColumnKind::PictureList: {
             const int pic = idx.data(GridModel::PictureRole).toInt();
@@ -417,7 +428,10 @@ protected:
             if (text.isEmpty())
                 continue;
             p.setPen(look.text);
-            p.drawText(cell.adjusted(kTextPadding, 0, -kTextPadding, 0), Qt::AlignRight | Qt::AlignVCenter, text);
+            // Elided, never clipped: a clipped sum would read as a different number.
+            const QRect inner = cell.adjusted(kTextPadding, 0, -kTextPadding, 0);
+            p.drawText(inner, Qt::AlignRight | Qt::AlignVCenter,
+                       p.fontMetrics().elidedText(text, Qt::ElideRight, inner.width()));
         }
     }
 
