@@ -9,6 +9,13 @@ namespace orvel::server {
 double round2(double v) {
     if (!std::isfinite(v) || std::abs(v) >= 1e13) return v;
     const double a = std::abs(v);
+    // Away from a tie the binary product rounds the same way as the decimal
+    // text; only values within a thousandth of a cent of a tie need the text.
+    if (a < 1e9) {
+        const double sent = a * 100.0;
+        if (std::abs(sent - std::floor(sent) - 0.5) > 1e-3)
+            return (v < 0 ? -1.0 : 1.0) * std::round(sent) / 100.0;
+    }
     const int intDigits = a < 1 ? 1 : int(std::floor(std::log10(a))) + 1;
     const QString s = QString::number(a, 'f', std::max(0, 15 - intDigits));
     const qsizetype dot = s.indexOf(u'.');

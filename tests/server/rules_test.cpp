@@ -19,6 +19,18 @@ TEST(Round2, HalvesAwayFromZeroAtFifteenDigits) {
     for (const auto &c : cases) EXPECT_DOUBLE_EQ(round2(c.in), c.out) << c.in;
 }
 
+TEST(Round2, AgreesWithDecimalHalfUpOverEveryThousandth) {
+    // k/1000 is written exactly at fifteen digits, so half-up on its decimal
+    // text is known in integers: ties (k % 10 == 5) and every other case.
+    for (long long k = 0; k <= 2'000'000; ++k) {
+        const double expected = double((k + 5) / 10) / 100.0;
+        ASSERT_EQ(round2(double(k) / 1000.0), expected) << k;
+        ASSERT_EQ(round2(-double(k) / 1000.0), -expected) << k;
+    }
+    for (long long k : {123'456'789'005LL, 999'999'999'995LL, 5'000'000'000'004LL})
+        ASSERT_EQ(round2(double(k) / 1000.0), double((k + 5) / 10) / 100.0) << k;
+}
+
 TEST(NetHesapla, SuccessiveRatesSkipNonPositive) {
     // 300 after 10 % is 270, after 5 % 256.5.
     NetSonuc r = netHesapla(300, {10, 5, 0, 0});
