@@ -65,6 +65,17 @@ void drawFilterGlyph(QPainter &p, const QRect &r, const QColor &colour, bool act
     p.restore();
 }
 
+// Texts wrap at blanks only: a single word that does not fit (a number such
+// as 1.258,86, a caption) is elided instead of being broken or clipped.
+void drawWrappedText(QPainter *p, const QRect &r, Qt::Alignment align, const QString &text)
+{
+    const bool wraps = std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
+    if (wraps)
+        p->drawText(r, int(align) | Qt::TextWordWrap, text);
+    else
+        p->drawText(r, int(align), p->fontMetrics().elidedText(text, Qt::ElideRight, r.width()));
+}
+
 }  // namespace
 
 // ---- header with filter buttons, sort marks and the column chooser ----
@@ -116,7 +127,7 @@ protected:
         }
         p->setFont(look.headerFont);
         p->setPen(look.headerText);
-        p->drawText(textRect, Qt::AlignCenter | Qt::TextWordWrap, grid_->model_->columns()[logical].title());
+        drawWrappedText(p, textRect, Qt::AlignCenter, grid_->model_->columns()[logical].title());
         p->setPen(look.gridLine);
         p->drawLine(rect.topRight(), rect.bottomRight());
     }
@@ -229,17 +240,6 @@ public:
     }
 
 private:
-    // Texts wrap at blanks only: a single word that does not fit (a number
-    // such as 1.258,86) is elided instead of being broken in the middle.
-    static void drawCellText(QPainter *p, const QRect &r, Qt::Alignment align, const QString &text)
-    {
-        const bool wraps = std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
-        if (wraps)
-            p->drawText(r, int(align) | Qt::TextWordWrap, text);
-        else
-            p->drawText(r, int(align), p->fontMetrics().elidedText(text, Qt::ElideRight, r.width()));
-    }
-
     void paintRecordCell(QPainter *p, const QStyleOptionViewItem &opt, const QModelIndex &idx,
                          const GridColumn &col) const
     {
@@ -266,7 +266,7 @@ private:
         case ColumnKind::Text:
             p->setFont(opt.font);
             p->setPen(textColour);
-            drawCellText(p, r.adjusted(kTextPadding, 0, -kTextPadding, 0), align, idx.data().toString());
+            drawWrappedText(p, r.adjusted(kTextPadding, 0, -kTextPadding, 0), align, idx.data().toString());
             break;
         case ColumnKind::PictureList: {
             const int pic = idx.data(GridModel::PictureRole).toInt();
