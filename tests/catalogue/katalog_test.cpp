@@ -1,6 +1,7 @@
 // The catalogue's own rules without a server: letter folding, the price text,
 // the width rule, the dialog's arithmetic and keys, and picture decoding
 // (server stream and web downloads from a real loopback HTTP server).
+#include "support/uygulama.h"
 #include "client/catalogue/asyncresimu.h"
 #include "client/catalogue/stokayarintiU.h"
 #include "client/catalogue/stoklistesi.h"
@@ -23,15 +24,7 @@ using namespace orvel;
 
 namespace {
 
-QApplication &uygulama()
-{
-    static int argc = 1;
-    static char ad[] = "katalog_test";
-    static char *argv[] = {ad, nullptr};
-    // Never destroyed: tearing the application down in exit handlers crashes Qt.
-    static auto *u = new QApplication(argc, argv);
-    return *u;
-}
+QApplication &uygulama() { return test::TestUygulamasi("katalog_test"); }
 
 QByteArray resimVerisi(const char *bicim)
 {

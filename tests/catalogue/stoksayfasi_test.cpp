@@ -1,6 +1,7 @@
 // The stock page, the add-to-basket dialog, stock movements and the order-lines
 // window against a real orvel-server: searches, captions, failures, the width
 // rule, the basket paths and what the server stored.
+#include "support/uygulama.h"
 #include "client/catalogue/hareket_stoku.h"
 #include "client/catalogue/stokayarintiU.h"
 #include "client/catalogue/stoklistesi.h"
@@ -41,15 +42,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-Uygulama &uygulama()
-{
-    static int argc = 1;
-    static char ad[] = "stoksayfasi_test";
-    static char *argv[] = {ad, nullptr};
-    // Never destroyed: tearing the application down in exit handlers crashes Qt.
-    static auto *u = new Uygulama(argc, argv);
-    return *u;
-}
+Uygulama &uygulama() { return test::TestUygulamasi<Uygulama>("stoksayfasi_test"); }
 
 const QString kKisa = QStringLiteral("Lütfen en az 3 harf giriniz !");
 const QString kKurulamiyor = QStringLiteral("Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!");

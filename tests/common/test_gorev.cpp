@@ -1,3 +1,4 @@
+#include "support/uygulama.h"
 #include "client/common/gorev.h"
 #include "client/common/mesaj.h"
 #include "client/common/programson.h"
@@ -18,15 +19,7 @@ using namespace orvel;
 
 namespace {
 
-Uygulama &uygulama()
-{
-    static int argc = 1;
-    static char ad[] = "test_gorev";
-    static char *argv[] = {ad, nullptr};
-    // Never destroyed: tearing the application down in exit handlers crashes Qt.
-    static auto *u = new Uygulama(argc, argv);
-    return *u;
-}
+Uygulama &uygulama() { return test::TestUygulamasi<Uygulama>("test_gorev"); }
 
 bool bekle(const std::function<bool()> &kosul, int ms = 5000)
 {

@@ -1,3 +1,4 @@
+#include "support/uygulama.h"
 #include "client/common/mesaj.h"
 
 #include <QApplication>
@@ -11,15 +12,7 @@ using namespace orvel;
 
 namespace {
 
-QApplication &uygulama()
-{
-    static int argc = 1;
-    static char ad[] = "test_mesaj";
-    static char *argv[] = {ad, nullptr};
-    // Never destroyed: tearing the application down in exit handlers crashes Qt.
-    static auto *u = new QApplication(argc, argv);
-    return *u;
-}
+QApplication &uygulama() { return test::TestUygulamasi("test_mesaj"); }
 
 // The real dialog, once: kind question, yes and no, focus on "no"; Enter answers it.
 TEST(MesajGoster, GercekSoruKutusuHayirOdakliEnterYediDoner)

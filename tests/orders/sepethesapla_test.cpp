@@ -1,5 +1,6 @@
 // Totals of basket-like datasets in both modes: which lines count, rounding of
 // every running sum, the derived VAT of the detail mode, and the label texts.
+#include "support/uygulama.h"
 #include "client/orders/sepethesapla.h"
 #include "client/remote/dataset.h"
 
@@ -96,15 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
               {{0, 1.004, 0.001, 0}, {0, 1.004, 0.001, 0}, {0, 1.004, 0.001, 0}}, 3.00, 0, 3.00, 0.54, 3.54}),
     [](const auto &info) { return std::string(info.param.ad); });
 
-QApplication &uygulama()
-{
-    static int argc = 1;
-    static char ad[] = "sepethesapla_test";
-    static char *argv[] = {ad, nullptr};
-    // Never destroyed: tearing the application down in exit handlers crashes Qt.
-    static auto *u = new QApplication(argc, argv);
-    return *u;
-}
+QApplication &uygulama() { return test::TestUygulamasi("sepethesapla_test"); }
 
 struct Etiketler {
     QLabel toplam, indirim, ara, vergi, genel;

@@ -1,6 +1,7 @@
 // The basket page and the order confirmation against a real orvel-server:
 // loading, selection flags, line commands, totals, and orders as the server
 // stores them.
+#include "support/uygulama.h"
 #include "client/common/mesaj.h"
 #include "client/common/uygulama.h"
 #include "client/orders/ONAYSIPU.h"
@@ -39,15 +40,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-Uygulama &uygulama()
-{
-    static int argc = 1;
-    static char ad[] = "sepetsayfasi_test";
-    static char *argv[] = {ad, nullptr};
-    // Never destroyed: tearing the application down in exit handlers crashes Qt.
-    static auto *u = new Uygulama(argc, argv);
-    return *u;
-}
+Uygulama &uygulama() { return test::TestUygulamasi<Uygulama>("sepetsayfasi_test"); }
 
 // Extra cargo kinds written into the demo database before the server starts.
 constexpr int kTekFirmaliTur = 4;

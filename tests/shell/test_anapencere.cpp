@@ -1,3 +1,4 @@
+#include "support/uygulama.h"
 #include "client/common/gorev.h"
 #include "client/common/mesaj.h"
 #include "client/common/programson.h"
@@ -30,15 +31,7 @@ using namespace orvel;
 
 namespace {
 
-QApplication &uygulama()
-{
-    static int argc = 1;
-    static char ad[] = "test_anapencere";
-    static char *argv[] = {ad, nullptr};
-    // Never destroyed: tearing the application down in exit handlers crashes Qt.
-    static auto *u = new QApplication(argc, argv);
-    return *u;
-}
+QApplication &uygulama() { return test::TestUygulamasi("test_anapencere"); }
 
 bool bekle(const std::function<bool()> &kosul, int ms = 5000)
 {

@@ -251,11 +251,7 @@ void TSepetSayfasi::ssepetShow()
             SepetYukle(sepet_, bagc_, kopya);
             return false;
         },
-        [this] {
-            if (p_.sekmeBasligi)
-                p_.sekmeBasligi(QString::number(sepet_.sepet.recordCount()) + QStringLiteral("=Sepet"));
-            SepetHesapla();
-        });
+        [this] { yuklendi(); });
 }
 
 void TSepetSayfasi::CariBakiyeUyariBak()
@@ -266,15 +262,11 @@ void TSepetSayfasi::CariBakiyeUyariBak()
     const int sira = ++uyariSirasi_;
     GorevBaslat(
         [kopya, metin, carino] {
-            if (!BaglantiAc(*kopya, 0))
-                return;
             try {
-                TServerMethods1Client proxy(*kopya);
-                *metin = proxy.CariVadeGunGecmismiBul(carino);
+                IsciCagrisi(*kopya, [&](TServerMethods1Client &p) { *metin = p.CariVadeGunGecmismiBul(carino); });
             } catch (...) {
-                metin->clear();
+                metin->clear();  // the warning is a courtesy: no text rather than an error box
             }
-            kopya->Close();
         },
         [this, metin, sira] {
             if (sira != uyariSirasi_)
@@ -288,6 +280,11 @@ void TSepetSayfasi::CariBakiyeUyariBak()
 void TSepetSayfasi::yenidenYukle()
 {
     SepetYukle(sepet_, bagc_, sbilgi_);
+    yuklendi();
+}
+
+void TSepetSayfasi::yuklendi()
+{
     if (p_.sekmeBasligi)
         p_.sekmeBasligi(QString::number(sepet_.sepet.recordCount()) + QStringLiteral("=Sepet"));
     SepetHesapla();
@@ -304,15 +301,11 @@ void TSepetSayfasi::SepetHesapla()
 bool TSepetSayfasi::SecimGuncelle(int sirano, int secim)
 {
     Baglanti kopya = bagc_.Clone();
-    if (!BaglantiAc(kopya, 1))
-        return false;
     try {
-        TServerMethods1Client proxy(kopya);
-        proxy.SepetSecimGuncelle(sirano, secim);
+        return ArayuzCagrisi(kopya, [&](TServerMethods1Client &p) { p.SepetSecimGuncelle(sirano, secim); });
     } catch (...) {
         return false;  // the grid keeps the flag the user chose
     }
-    return true;
 }
 
 void TSepetSayfasi::secimleriYaz(int secim)

@@ -110,7 +110,8 @@ private:
     void kurAltPanel();
     void secimleriYaz(int secim);
     bool odaktakiSatir(int &sirano);
-    void yenidenYukle();
+    void yenidenYukle();  // on this thread, after a change the server made
+    void yuklendi();      // caption and totals after a load
 
     Parcalar p_;
     Baglanti &bagc_;
