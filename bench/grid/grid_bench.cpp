@@ -1,8 +1,8 @@
 // Stock-list sized grids: 35 columns (20 text, 10 double, 5 integer) at 10,000
 // and 100,000 rows. Each benchmark reports peak and current resident memory.
 // Run offscreen: QT_QPA_PLATFORM=offscreen build/bench/grid/grid_bench
-#include "client/remote/dataset.h"
-#include "client/widgets/excelkaydet.h"
+#include "client/widgets/dataset.h"
+#include "client/widgets/grid_export.h"
 #include "client/widgets/grid.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 // the body of a call into the dataset, and the server's encoding of it.
 // Goal: 100,000 rows decoded and loaded in <= 1 s.
 //   wire_bench --benchmark_filter=Decode/10000    (one size per run for a clean peak RSS)
-#include "client/remote/dataset.h"
-#include "wire/katalog.h"
+#include "client/widgets/dataset.h"
+#include "wire/method_catalogue.h"
 #include "wire/tableform.h"
 
 #include <benchmark/benchmark.h>

@@ -74,7 +74,7 @@ bool isDateText(const QString &s) {
 }
 
 // Checks one input against its declared kind (400 when it does not fit).
-void checkKind(const ParamSpec &p, const QJsonValue &v, int index) {
+void checkKind(const ParamSignature &p, const QJsonValue &v, int index) {
     auto bad = [&] {
         return RpcError(400, QStringLiteral("%1. parametre %2 olmalı").arg(index + 1).arg(QLatin1String(kindName(p.kind))));
     };
@@ -113,7 +113,7 @@ void checkKind(const ParamSpec &p, const QJsonValue &v, int index) {
 }
 
 // A URL segment is text; other kinds are read from it.
-QJsonValue fromSegment(const ParamSpec &p, const QString &s, int index) {
+QJsonValue fromSegment(const ParamSignature &p, const QString &s, int index) {
     bool ok = true;
     QJsonValue v;
     switch (p.kind) {
@@ -173,7 +173,7 @@ HttpAnswer dispatch(const ServerSettings &settings, const std::string &httpMetho
             name = QStringLiteral("cancel") + name;
         }
         const QByteArray nameUtf8 = name.toUtf8();
-        const MethodSpec *spec = findMethod(std::string_view(nameUtf8.constData(), std::size_t(nameUtf8.size())));
+        const MethodSignature *spec = findMethod(std::string_view(nameUtf8.constData(), std::size_t(nameUtf8.size())));
         const Handler *handler = spec ? findHandler(spec->name) : nullptr;
         if (!handler) throw RpcError(404, QStringLiteral("Yöntem bulunamadı: %1").arg(name));
 

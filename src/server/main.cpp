@@ -17,7 +17,7 @@
 #include "schema.h"
 
 #ifdef ORVEL_HAS_IDENTITY
-#include "client/common/kimlik.h"
+#include "client/common/workstation_identity.h"
 #endif
 
 using namespace orvel::server;

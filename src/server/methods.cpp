@@ -2,7 +2,7 @@
 
 #include <unordered_map>
 
-#include "wire/katalog.h"
+#include "wire/method_catalogue.h"
 
 namespace orvel::server {
 namespace {
@@ -25,10 +25,10 @@ Kind kindOf(wire::Kind k) {
 }
 
 // The shared catalogue, seen the way the dispatcher checks inputs.
-std::vector<MethodSpec> build() {
-    std::vector<MethodSpec> list;
+std::vector<MethodSignature> build() {
+    std::vector<MethodSignature> list;
     for (const wire::Method &m : wire::catalogue()) {
-        MethodSpec s;
+        MethodSignature s;
         s.name = m.name;
         for (const wire::Param &p : m.inputs) s.inputs.push_back({kindOf(p.kind), p.className});
         s.outSize = !m.outs.empty();
@@ -41,14 +41,14 @@ std::vector<MethodSpec> build() {
 
 }  // namespace
 
-const std::vector<MethodSpec> &methodList() {
-    static const std::vector<MethodSpec> list = build();
+const std::vector<MethodSignature> &methodList() {
+    static const std::vector<MethodSignature> list = build();
     return list;
 }
 
-const MethodSpec *findMethod(std::string_view name) {
+const MethodSignature *findMethod(std::string_view name) {
     static const auto index = [] {
-        std::unordered_map<std::string_view, const MethodSpec *> m;
+        std::unordered_map<std::string_view, const MethodSignature *> m;
         for (const auto &s : methodList()) m.emplace(s.name, &s);
         return m;
     }();

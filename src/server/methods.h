@@ -9,20 +9,20 @@ namespace orvel::server {
 
 enum class Kind { Text, Int32, Int64, Double, Date, Boolean, Object, Table, Stream, None };
 
-struct ParamSpec {
+struct ParamSignature {
     Kind kind;
     const char *objectType = nullptr;  // "baglantiu.TSonucBilgisi" for objects
 };
 
-struct MethodSpec {
+struct MethodSignature {
     const char *name;
-    std::vector<ParamSpec> inputs;
+    std::vector<ParamSignature> inputs;
     bool outSize = false;  // a stream method: the Int64 out size precedes the stream
     Kind result = Kind::None;
     const char *resultType = nullptr;
 };
 
-const std::vector<MethodSpec> &methodList();
-const MethodSpec *findMethod(std::string_view name);
+const std::vector<MethodSignature> &methodList();
+const MethodSignature *findMethod(std::string_view name);
 
 }  // namespace orvel::server

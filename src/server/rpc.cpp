@@ -78,7 +78,7 @@ void writeOturum(JsonOut &out, const Oturum &o, int id) {
     endObjectForm(out);
 }
 
-Call::Call(const MethodSpec &s, std::vector<QJsonValue> args, const ServerSettings &st, QString p)
+Call::Call(const MethodSignature &s, std::vector<QJsonValue> args, const ServerSettings &st, QString p)
     : spec(s), settings(st), peer(std::move(p)), args_(std::move(args)) {
     out_.beginObject().key("result").beginArray();
 }

@@ -58,10 +58,10 @@ struct ServerSettings {
 
 class Call {
 public:
-    Call(const MethodSpec &spec, std::vector<QJsonValue> args, const ServerSettings &settings, QString peer);
+    Call(const MethodSignature &spec, std::vector<QJsonValue> args, const ServerSettings &settings, QString peer);
     ~Call();
 
-    const MethodSpec &spec;
+    const MethodSignature &spec;
     const ServerSettings &settings;
     const QString peer;  // caller's address
     Db &db();

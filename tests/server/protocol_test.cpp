@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "server_fixture.h"
-#include "wire/katalog.h"
+#include "wire/method_catalogue.h"
 
 using namespace orvel::test;
 

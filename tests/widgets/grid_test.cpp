@@ -1,8 +1,8 @@
-#include "client/common/mesaj.h"
-#include "client/remote/dataset.h"
-#include "client/widgets/excelkaydet.h"
+#include "client/common/message_dialog.h"
+#include "client/widgets/dataset.h"
+#include "client/widgets/grid_export.h"
 #include "client/widgets/grid.h"
-#include "client/widgets/gridmodel.h"
+#include "client/widgets/grid_model.h"
 
 #include <QApplication>
 #include <QDir>

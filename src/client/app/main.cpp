@@ -1,11 +1,11 @@
 // Program entry: the application object (with the general error display), the
 // look, the main window, the login, the start-up task, the message loop.
 #include "client/common/endpoints.h"
-#include "client/common/uygulama.h"
-#include "client/messages/formistekyeniu.h"
-#include "client/shell/girisformu.h"
-#include "client/shell/gorunum.h"
-#include "client/shell/unit1.h"
+#include "client/common/application.h"
+#include "client/messages/access_request_dialog.h"
+#include "client/shell/login_dialog.h"
+#include "client/shell/app_style.h"
+#include "client/shell/main_window.h"
 
 #include <QLocale>
 
@@ -20,10 +20,10 @@ int main(int argc, char **argv)
         QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
     orvel::GorunumUygula(uygulama);
 
-    orvel::TForm1 Form1(orvel::Endpoints::built());
-    Form1.GirisAdimiAyarla([](orvel::TForm1 &pencere) {
+    orvel::MainWindow Form1(orvel::Endpoints::built());
+    Form1.GirisAdimiAyarla([](orvel::MainWindow &pencere) {
         // No owner: the login has its own task-bar entry while the main window is hidden.
-        orvel::Tgirisform giris(nullptr, pencere.bagc, pencere.sbilgi, orvel::GirisOrtami::gercek());
+        orvel::LoginDialog giris(nullptr, pencere.bagc, pencere.sbilgi, orvel::GirisOrtami::gercek());
         return giris.exec() == QDialog::Accepted;
     });
     Form1.GirisYap();

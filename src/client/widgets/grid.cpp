@@ -1,7 +1,7 @@
 #include "grid.h"
 
-#include "client/remote/dataset.h"
-#include "gridmodel.h"
+#include "client/widgets/dataset.h"
+#include "grid_model.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

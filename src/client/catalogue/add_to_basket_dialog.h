@@ -1,0 +1,125 @@
+#pragma once
+// The add-to-basket dialog "Sepete Ekle" and the operations that open it and
+// send its result: a new line from the stock, new-stock and campaign lists, and
+// the change of an existing basket line.
+#include "client/catalogue/stock_picture.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+namespace orvel {
+
+class Baglanti;
+class Dataset;
+class Sepet;
+class TSonucBilgisi;
+
+struct TNetSonuc {
+    double IndirimTutari = 0;  // gross minus net, not rounded
+    double NetTutar = 0;
+    double NetBirimFiyat = 0;
+};
+
+// Successive discounts: each rate above 0 applies to what the previous left.
+TNetSonuc NetHesapla(double brut, double r1, double r2, double r3, double r4, double adet);
+
+// A numeric box showing "#,###,##0.00" under the locale; typed text is read back.
+class SayiKutusu : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit SayiKutusu(QWidget *ebeveyn = nullptr);
+    double deger() const;
+    void setDeger(double v);
+};
+
+// The quantity box; its text is read as typed (also below the minimum).
+class AdetKutusu : public QSpinBox {
+    Q_OBJECT
+public:
+    explicit AdetKutusu(QWidget *ebeveyn = nullptr);
+    using QSpinBox::lineEdit;
+    int yazilan() const;  // the number in the text; 0 when there is none
+};
+
+class AddToBasketDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit AddToBasketDialog(QWidget *sahip = nullptr);
+    // Also keeps the stock number (the web picture's address).
+    static AddToBasketDialog *Ac(QWidget *sahip, int stokno);
+
+    int stokno = 0;
+    double kdvoran = 0;
+
+    // Header
+    QLabel *barkod, *adi, *finishkod, *marka, *model;
+    // Pictures: the server's below, the web picture over it
+    OrantiliResim *Image1;
+    WebPicture *AsyncResim1;
+    // Discounts
+    QWidget *GridPanel2;
+    SayiKutusu *edindirim1, *edindirim2, *edindirim3, *edindirim4;
+    // Amounts
+    QWidget *GridPanel1;
+    AdetKutusu *adet;
+    QLabel *Label2;       // "Fiyat:"
+    SayiKutusu *birimfiyat;
+    QLabel *indirimoran;  // "İndirim:"
+    SayiKutusu *indtutar, *kdvdahiltutar, *geneltutar;
+    QPushButton *ParcaliTus1, *ParcaliTus2;
+
+    void TutarlariHesapla();
+    bool IndirimVarmi() const;
+    void KdvCikar();
+    // Staff (kinds 1 and 2) may change the price and the rates.
+    void DuzenlenebilirYap(bool indirimPaneliGorunur);
+
+protected:
+    void showEvent(QShowEvent *olay) override;
+    void changeEvent(QEvent *olay) override;
+    bool eventFilter(QObject *nesne, QEvent *olay) override;
+
+private:
+    void FormShow();
+    bool gosterildi_ = false;
+};
+
+// The main window's operations around the dialog. They run on the UI thread
+// over the main connection.
+class BasketLineEditor {
+public:
+    BasketLineEditor(Baglanti &bagc, TSonucBilgisi &sbilgi, Sepet &sepet, QWidget *sahip);
+
+    // Called after every basket reload made here (the basket page recomputes
+    // its totals).
+    std::function<void()> sepetYenilendi;
+
+    void StokSepeteEkle(Dataset &stok, int stokno);
+    void YeniStokSepeteEkle(Dataset &yeniler, int stokno);
+    void KampanyaliSepeteEkle(Dataset &kampstok, int stokno);
+    void SepetSatirDuzenle(int sirano);
+
+    void SepetEkleGonder(Dataset &kaynak, double miktar, double fiyat, double r1, double r2, double r3, double r4);
+    void SepetGuncelleGonder(int sirano, double miktar, double fiyat);
+    // The server's picture of a stock number into `hedef`; failures keep its picture.
+    void ResimGetir(int stokno, OrantiliResim *hedef);
+    // Loads the basket on this thread and reports it.
+    void SepetYukle();
+
+private:
+    enum class Kaynak { Stok, Yeni, Kampanya };
+    void kaynaktanEkle(Kaynak tur, Dataset &kaynak, int stokno);
+    void doldur(AddToBasketDialog &d, Dataset &kaynak, const QString &adAlani, int resimNo, bool panel);
+
+    Baglanti &bagc_;
+    TSonucBilgisi &sbilgi_;
+    Sepet &sepet_;
+    QWidget *sahip_;
+};
+
+}  // namespace orvel

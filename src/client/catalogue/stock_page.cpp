@@ -1,0 +1,418 @@
+#include "client/catalogue/stock_page.h"
+
+#include "client/catalogue/stock_movements_dialog.h"
+#include "client/catalogue/add_to_basket_dialog.h"
+#include "client/common/background_task.h"
+#include "client/common/message_dialog.h"
+#include "client/orders/basket.h"
+#include "client/remote/server_proxy.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace orvel {
+
+QChar HarfCevir(QChar c)
+{
+    switch (c.unicode()) {
+    case u'ğ': return u'g';
+    case u'ü': return u'u';
+    case u'ş': return u's';
+    case u'ö': return u'o';
+    case u'ç': return u'c';
+    case u'Ğ': return u'G';
+    case u'Ü': return u'U';
+    case u'Ş': return u'S';
+    case u'İ': return u'I';
+    case u'Ö': return u'O';
+    case u'Ç': return u'C';
+    case u'ı': return u'I';
+    default: return c;
+    }
+}
+
+QString AramaMetni(const QString &yazilan)
+{
+    QString s = yazilan;
+    for (QChar &c : s)
+        c = HarfCevir(c);
+    // Plain upper case: after the folding 'i' can only become 'I'.
+    return s.toUpper();
+}
+
+QString KirpilmisMetin(const QString &metin)
+{
+    qsizetype bas = 0, son = metin.size();
+    while (bas < son && metin[bas].unicode() <= u' ')
+        ++bas;
+    while (son > bas && metin[son - 1].unicode() <= u' ')
+        --son;
+    return metin.mid(bas, son - bas);
+}
+
+QString FiyatBilgisiMetni(const Dataset &stok, int kayit)
+{
+    auto deger = [&](const char16_t *alan) {
+        const int f = stok.fieldIndex(alan);
+        return f < 0 ? 0.0 : stok.asDouble(kayit, f);
+    };
+    auto bicim = [&](double v) { return formatNumber(v, QString::fromLatin1(kSayiFormati), stok.locale()); };
+    const QString satir = QStringLiteral("\r\n");
+    QString metin = QStringLiteral("Liste Fiyatı: ") + bicim(deger(u"LISTEFIYAT1")) + satir;
+    const double kampanya = deger(u"KAMPFIYAT");
+    if (kampanya > 0)
+        metin += QStringLiteral("Kampanyalı Fiyat: ") + bicim(kampanya) + satir;
+    metin += QStringLiteral("NetFiyat: ") + bicim(deger(u"NETFIYAT")) + satir;
+    metin += QStringLiteral("KDV li Fiyat: ") + bicim(deger(u"KDVDAHIL")) + satir;
+    return metin;
+}
+
+PictureList StokListesiDurumlari(const std::vector<QPixmap> &durumResimleri)
+{
+    PictureList l;
+    l.images = QList<QPixmap>(durumResimleri.begin(), durumResimleri.end());
+    l.values = {{QStringLiteral("0"), 4, QStringLiteral("Yok")},
+                {QStringLiteral("1"), 0, QStringLiteral("Var")},
+                {QStringLiteral("2"), 8, QStringLiteral("Ara")},
+                {QStringLiteral("3"), 2, QStringLiteral("Yolda")},
+                {QStringLiteral("4"), 1, QStringLiteral("Özel Sipariş")},
+                {QStringLiteral("6"), 10, QStringLiteral("Kritik")},
+                {QStringLiteral("10"), 3, QString()}};
+    return l;
+}
+
+namespace {
+
+// The two pictures of the yes/no columns: 0 a muted dot, 1 a green tick.
+QList<QPixmap> evetHayirResimleri()
+{
+    QPixmap hayir(24, 24), evet(24, 24);
+    hayir.fill(Qt::transparent);
+    evet.fill(Qt::transparent);
+    {
+        QPainter p(&hayir);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(200, 200, 200));
+        p.drawEllipse(QRectF(8, 8, 8, 8));
+    }
+    {
+        QPainter p(&evet);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(40, 150, 60), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({QPointF(5, 12), QPointF(10, 17), QPointF(19, 7)}));
+    }
+    return {hayir, evet};
+}
+
+PictureList evetHayir(const QString &hayirAciklama)
+{
+    return {evetHayirResimleri(),
+            {{QStringLiteral("0"), 0, hayirAciklama}, {QStringLiteral("1"), 1, QStringLiteral("Evet")}}};
+}
+
+void fiyatBilgisiCiz(QPainter &p, const CellPaint &h, const GridLook &gorunum)
+{
+    const QColor zemin = h.selected ? gorunum.selectedRow : (h.record % 2 == 0 ? gorunum.evenRow : gorunum.oddRow);
+    p.fillRect(h.rect, zemin);
+    QString metin = FiyatBilgisiMetni(*h.dataset, h.record);
+    metin.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (metin.endsWith(u'\n'))
+        metin.chop(1);
+    p.setFont(h.font);
+    p.setPen(h.selected ? gorunum.selectedText : h.text);
+    p.drawText(h.rect.adjusted(10, 0, -10, 0), Qt::AlignRight | Qt::AlignVCenter, metin);
+}
+
+const char16_t *const kFiyatKolonlari[] = {u"KDVDAHIL", u"NETFIYAT", u"KAMPFIYAT", u"LISTEFIYAT1"};
+const QString kFiyatBilgisi = QStringLiteral("Fiyat Bilgisi");
+const QString kStokListesi = QStringLiteral("Stok Listesi");
+
+}  // namespace
+
+StockPage::StockPage(Parcalar parcalar, Baglanti &bagc, TSonucBilgisi &sbilgi, Sepet &sepet,
+                           BasketLineEditor &ekleme, QObject *ebeveyn)
+    : QObject(ebeveyn), p_(std::move(parcalar)), bagc_(bagc), sbilgi_(sbilgi), sepet_(sepet), ekleme_(ekleme)
+{
+    kurGrid();
+
+    SayfaYukleyici::Parcalar y;
+    y.mesgul = p_.gifstokara;
+    y.denetim = p_.araedit;
+    y.ayir = [this] {
+        stok.disableControls();
+        cxGrid1->detach();
+        cxGrid1->clearFilter();
+    };
+    y.bagla = [this] {
+        stok.enableControls();
+        cxGrid1->attach();
+    };
+    yukleyici_ = new SayfaYukleyici(std::move(y), this);
+    connect(yukleyici_, &SayfaYukleyici::bitti, this, &StockPage::aramaBitti);
+
+    p_.araedit->installEventFilter(this);
+    // Pasted text gets the same folding as typed text.
+    connect(p_.araedit, &QLineEdit::textEdited, this, [this](const QString &metin) {
+        const QString donusen = AramaMetni(metin);
+        if (donusen != metin) {
+            const int imlec = p_.araedit->cursorPosition();
+            p_.araedit->setText(donusen);
+            p_.araedit->setCursorPosition(imlec);
+        }
+    });
+}
+
+StockPage::~StockPage() = default;
+
+void StockPage::kurGrid()
+{
+    cxGrid1 = new Grid(p_.sstoklistesi);
+    if (!p_.sstoklistesi->layout()) {
+        auto *duzen = new QVBoxLayout(p_.sstoklistesi);
+        duzen->setContentsMargins(0, 0, 0, 0);
+    }
+    p_.sstoklistesi->layout()->addWidget(cxGrid1);
+
+    using C = GridColumn;
+    const GridLook gorunum = cxGrid1->look();
+    cxGrid1->setColumns({
+        C("DURUM", "Durum").pictured(StokListesiDurumlari(p_.durumResimleri)).centred(),
+        C("DEPO2", "Depo")
+            .pictured({QList<QPixmap>(p_.durumResimleri.begin(), p_.durumResimleri.end()),
+                       {{QStringLiteral("VAR"), 0, QStringLiteral("VAR")}, {QStringLiteral("YOK"), 4, QStringLiteral("YOK")}}})
+            .centred(),
+        C("OEM1", "Oem1").weighted(2).hidden().sized(136).footer(Summary::Count),
+        C("OEM2", "Oem2").weighted(2).hidden().sized(125),
+        C("OEM3", "Oem3").weighted(2).hidden().sized(139),
+        C("BARKOD", "Barkod").weighted(2).sized(199),
+        C("ADI", "Açıklama").weighted(3).sized(291),
+        C("OEM4", "Oem4").weighted(2).hidden().sized(244),
+        C("STOK_STOKNO").hidden().fixed().sized(84).unfocusable().unfilterable(),
+        C("FINISHKOD", "Finish Kod").weighted(2).hidden().sized(404),
+        C("URETICIKODU", "Üretici Kod").weighted(2).hidden().sized(404),
+        C("RESIM", "Resim")
+            .pictured({evetHayirResimleri(), {{QStringLiteral("1"), 1, QStringLiteral("Var")},
+                                              {QStringLiteral("0"), -1, QStringLiteral("Yok")}}})
+            .centred(),
+        C("BARKOD_BARKODNO").hidden().fixed().sized(84),
+        C("DIGERADI", "Diğer Adı").weighted(3).hidden().sized(404),
+        C("DPKOD").weighted(2).hidden().fixed().sized(404),
+        C("OEMNO", "Oem No").weighted(2).hidden().sized(404),
+        C("BIRIM", "Birim").hidden().sized(84),
+        C("MARKA", "Marka").weighted(2).sized(404),
+        C("MODEL", "Model").weighted(2).sized(404),
+        C("ANAGRUP", "Ana Grup").weighted(2).hidden().sized(404),
+        C("OZELKOD", "Özel Kod").weighted(2).sized(204),
+        C("KALAN").hidden().fixed().sized(84),
+        C("PKOD").hidden().fixed().sized(404),
+        C("KDV").hidden().sized(84),
+        C("ALINANSIPARIS").hidden().fixed().sized(84),
+        C("VERILENSIPARIS").hidden().fixed().sized(84),
+        C("LISTEFIYAT1", "Liste Fiyatı").weighted(2),
+        C("KAMPFIYAT", "Kampanyalı Fiyat").weighted(2),
+        C("FIYAT", "Liste Fiyatı").weighted(2).hidden().sized(84),
+        C("Y", "Yeni").pictured(evetHayir(QStringLiteral("Hayır"))).centred().sized(84),
+        C("K", "Kampanyalı").pictured(evetHayir(QString())).centred().sized(84),
+        C("INDIRIMYAZI", "İndirim Oran").weighted(2).centred(),
+        C("NETFIYAT", "Net Fiyatı").weighted(2),
+        C("KDVDAHIL", "KDV Dahil Fiyat").weighted(3),
+        C({}, kFiyatBilgisi)
+            .weighted(2)
+            .drawn([gorunum](QPainter &p, const CellPaint &h) { fiyatBilgisiCiz(p, h, gorunum); },
+                   [](const Dataset *d, int kayit) { return d ? FiyatBilgisiMetni(*d, kayit) : QString(); }),
+    });
+    cxGrid1->setRowHeight(40);
+    cxGrid1->setHeaderHeight(40);
+    cxGrid1->setFilterButtons(true);
+    cxGrid1->setIncrementalSearch(true);
+    cxGrid1->setFooterShown(true);
+    cxGrid1->setWholeRowSelection(true);
+    cxGrid1->setDataset(&stok);
+
+    popstok = new QMenu(cxGrid1);
+    SepeteEkle1 = popstok->addAction(QStringLiteral("Sepete Ekle"));
+    popstok->addSeparator();
+    SiparisBakiyeleriniz1 = popstok->addAction(QStringLiteral("Sipariş Bakiyeleriniz"));
+    popstok->addSeparator();
+    SiparisleriGoster1 = popstok->addAction(QStringLiteral("Siparişleri Göster"));
+    popstok->addSeparator();
+    StokHareketleri1 = popstok->addAction(QStringLiteral("Stok Hareketleri"));
+    cxGrid1->setContextMenu(popstok);
+
+    connect(SepeteEkle1, &QAction::triggered, this, &StockPage::cxGrid1DBTableView1DblClick);
+    connect(SiparisleriGoster1, &QAction::triggered, this, &StockPage::SiparisleriGoster1Click);
+    connect(StokHareketleri1, &QAction::triggered, this, &StockPage::StokHareketGoster);
+    connect(cxGrid1, &Grid::recordDoubleClicked, this, &StockPage::cxGrid1DBTableView1DblClick);
+    connect(cxGrid1, &Grid::resized, this, &StockPage::StokKolonlariAyarla);
+}
+
+void StockPage::RolAyari(int musteriTipi)
+{
+    if (musteriTipi == 1 || musteriTipi == 2) {
+        for (const char16_t *alan : {u"KALAN", u"ALINANSIPARIS", u"VERILENSIPARIS"}) {
+            cxGrid1->setColumnShown(alan, true);
+            cxGrid1->setColumnOffered(alan, true);
+        }
+    } else if (musteriTipi == 4) {
+        for (const char16_t *alan : {u"KAMPFIYAT", u"K"}) {
+            cxGrid1->setColumnShown(alan, false);
+            cxGrid1->setColumnOffered(alan, false);
+        }
+    }
+}
+
+void StockPage::sayfaBasligi(const QString &baslik)
+{
+    if (p_.sayfalar)
+        p_.sayfalar->setTabText(p_.sayfalar->indexOf(p_.sstoklistesi), baslik);
+}
+
+bool StockPage::eventFilter(QObject *nesne, QEvent *olay)
+{
+    if (nesne == p_.araedit && olay->type() == QEvent::KeyPress) {
+        auto *tus = static_cast<QKeyEvent *>(olay);
+        if (tus->key() == Qt::Key_Return || tus->key() == Qt::Key_Enter) {
+            AramaYap();
+            return true;
+        }
+        const QString metin = tus->text();
+        if (!metin.isEmpty() && metin.front().isPrint() && !(tus->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            p_.araedit->insert(AramaMetni(metin));
+            return true;
+        }
+    }
+    return QObject::eventFilter(nesne, olay);
+}
+
+void StockPage::AramaYap()
+{
+    if (p_.sayfalar && p_.sayfalar->currentWidget() != p_.sstoklistesi)
+        p_.sayfalar->setCurrentWidget(p_.sstoklistesi);
+    const QString aranan = p_.araedit->text();
+    if (KirpilmisMetin(aranan).size() < 3) {
+        MesajGoster(QStringLiteral("Lütfen en az 3 harf giriniz !"), Uyari, DugmeTamam, 2);
+        return;
+    }
+    auto sayi = std::make_shared<int>(0);
+    auto hata = std::make_shared<bool>(false);
+    yukleyici_->Yukle(
+        [this, aranan, sayi, hata] { return *hata = StokListesiGetir(aranan, sayi.get()); },
+        [this, sayi, hata] {
+            p_.araedit->selectAll();
+            p_.araedit->setFocus();
+            if (*hata) {
+                if (!stok.isEmpty())
+                    stok.empty();
+                sayfaBasligi(kStokListesi);
+            } else {
+                sayfaBasligi(QString::number(*sayi) + QStringLiteral("=") + kStokListesi);
+            }
+        });
+}
+
+bool StockPage::StokListesiGetir(const QString &aranan, int *sayi)
+{
+    // Runs on a worker while the grid is detached; any failure, also an answer
+    // that lacks the discount column, empties the list on the UI thread.
+    try {
+        const TSonucBilgisi kopya = sbilgi_;
+        Baglanti klon = bagc_.Clone();
+        if (!BaglantiAc(klon, 0))
+            return true;
+        TServerMethods1Client proxy(klon);
+        stok.load(proxy.StokAraGetirOrvelOto(aranan, kopya));
+        if (stok.fieldIndex(u"IND1") < 0)
+            throw std::runtime_error("Field 'IND1' not found");
+        *sayi = stok.recordCount();
+        SayiFormatiAyarla(stok);
+        klon.Close();
+        return false;
+    } catch (const std::exception &) {
+        return true;
+    }
+}
+
+void StockPage::SpeedButton2Click()
+{
+    if (p_.araedit->isEnabled())
+        AramaYap();
+}
+
+void StockPage::SpeedButton1Click()
+{
+    if (!p_.araedit->isEnabled())
+        return;
+    if (!stok.isEmpty()) {
+        stok.empty();
+        sayfaBasligi(kStokListesi);
+    }
+    if (p_.sayfalar)
+        p_.sayfalar->setCurrentWidget(p_.sstoklistesi);
+    cxGrid1->clearFilter();
+    p_.araedit->clear();
+    p_.araedit->selectAll();
+    p_.araedit->setFocus();
+}
+
+void StockPage::StokKolonlariAyarla()
+{
+    if (!p_.araedit->isEnabled())
+        return;
+    QTableView *gorunum = cxGrid1->view();
+    gorunum->setUpdatesEnabled(false);
+    const bool genis = GenisMi(p_.anaPencere ? p_.anaPencere->width() : 0);
+    for (const char16_t *alan : kFiyatKolonlari)
+        cxGrid1->setColumnShown(alan, genis);
+    cxGrid1->setColumnShown(kFiyatBilgisi, !genis);
+    cxGrid1->setRowHeight(genis ? 60 : 100);
+    cxGrid1->setWidthsFromWeights();
+    if (!genis) {
+        for (const char16_t *alan : {u"OEM1", u"OEM2", u"OEM3"})
+            cxGrid1->setColumnWidth(alan, 80);
+        cxGrid1->setColumnWidth(kFiyatBilgisi, 150);
+        cxGrid1->setRowHeight(100);
+    }
+    gorunum->setUpdatesEnabled(cxGrid1->isAttached());
+}
+
+void StockPage::cxGrid1DBTableView1DblClick()
+{
+    const int kayit = cxGrid1->focusedRecord();
+    if (kayit < 0)
+        return;
+    const int stokno = int(stok.asInteger(kayit, stok.fieldIndex(u"STOK_STOKNO")));
+    stok.locate(u"STOK_STOKNO", stokno);
+    if (!sepet_.yuklendi())
+        ekleme_.SepetYukle();
+    Dataset &sepet = sepet_.sepet;
+    if (sepet.fieldIndex(u"STOKNO") >= 0 && sepet.locate(u"STOKNO", stokno))
+        ekleme_.SepetSatirDuzenle(int(sepet.field(u"SIRANO").asInteger()));
+    else
+        ekleme_.StokSepeteEkle(stok, stokno);
+}
+
+void StockPage::StokHareketGoster()
+{
+    const int kayit = cxGrid1->focusedRecord();
+    if (kayit < 0)
+        return;
+    orvel::StokHareketGoster(p_.anaPencere, bagc_, sbilgi_, int(stok.asInteger(kayit, stok.fieldIndex(u"STOK_STOKNO"))));
+}
+
+void StockPage::SiparisleriGoster1Click()
+{
+    const int kayit = cxGrid1->focusedRecord();
+    if (kayit < 0 || !p_.SiparisHareketleriGoster)
+        return;
+    p_.SiparisHareketleriGoster(int(stok.asInteger(kayit, stok.fieldIndex(u"STOK_STOKNO"))));
+}
+
+}  // namespace orvel

@@ -1,0 +1,46 @@
+#include "application.h"
+
+#include "message_dialog.h"
+#include "program_exit.h"
+
+#include <stdexcept>
+
+namespace orvel {
+
+Uygulama::Uygulama(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool Uygulama::notify(QObject *alici, QEvent *olay)
+{
+    try {
+        return QApplication::notify(alici, olay);
+    } catch (...) {
+        GenelHataGoster(std::current_exception());
+        return false;
+    }
+}
+
+QString HataMetni(std::exception_ptr hata)
+{
+    try {
+        std::rethrow_exception(hata);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Bilinmeyen hata");
+    }
+}
+
+void GenelHataGoster(std::exception_ptr hata)
+{
+    if (!hata)
+        return;
+    try {
+        std::rethrow_exception(hata);
+    } catch (const ProgramSonu &) {
+        return;  // a test observed the program end; nothing went wrong
+    } catch (...) {
+    }
+    GenelHataMesaji(HataMetni(hata));
+}
+
+}  // namespace orvel

@@ -1,0 +1,95 @@
+#include "artwork.h"
+
+#include <QMovie>
+#include <QPainter>
+#include <QSvgRenderer>
+
+// Resources of a static library register only when asked for by name.
+static void varliklariYukle()
+{
+    static const bool yuklendi = [] {
+        Q_INIT_RESOURCE(orvel);
+        return true;
+    }();
+    (void)yuklendi;
+}
+
+namespace orvel {
+
+QPixmap SvgCiz(const QString &yol, const QSize &boyut)
+{
+    varliklariYukle();
+    QSvgRenderer cizici(yol);
+    if (!cizici.isValid())
+        return {};
+    QPixmap resim(boyut);
+    resim.fill(Qt::transparent);
+    QPainter boya(&resim);
+    cizici.render(&boya);
+    return resim;
+}
+
+QPixmap DurumResmi(int indeks)
+{
+    if (indeks < 0 || indeks >= DurumResmiSayisi)
+        return {};
+    return SvgCiz(QStringLiteral(":/orvel/durum/durum%1.svg").arg(indeks), QSize(24, 24));
+}
+
+QIcon SekmeResmi(int indeks)
+{
+    static const QMap<int, QString> dosyalar = {
+        {1, QStringLiteral("ekstre")},  {3, QStringLiteral("siparisler")}, {5, QStringLiteral("duyuru")},
+        {6, QStringLiteral("kampanya")}, {7, QStringLiteral("bakiye")},    {8, QStringLiteral("sepet")},
+        {10, QStringLiteral("yeniler")},
+    };
+    auto dosya = dosyalar.find(indeks);
+    if (dosya == dosyalar.end())
+        return {};
+    return QIcon(SvgCiz(QStringLiteral(":/orvel/sekme/%1.svg").arg(*dosya), QSize(32, 32)));
+}
+
+QPixmap LogoResmi(const QSize &boyut)
+{
+    varliklariYukle();
+    QSvgRenderer cizici(QStringLiteral(":/orvel/logo.svg"));
+    QPixmap resim(boyut);
+    resim.fill(Qt::transparent);
+    QPainter boya(&resim);
+    // Proportional: fit the logo's own aspect into the box, centred.
+    QSizeF dogal = cizici.defaultSize();
+    QSizeF sigan = dogal.scaled(boyut, Qt::KeepAspectRatio);
+    QRectF alan(QPointF((boyut.width() - sigan.width()) / 2, (boyut.height() - sigan.height()) / 2), sigan);
+    cizici.render(&boya, alan);
+    return resim;
+}
+
+QIcon MenuResmi() { return QIcon(SvgCiz(QStringLiteral(":/orvel/menu.svg"), QSize(48, 48))); }
+QIcon AraResmi() { return QIcon(SvgCiz(QStringLiteral(":/orvel/ara.svg"), QSize(24, 24))); }
+QIcon TemizleResmi() { return QIcon(SvgCiz(QStringLiteral(":/orvel/temizle.svg"), QSize(24, 24))); }
+QPixmap ParcaResmi() { return SvgCiz(QStringLiteral(":/orvel/parca.svg"), QSize(28, 28)); }
+
+MesgulGostergesi::MesgulGostergesi(QWidget *ebeveyn) : QLabel(ebeveyn)
+{
+    varliklariYukle();
+    film_ = new QMovie(QStringLiteral(":/orvel/mesgul.gif"), QByteArray(), this);
+    setMovie(film_);
+    setFixedSize(28, 27);
+    setAlignment(Qt::AlignCenter);
+}
+
+bool MesgulGostergesi::oynuyor() const { return film_->state() == QMovie::Running; }
+
+void MesgulGostergesi::showEvent(QShowEvent *olay)
+{
+    QLabel::showEvent(olay);
+    film_->start();
+}
+
+void MesgulGostergesi::hideEvent(QHideEvent *olay)
+{
+    film_->stop();
+    QLabel::hideEvent(olay);
+}
+
+}  // namespace orvel

@@ -1,0 +1,449 @@
+#include "client/orders/basket_page.h"
+
+#include "client/common/background_task.h"
+#include "client/common/message_dialog.h"
+#include "client/orders/order_confirmation_dialog.h"
+#include "client/orders/basket.h"
+#include "client/orders/basket_totals.h"
+#include "client/remote/server_proxy.h"
+#include "client/widgets/grid_export.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace orvel {
+
+PictureList StokDurumListesi(const std::vector<QPixmap> &durumResimleri)
+{
+    PictureList liste;
+    liste.images = QList<QPixmap>(durumResimleri.begin(), durumResimleri.end());
+    // value, picture of the status list, description
+    liste.values = {
+        {QStringLiteral("0"), 4, QStringLiteral("Yok")},
+        {QStringLiteral("1"), 0, QStringLiteral("Var")},
+        {QStringLiteral("2"), 8, QStringLiteral("Telefon Açınız")},
+        {QStringLiteral("3"), 2, QStringLiteral("Yolda")},
+        {QStringLiteral("4"), 1, QStringLiteral("Özel Sipariş")},
+        {QStringLiteral("5"), 5, QStringLiteral("Tedarik Sürecinde")},
+    };
+    return liste;
+}
+
+BasketPage::BasketPage(Parcalar parcalar, Baglanti &bagc, TSonucBilgisi &sbilgi, Sepet &sepet,
+                             QObject *ebeveyn)
+    : QObject(ebeveyn), p_(std::move(parcalar)), bagc_(bagc), sbilgi_(sbilgi), sepet_(sepet)
+{
+    kurGrid();
+    kurAltPanel();
+
+    // The main window gives its pages a layout of their own; a bare page gets one here.
+    auto *duzen = qobject_cast<QVBoxLayout *>(p_.ssepet->layout());
+    if (!duzen) {
+        duzen = new QVBoxLayout(p_.ssepet);
+        duzen->setContentsMargins(0, 0, 0, 0);
+        duzen->setSpacing(0);
+    }
+    duzen->addWidget(cxGrid2, 1);
+    duzen->addWidget(panelsec);
+    duzen->addWidget(Mesaj);
+
+    SayfaYukleyici::Parcalar yukleme;
+    yukleme.mesgul = p_.gifsepet;
+    yukleme.denetim = cxGrid2;
+    // The selection bar and the buttons read the dataset too: they wait with the grid.
+    yukleme.ayir = [this] {
+        panelsec->setEnabled(false);
+        Button1->setEnabled(false);
+        Button2->setEnabled(false);
+        sepet_.sepet.disableControls();
+        cxGrid2->detach();
+    };
+    yukleme.bagla = [this] {
+        sepet_.sepet.enableControls();
+        cxGrid2->attach();
+        panelsec->setEnabled(true);
+        Button1->setEnabled(true);
+        Button2->setEnabled(true);
+    };
+    yukleyici_ = new SayfaYukleyici(std::move(yukleme), this);
+
+    SepetHesapla();
+}
+
+BasketPage::~BasketPage() = default;
+
+void BasketPage::kurGrid()
+{
+    using C = GridColumn;
+    cxGrid2 = new Grid(p_.ssepet);
+    cxGrid2->setObjectName(QStringLiteral("cxGrid2"));
+    cxGrid2->setColumns({
+        C("SEC", "Seç").checkBox().fixed(),
+        C("VERILISTARIHI", "Sipariş Tarihi").footer(Summary::Count),
+        C("SIRANO").hidden().fixed().weighted(0),
+        C("SIPARISNO", "Sipariş No").hidden().weighted(0),
+        C("CARINO").hidden().fixed().weighted(0),
+        C("TARIH", "Tarih").hidden(),
+        C("AKTAR").hidden().fixed().weighted(0),
+        C("STOKNO").hidden().fixed().weighted(0),
+        C("BARKOD", "Barkod").weighted(2),
+        C("FINISHKOD", "FinishKod").weighted(2),
+        C("OEMNO", "OEMNo").weighted(2),
+        C("STOKADI", "Stok Açıklama").weighted(3),
+        C("MIKTAR", "Miktar").footer(Summary::Sum),
+        C("BIRIMFIYAT", "Birim Fiyat"),
+        C("TUTAR", "Tutar"),
+        C("INDIRIMYAZI", "İndirim Oran").weighted(2).centred(),
+        C("INDIRIMORANI1", "İndirim Oranı %").hidden().fixed(),
+        C("INDIRIMORANI2").hidden().fixed(),
+        C("INDIRIMORANI3").hidden().fixed(),
+        C("INDIRIMTUTAR", "İndirim Tutar").hidden().fixed(),
+        C("NETBIRIMFIYAT", "Net Fiyat"),
+        C("KDV"),
+        C("VERGITUTARI", "Vergi Tutarı"),
+        C("NETTUTAR", "Net Tutar").footer(Summary::Sum),
+        C("KUR", "Kur").hidden(),
+        C("KURTL").hidden().fixed(),
+        C("VERENIDNO").hidden().fixed(),
+        C("SAAT", "Saat").hidden(),
+        C("TESLIMID").hidden().fixed(),
+        C("KARGOID").hidden().fixed(),
+        C("ACIKLAMA", "Açıklama").hidden(),
+        C("IDNO").hidden().fixed(),
+        C("VERENSIRANO").hidden().fixed(),
+        C("VEREN", "Veren"),
+        C("CARIKOD", "Cari Kod").hidden().fixed(),
+        C("CARIADI", "Cari Adı").hidden().fixed(),
+        C("OEM1").hidden(),
+        C("OEM2").hidden(),
+        C("OEM3").hidden(),
+        C("OEM4").hidden(),
+        C("STOK_STOKNO").hidden().fixed(),
+        C("URETICIKODU").hidden().fixed(),
+        C("DIGERADI").hidden(),
+        C("DPKOD").hidden(),
+        C("MARKA", "Marka").hidden(),
+        C("MODEL", "Model").hidden(),
+        C("ANAGRUP", "Ana Grup").hidden(),
+        C("OZELKOD", "Özel Kod").hidden(),
+        C("PKOD").hidden(),
+        C("DURUM", "Durum").pictured(StokDurumListesi(p_.durumResimleri)).centred(),
+        C("KALAN", "Kalan").hidden().fixed(),
+        C("INDIRIMORANI4").hidden().weighted(0),
+    });
+    cxGrid2->setRowHeight(60);
+    cxGrid2->setHeaderHeight(40);
+    cxGrid2->setFilterButtons(true);
+    cxGrid2->setIncrementalSearch(true);
+    cxGrid2->setFooterShown(true);
+    cxGrid2->setDataset(&sepet_.sepet);
+
+    PopupMenu1 = new QMenu(cxGrid2);
+    Deitir1 = PopupMenu1->addAction(QStringLiteral("Satır Değiştir"));
+    PopupMenu1->addSeparator();
+    SatrSil1 = PopupMenu1->addAction(QStringLiteral("Satır Sil"));
+    PopupMenu1->addSeparator();
+    HepsiniSil1 = PopupMenu1->addAction(QStringLiteral("Hepsini Sil"));
+    cxGrid2->setContextMenu(PopupMenu1);
+
+    connect(Deitir1, &QAction::triggered, this, &BasketPage::Deitir1Click);
+    connect(SatrSil1, &QAction::triggered, this, &BasketPage::SatrSil1Click);
+    connect(HepsiniSil1, &QAction::triggered, this, &BasketPage::HepsiniSil1Click);
+    connect(cxGrid2, &Grid::recordDoubleClicked, this, &BasketPage::Deitir1Click);
+    connect(cxGrid2, &Grid::resized, this, &BasketPage::cxGrid2Resize);
+}
+
+void BasketPage::kurAltPanel()
+{
+    panelsec = new QWidget(p_.ssepet);
+    panelsec->setObjectName(QStringLiteral("panelsec"));
+    panelsec->setFixedHeight(35);
+    Button4 = new QPushButton(QStringLiteral("Hepsini Seç"), panelsec);
+    Button5 = new QPushButton(QStringLiteral("Seçimleri Kaldır"), panelsec);
+    lbluyarbakiye = new QLabel(panelsec);
+    lbluyarbakiye->setTextFormat(Qt::PlainText);
+    lbluyarbakiye->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QFont uyariYazisi = lbluyarbakiye->font();
+    uyariYazisi.setBold(true);
+    uyariYazisi.setPixelSize(16);
+    lbluyarbakiye->setFont(uyariYazisi);
+    // A style sheet keeps the red whatever the visual style does to palettes.
+    lbluyarbakiye->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
+    auto *secDuzen = new QHBoxLayout(panelsec);
+    secDuzen->setContentsMargins(4, 2, 4, 2);
+    secDuzen->addWidget(Button4);
+    secDuzen->addWidget(Button5);
+    secDuzen->addSpacing(12);
+    secDuzen->addWidget(lbluyarbakiye, 1);
+    connect(Button4, &QPushButton::clicked, this, &BasketPage::Button4Click);
+    connect(Button5, &QPushButton::clicked, this, &BasketPage::Button5Click);
+
+    Mesaj = new QGroupBox(QStringLiteral("Mesaj"), p_.ssepet);
+    Button1 = new QPushButton(QStringLiteral("Gönder"), Mesaj);
+    Button2 = new QPushButton(QStringLiteral("Excel Kaydet"), Mesaj);
+    Button1->setMinimumSize(160, 56);
+    Button2->setMinimumSize(160, 56);
+    connect(Button1, &QPushButton::clicked, this, &BasketPage::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &BasketPage::Button2Click);
+
+    auto *toplamlar = new QGridLayout;
+    toplamlar->setVerticalSpacing(2);
+    toplamlar->setHorizontalSpacing(16);
+    auto satir = [&](int i, const QString &baslik, QLabel *&deger, bool kalin) {
+        auto *b = new QLabel(baslik, Mesaj);
+        deger = new QLabel(Mesaj);
+        deger->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        deger->setMinimumWidth(150);
+        if (kalin) {
+            QFont f = b->font();
+            f.setBold(true);
+            b->setFont(f);
+            deger->setFont(f);
+        }
+        toplamlar->addWidget(b, i, 0);
+        toplamlar->addWidget(deger, i, 1);
+    };
+    satir(0, QStringLiteral("Toplam:"), aratoplaml, false);
+    satir(1, QStringLiteral("İndirim Toplam:"), indiriml, false);
+    satir(2, QStringLiteral("Ara Toplam:"), nettutarl, false);
+    satir(3, QStringLiteral("Vergi:"), vergil, false);
+    satir(4, QStringLiteral("Genel Toplam:"), geneltoplaml, true);
+
+    auto *altDuzen = new QHBoxLayout(Mesaj);
+    altDuzen->addWidget(Button1, 0, Qt::AlignVCenter);
+    altDuzen->addWidget(Button2, 0, Qt::AlignVCenter);
+    altDuzen->addStretch(1);
+    altDuzen->addLayout(toplamlar);
+}
+
+void BasketPage::RolAyari(int musteriTipi)
+{
+    if (musteriTipi == 1 || musteriTipi == 2) {
+        cxGrid2->setColumnShown(u"KALAN", true);
+        cxGrid2->setColumnOffered(u"KALAN", true);
+    } else if (musteriTipi == 3) {
+        cxGrid2->setColumnShown(u"DURUM", false);
+        cxGrid2->setColumnOffered(u"DURUM", false);
+    }
+}
+
+// ---- loading ----
+
+void BasketPage::ssepetShow()
+{
+    lbluyarbakiye->clear();
+    CariBakiyeUyariBak();
+    // SepetYukle reports its own connection failure with the final message,
+    // so the task carries no failure flag.
+    const TSonucBilgisi kopya = sbilgi_;
+    yukleyici_->Yukle(
+        [this, kopya] {
+            SepetYukle(sepet_, bagc_, kopya);
+            return false;
+        },
+        [this] { yuklendi(); });
+}
+
+void BasketPage::CariBakiyeUyariBak()
+{
+    auto kopya = std::make_shared<Baglanti>(bagc_.Clone());
+    auto metin = std::make_shared<QString>();
+    const int carino = sbilgi_.CARINO();
+    const int sira = ++uyariSirasi_;
+    GorevBaslat(
+        [kopya, metin, carino] {
+            try {
+                IsciCagrisi(*kopya, [&](TServerMethods1Client &p) { *metin = p.CariVadeGunGecmismiBul(carino); });
+            } catch (...) {
+                metin->clear();  // the warning is a courtesy: no text rather than an error box
+            }
+        },
+        [this, metin, sira] {
+            if (sira != uyariSirasi_)
+                return;  // a later showing asked again; its answer counts
+            lbluyarbakiye->setText(*metin);
+            emit uyariYazildi();
+        },
+        this);
+}
+
+void BasketPage::yenidenYukle()
+{
+    SepetYukle(sepet_, bagc_, sbilgi_);
+    yuklendi();
+}
+
+void BasketPage::yuklendi()
+{
+    if (p_.sekmeBasligi)
+        p_.sekmeBasligi(QString::number(sepet_.sepet.recordCount()) + QStringLiteral("=Sepet"));
+    SepetHesapla();
+}
+
+void BasketPage::SepetHesapla()
+{
+    orvel::SepetHesapla(sepet_.sepet, ToplamTuru::Sepet,
+                        ToplamEtiketleri{aratoplaml, indiriml, nettutarl, vergil, geneltoplaml});
+}
+
+// ---- selection ----
+
+bool BasketPage::SecimGuncelle(int sirano, int secim)
+{
+    Baglanti kopya = bagc_.Clone();
+    try {
+        return ArayuzCagrisi(kopya, [&](TServerMethods1Client &p) { p.SepetSecimGuncelle(sirano, secim); });
+    } catch (...) {
+        return false;  // the grid keeps the flag the user chose
+    }
+}
+
+void BasketPage::secimleriYaz(int secim)
+{
+    Dataset &d = sepet_.sepet;
+    const int sec = d.fieldIndex(u"SEC");
+    const int no = d.fieldIndex(u"SIRANO");
+    if (sec >= 0 && no >= 0)
+        for (int r = 0; r < d.recordCount(); ++r) {
+            d.setValue(r, sec, secim);
+            SecimGuncelle(static_cast<int>(d.asInteger(r, no)), secim);
+        }
+    SepetHesapla();
+    if (p_.araedit && p_.araedit->isEnabled()) {
+        p_.araedit->selectAll();
+        p_.araedit->setFocus();
+    }
+}
+
+void BasketPage::Button4Click() { secimleriYaz(1); }
+void BasketPage::Button5Click() { secimleriYaz(0); }
+
+bool BasketPage::SecimKontrol()
+{
+    const Dataset &d = sepet_.sepet;
+    const int sec = d.fieldIndex(u"SEC");
+    for (int r = 0; sec >= 0 && r < d.recordCount(); ++r)
+        if (!d.isNull(r, sec) && d.asDouble(r, sec) == 1.0)
+            return true;
+    return false;
+}
+
+// ---- line commands ----
+
+bool BasketPage::odaktakiSatir(int &sirano)
+{
+    Dataset &d = sepet_.sepet;
+    const int kayit = cxGrid2->focusedRecord();
+    const int no = d.fieldIndex(u"SIRANO");
+    if (kayit < 0 || no < 0 || kayit >= d.recordCount())
+        return false;
+    sirano = static_cast<int>(d.asInteger(kayit, no));
+    d.locate(u"SIRANO", sirano);
+    return true;
+}
+
+void BasketPage::Deitir1Click()
+{
+    int sirano = 0;
+    if (!odaktakiSatir(sirano))
+        return;
+    const int sutun = cxGrid2->focusedColumn();
+    if (sutun < 0 || cxGrid2->columns()[sutun].title() != QStringLiteral("Seç")) {
+        if (p_.SepetSatirDuzenle) {
+            p_.SepetSatirDuzenle(sirano);
+            SepetHesapla();
+        }
+        return;
+    }
+    Field sec = sepet_.sepet.field(u"SEC");
+    const int yeni = !sec.isNull() && sec.asDouble() == 0.0 ? 1 : 0;
+    sec.setValue(yeni);
+    SecimGuncelle(sirano, yeni);
+    SepetHesapla();
+}
+
+void BasketPage::SatrSil1Click()
+{
+    int sirano = 0;
+    if (!odaktakiSatir(sirano))
+        return;
+    if (MesajGoster(QStringLiteral("Satırı silmek istiyor musunuz "), Soru, DugmeEvet | DugmeHayir, 1) != SonucEvet)
+        return;
+    Dataset &d = sepet_.sepet;
+    const QString aciklama = d.field(u"BARKOD").asText() + QStringLiteral("-") + d.field(u"STOKADI").asText();
+    const TSonucBilgisi kopya = sbilgi_;
+    if (!ArayuzCagrisi(bagc_, [&](TServerMethods1Client &p) { p.SepetSatirSil(kopya, sirano, aciklama); }))
+        return;
+    yenidenYukle();
+    MesajGoster(QStringLiteral("Satır silindi !"), Bilgi, DugmeTamam, 2);
+}
+
+void BasketPage::HepsiniSil1Click()
+{
+    if (sepet_.sepet.isEmpty())
+        return;
+    if (MesajGoster(QStringLiteral("Tüm Sepeti Silmek İstiyor musunuz "), Soru, DugmeEvet | DugmeHayir, 1)
+        != SonucEvet)
+        return;
+    const TSonucBilgisi kopya = sbilgi_;
+    if (!ArayuzCagrisi(bagc_, [&](TServerMethods1Client &p) { p.SepetHepsiniSil(kopya); }))
+        return;
+    MesajGoster(QStringLiteral("Sepet Silindi !"), Bilgi, DugmeTamam, 2);
+    yenidenYukle();
+}
+
+// ---- widths, export ----
+
+void BasketPage::KolonGenislikAyarla(int ekranGenisligi) { orvel::KolonGenislikAyarla(*cxGrid2, ekranGenisligi); }
+
+void BasketPage::cxGrid2Resize()
+{
+    if (!cxGrid2->isEnabled())
+        return;
+    const QScreen *ekran = cxGrid2->screen();
+    KolonGenislikAyarla(ekran ? ekran->geometry().width() : 0);
+}
+
+void BasketPage::Button2Click() { ExcelKaydet(*cxGrid2, p_.ssepet); }
+
+// ---- order ----
+
+bool BasketPage::SiparisGonder(int KN, int kt, int td, const QString &aciklama)
+{
+    const TSonucBilgisi kopya = sbilgi_;
+    bool kaydedildi = false;
+    ArayuzCagrisi(bagc_, [&](TServerMethods1Client &p) {
+        kaydedildi = p.SiparisKaydet(kopya, kopya.CARINO(), td, kt, aciklama, kopya.Sirano(), KN);
+    });
+    return kaydedildi;
+}
+
+void BasketPage::Button1Click()
+{
+    if (!SecimKontrol()) {
+        MesajGoster(QStringLiteral("Gönderilecek Parça Yok "), Uyari, DugmeTamam, 2);
+        return;
+    }
+    OrderConfirmationDialog onay(p_.ssepet->window(), bagc_, lbluyarbakiye->text(), sbilgi_, geneltoplaml->text());
+    onay.Label3->setText(lbluyarbakiye->text());
+    if (onay.exec() != QDialog::Accepted)
+        return;
+    if (SiparisGonder(onay.KN, onay.kt, onay.td, onay.aciklamagir->toPlainText())) {
+        MesajGoster(QStringLiteral("Siparişiniz Gönderildi !"), Bilgi, DugmeTamam, 2);
+        yenidenYukle();
+    } else {
+        MesajGoster(QStringLiteral("Sipariş Göndermede Hata"), Hata, DugmeTamam, 2);
+    }
+}
+
+}  // namespace orvel

@@ -1,0 +1,124 @@
+#pragma once
+// The basket page of the main window: the basket grid, the totals panel
+// "Mesaj", the selection bar with the overdue-balance warning, the buttons
+// "Gönder" and "Excel Kaydet", and the line commands of the grid's menu.
+// The page is built into a page widget handed in by the main window and works
+// on the main window's connection, session record and basket.
+#include "client/widgets/grid.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <vector>
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QWidget;
+
+namespace orvel {
+
+class Baglanti;
+class Sepet;
+class SayfaYukleyici;
+class TSonucBilgisi;
+
+// The stock status values 0 to 5 of the "Durum" columns of the basket-like
+// grids, over the main window's status pictures (the order of DurumResmi:
+// 0 in stock, 1 special order, 2 on the way, 4 not in stock, 5 being
+// procured, 8 call us). Only pictures are drawn; the descriptions serve the
+// filters and the export.
+PictureList StokDurumListesi(const std::vector<QPixmap> &durumResimleri);
+
+class BasketPage : public QObject {
+    Q_OBJECT
+public:
+    struct Parcalar {
+        QWidget *ssepet = nullptr;      // the tab page the basket is built into
+        QLineEdit *araedit = nullptr;   // the stock search box, refocused after selecting
+        QWidget *gifsepet = nullptr;    // busy indicator of the basket load
+        std::vector<QPixmap> durumResimleri;
+        // The basket line edit (opens the add-to-basket dialog for a line and
+        // reloads the basket); the page recomputes the totals afterwards.
+        std::function<void(int sirano)> SepetSatirDuzenle;
+        // Writes the tab caption ("N=Sepet").
+        std::function<void(const QString &)> sekmeBasligi;
+    };
+
+    BasketPage(Parcalar parcalar, Baglanti &bagc, TSonucBilgisi &sbilgi, Sepet &sepet,
+                  QObject *ebeveyn = nullptr);
+    ~BasketPage() override;
+
+    // Role settings, made once after the login.
+    void RolAyari(int musteriTipi);
+
+    // The page was shown: the warning and the basket load in the background.
+    void ssepetShow();
+    // Fills the totals panel from the selected lines.
+    void SepetHesapla();
+    // Sends one line's selection flag on a private connection copy; false when
+    // the connection could not be opened or the call failed.
+    bool SecimGuncelle(int sirano, int secim);
+    // The basket has at least one selected line.
+    bool SecimKontrol();
+    // Sends the selected lines as an order; true when the server stored it.
+    bool SiparisGonder(int KN, int kt, int td, const QString &aciklama);
+    // Fetches the overdue-balance text on a worker of its own.
+    void CariBakiyeUyariBak();
+    // Column widths: weights on screens wider than 1152 px, best fit otherwise.
+    void KolonGenislikAyarla(int ekranGenisligi);
+
+    // Handlers
+    void Button1Click();   // "Gönder"
+    void Button2Click();   // "Excel Kaydet"
+    void Button4Click();   // "Hepsini Seç"
+    void Button5Click();   // "Seçimleri Kaldır"
+    void Deitir1Click();   // "Satır Değiştir" and double click
+    void SatrSil1Click();  // "Satır Sil"
+    void HepsiniSil1Click();
+    void cxGrid2Resize();
+
+    Grid *cxGrid2 = nullptr;  // the basket view cxGridDBTableView1
+    QMenu *PopupMenu1 = nullptr;
+    QAction *Deitir1 = nullptr;
+    QAction *SatrSil1 = nullptr;
+    QAction *HepsiniSil1 = nullptr;
+    QWidget *panelsec = nullptr;
+    QPushButton *Button4 = nullptr;
+    QPushButton *Button5 = nullptr;
+    QLabel *lbluyarbakiye = nullptr;
+    QGroupBox *Mesaj = nullptr;
+    QLabel *aratoplaml = nullptr;
+    QLabel *indiriml = nullptr;
+    QLabel *nettutarl = nullptr;
+    QLabel *vergil = nullptr;
+    QLabel *geneltoplaml = nullptr;
+    QPushButton *Button1 = nullptr;
+    QPushButton *Button2 = nullptr;
+
+    SayfaYukleyici &yukleyici() { return *yukleyici_; }
+
+signals:
+    // The warning text has been written (after every show).
+    void uyariYazildi();
+
+private:
+    void kurGrid();
+    void kurAltPanel();
+    void secimleriYaz(int secim);
+    bool odaktakiSatir(int &sirano);
+    void yenidenYukle();  // on this thread, after a change the server made
+    void yuklendi();      // caption and totals after a load
+
+    Parcalar p_;
+    Baglanti &bagc_;
+    TSonucBilgisi &sbilgi_;
+    Sepet &sepet_;
+    SayfaYukleyici *yukleyici_ = nullptr;
+    int uyariSirasi_ = 0;
+};
+
+}  // namespace orvel

@@ -1,0 +1,76 @@
+#include "client/orders/basket_totals.h"
+
+#include "client/common/folders.h"
+#include "client/widgets/dataset.h"
+
+#include <QLabel>
+
+namespace orvel {
+
+namespace {
+
+constexpr double kSabitKdvCarpani = 1.18;
+
+double deger(const Dataset &veri, int satir, int alan)
+{
+    return alan < 0 || veri.isNull(satir, alan) ? 0.0 : veri.asDouble(satir, alan);
+}
+
+bool secili(const Dataset &veri, int satir, int alan)
+{
+    return alan >= 0 && !veri.isNull(satir, alan) && veri.asDouble(satir, alan) == 1.0;
+}
+
+}  // namespace
+
+QString GenelToplamFormati(ToplamTuru tur)
+{
+    return QString::fromLatin1(tur == ToplamTuru::Ayrinti ? "#,###,##00.00" : kSayiFormati);
+}
+
+SepetToplamlari SepetHesapla(Dataset &veri, ToplamTuru tur)
+{
+    const int sec = veri.fieldIndex(u"SEC");
+    const int tutar = veri.fieldIndex(u"TUTAR");
+    const int indirim = veri.fieldIndex(u"INDIRIMTUTAR");
+    const int vergi = veri.fieldIndex(u"VERGITUTARI");
+
+    // The walk reads cells by record index, so the current record (and with it
+    // the grid's focused line) stays where the user left it.
+    veri.disableControls();
+    SepetToplamlari t;
+    for (int satir = 0; satir < veri.recordCount(); ++satir) {
+        if (tur == ToplamTuru::Sepet && !secili(veri, satir, sec))
+            continue;
+        t.Toplam = IkiHaneYuvarla(t.Toplam + deger(veri, satir, tutar));
+        t.IndirimToplam = IkiHaneYuvarla(t.IndirimToplam + deger(veri, satir, indirim));
+        if (tur == ToplamTuru::Sepet)
+            t.Vergi = IkiHaneYuvarla(t.Vergi + deger(veri, satir, vergi));
+    }
+    veri.enableControls();
+
+    t.AraToplam = IkiHaneYuvarla(t.Toplam - t.IndirimToplam);
+    if (tur == ToplamTuru::Ayrinti)
+        t.Vergi = IkiHaneYuvarla(t.AraToplam * kSabitKdvCarpani) - t.AraToplam;
+    t.GenelToplam = IkiHaneYuvarla(t.AraToplam + t.Vergi);
+    return t;
+}
+
+SepetToplamlari SepetHesapla(Dataset &veri, ToplamTuru tur, const ToplamEtiketleri &etiketler)
+{
+    const SepetToplamlari t = SepetHesapla(veri, tur);
+    const QLocale &yerel = veri.locale();
+    const QString bicim = QString::fromLatin1(kSayiFormati);
+    auto yaz = [&](QLabel *etiket, double sayi, const QString &desen) {
+        if (etiket)
+            etiket->setText(formatNumber(sayi, desen, yerel));
+    };
+    yaz(etiketler.aratoplaml, t.Toplam, bicim);
+    yaz(etiketler.indiriml, t.IndirimToplam, bicim);
+    yaz(etiketler.vergil, t.Vergi, bicim);
+    yaz(etiketler.nettutarl, t.AraToplam, bicim);
+    yaz(etiketler.geneltoplaml, t.GenelToplam, GenelToplamFormati(tur));
+    return t;
+}
+
+}  // namespace orvel

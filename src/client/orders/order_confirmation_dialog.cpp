@@ -1,0 +1,259 @@
+#include "client/orders/order_confirmation_dialog.h"
+
+#include "client/common/message_dialog.h"
+#include "client/remote/server_proxy.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace orvel {
+
+// ---- TRadioGrup ----
+
+TRadioGrup::TRadioGrup(const QString &baslik, QWidget *ebeveyn)
+    : QGroupBox(baslik, ebeveyn), grup_(new QButtonGroup(this)), duzen_(new QVBoxLayout(this))
+{
+    grup_->setExclusive(true);
+    duzen_->setAlignment(Qt::AlignTop);
+    connect(grup_, &QButtonGroup::idClicked, this, [this] { emit Click(); });
+}
+
+void TRadioGrup::Temizle()
+{
+    for (QAbstractButton *b : grup_->buttons()) {
+        grup_->removeButton(b);
+        delete b;
+    }
+    idler_.clear();
+}
+
+void TRadioGrup::Ekle(const QString &ad, int id)
+{
+    auto *dugme = new QRadioButton(ad, this);
+    grup_->addButton(dugme, Adet());
+    duzen_->addWidget(dugme);
+    idler_.push_back(id);
+}
+
+int TRadioGrup::ItemIndex() const { return grup_->checkedId(); }
+
+void TRadioGrup::setItemIndex(int indeks)
+{
+    if (QAbstractButton *b = grup_->button(indeks))
+        b->setChecked(true);
+}
+
+int TRadioGrup::SeciliId() const
+{
+    const int i = ItemIndex();
+    return i >= 0 && i < Adet() ? idler_[static_cast<size_t>(i)] : 0;
+}
+
+QString TRadioGrup::Baslik(int indeks) const
+{
+    QAbstractButton *b = grup_->button(indeks);
+    return b ? b->text() : QString();
+}
+
+// ---- OrderConfirmationDialog ----
+
+namespace {
+
+QFont sabitAralikliYazi()
+{
+    QFont f(QStringLiteral("Courier New"));
+    f.setStyleHint(QFont::Monospace);
+    f.setPixelSize(16);
+    f.setBold(true);
+    return f;
+}
+
+}  // namespace
+
+OrderConfirmationDialog::OrderConfirmationDialog(QWidget *sahip, Baglanti &bagc, const QString &uyari, const TSonucBilgisi &sbilgi,
+                   const QString &toplamYazi)
+    : QDialog(sahip), toplam(toplamYazi), bagc_(bagc), sbilgi_(sbilgi), sahip_(sahip)
+{
+    setWindowTitle(QStringLiteral("Sipariş Onay"));
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(894, 526);
+
+    teslimbox = new TRadioGrup(QStringLiteral("Teslim Durumu"), this);
+    boxkargo = new TRadioGrup(QStringLiteral("Kargo Türleri"), this);
+
+    auto *kargoKutusu = new QGroupBox(QStringLiteral("Kargo"), this);
+    kargocombo = new QComboBox(kargoKutusu);
+    kargocombo->setEditable(false);
+    uyarikargo = new QLabel(kargoKutusu);
+    uyarikargo->setWordWrap(true);
+    uyarikargo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    auto *kargoDuzen = new QVBoxLayout(kargoKutusu);
+    kargoDuzen->addWidget(kargocombo);
+    kargoDuzen->addWidget(uyarikargo, 1);
+
+    auto *mesajKutusu = new QGroupBox(QStringLiteral("Mesaj"), this);
+    aciklamagir = new QPlainTextEdit(mesajKutusu);
+    auto *mesajDuzen = new QVBoxLayout(mesajKutusu);
+    mesajDuzen->addWidget(aciklamagir);
+
+    auto *ust = new QHBoxLayout;
+    ust->addWidget(teslimbox, 3);
+    ust->addWidget(boxkargo, 3);
+    ust->addWidget(kargoKutusu, 3);
+    ust->addWidget(mesajKutusu, 4);
+
+    Label2 = new QLabel(this);
+    Label2->setFont(sabitAralikliYazi());
+    Label2->setTextFormat(Qt::PlainText);
+    Label3 = new QLabel(this);
+    Label3->setFont(sabitAralikliYazi());
+    Label3->setTextFormat(Qt::PlainText);
+    Label3->setWordWrap(true);
+    QPalette kirmizi = Label3->palette();
+    kirmizi.setColor(QPalette::WindowText, Qt::red);
+    Label3->setPalette(kirmizi);
+
+    soru = new QLabel(QStringLiteral("Yukarıda bilgileri verilen siparişi onaylıyor musunuz ?"), this);
+    QFont soruYazisi = soru->font();
+    soruYazisi.setBold(true);
+    soruYazisi.setPixelSize(20);
+    soru->setFont(soruYazisi);
+    soru->setAlignment(Qt::AlignCenter);
+    soru->setWordWrap(true);
+
+    Button1 = new QPushButton(QStringLiteral("Evet"), this);
+    Button2 = new QPushButton(QStringLiteral("Hayır"), this);
+    for (QPushButton *b : {Button1, Button2}) {
+        b->setAutoDefault(false);  // Enter in the note must not send the order
+        b->setMinimumSize(160, 44);
+    }
+    auto *alt = new QHBoxLayout;
+    alt->addWidget(Button1);
+    alt->addStretch(1);
+    alt->addWidget(Button2);
+
+    auto *duzen = new QVBoxLayout(this);
+    duzen->addLayout(ust, 5);
+    duzen->addWidget(Label2);
+    duzen->addWidget(Label3, 2);
+    duzen->addWidget(soru);
+    duzen->addLayout(alt);
+
+    connect(boxkargo, &TRadioGrup::Click, this, &OrderConfirmationDialog::boxkargoClick);
+    connect(kargocombo, &QComboBox::activated, this, &OrderConfirmationDialog::kargocomboChange);
+    connect(Button1, &QPushButton::clicked, this, &OrderConfirmationDialog::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+
+    Label3->setText(uyari);
+    Label2->setText(QStringLiteral("Kullanıcı: ") + sbilgi_.ADI() + QStringLiteral("\r\n")
+                    + QStringLiteral("Cari     : ") + sbilgi_.CariAdi() + QStringLiteral("\r\n")
+                    + QStringLiteral("Tutar    : ") + toplam);
+    TurleriDoldur();
+}
+
+void OrderConfirmationDialog::TurleriDoldur()
+{
+    Baglanti kopya = bagc_.Clone();
+    if (!BaglantiAc(kopya, 1))
+        return;
+    struct Kapat {
+        Baglanti &b;
+        ~Kapat() { b.Close(); }
+    } kapat{kopya};
+
+    auto doldur = [](TRadioGrup &grup, wire::Table &&tablo) {
+        Dataset satirlar;
+        satirlar.load(std::move(tablo));
+        grup.Temizle();
+        for (int r = 0; r < satirlar.recordCount(); ++r)
+            grup.Ekle(satirlar.asText(r, 1), static_cast<int>(satirlar.asInteger(r, 0)));
+    };
+    {
+        TServerMethods1Client proxy(kopya);
+        doldur(*teslimbox, proxy.TeslimVer());
+    }
+    teslimbox->setItemIndex(teslimbox->Adet() > 1 ? 1 : 0);
+    {
+        TServerMethods1Client proxy(kopya);
+        doldur(*boxkargo, proxy.KargoVer());
+    }
+}
+
+void OrderConfirmationDialog::boxkargoClick()
+{
+    uyarikargo->clear();
+    if (boxkargo->ItemIndex() < 0)
+        return;
+    // The old firms belong to the previous kind: they go whatever the lookup
+    // brings, so that no firm of another kind can be sent.
+    kargocombo->clear();
+    kargo.empty();
+    const int tur = boxkargo->SeciliId();
+    if (!ArayuzCagrisi(bagc_, [&](TServerMethods1Client &p) { kargo.load(p.KargolarVer(tur)); }))
+        return;
+
+    const int adi = kargo.fieldIndex(u"ADI");
+    kargocombo->addItem(QStringLiteral(" "));
+    for (int r = 0; r < kargo.recordCount(); ++r)
+        kargocombo->addItem(adi < 0 ? QString() : kargo.asText(r, adi));
+    if (kargocombo->count() == 2) {
+        kargocombo->setCurrentIndex(1);
+        kargocomboChange();
+    }
+}
+
+void OrderConfirmationDialog::kargocomboChange()
+{
+    const int adi = kargo.fieldIndex(u"ADI");
+    const int uyari = kargo.fieldIndex(u"UYARI");
+    const QString secilen = kargocombo->currentText();
+    for (int r = 0; adi >= 0 && r < kargo.recordCount(); ++r)
+        if (kargo.asText(r, adi) == secilen) {
+            uyarikargo->setText(uyari < 0 ? QString() : kargo.asText(r, uyari));
+            return;
+        }
+    uyarikargo->clear();
+}
+
+void OrderConfirmationDialog::Button1Click()
+{
+    if (teslimbox->ItemIndex() < 0) {
+        MesajGoster(QStringLiteral("Lütfen Teslim Durumu Seçiniz !"), Uyari, DugmeTamam, 2);
+        return;
+    }
+    if (boxkargo->ItemIndex() < 0) {
+        MesajGoster(QStringLiteral("Lütfen Kargo Türünü Seçiniz !"), Uyari, DugmeTamam, 2);
+        return;
+    }
+    const QString firma = kargocombo->currentText();
+    if (firma.trimmed().isEmpty()) {
+        MesajGoster(QStringLiteral("Lütfen Kargo  Seçiniz !"), Uyari, DugmeTamam, 2);
+        kargocombo->setFocus();
+        return;
+    }
+    // Two firms may share a name: the first of them in the server's order counts.
+    if (kargo.locate(u"ADI", firma))
+        KN = static_cast<int>(kargo.field(u"SIRANO").asInteger());
+    td = teslimbox->SeciliId();
+    kt = boxkargo->SeciliId();
+    accept();
+}
+
+void OrderConfirmationDialog::showEvent(QShowEvent *olay)
+{
+    QDialog::showEvent(olay);
+    if (!olay->spontaneous() && sahip_) {
+        QRect alan = frameGeometry();
+        alan.moveCenter(sahip_->window()->frameGeometry().center());
+        move(alan.topLeft());
+    }
+}
+
+}  // namespace orvel

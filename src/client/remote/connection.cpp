@@ -1,0 +1,227 @@
+#include "connection.h"
+
+#include "client/common/message_dialog.h"
+
+#include <curl/curl.h>
+
+#include <cctype>
+#include <cstdlib>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace orvel {
+
+const char *const BaglantiYokMetni = "Connection cannot be nil.  Make sure the connection has been opened.";
+
+namespace {
+
+// A hostile or broken server must not make the client allocate without bound.
+constexpr std::size_t enBuyukYanit = std::size_t(1) << 30;
+
+std::atomic<std::chrono::milliseconds::rep> beklemeMs{500};
+
+void curlHazirla()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string hostText(const QString &host)
+{
+    // An IPv6 literal goes in brackets inside a URL.
+    return host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('['))
+               ? "[" + host.toStdString() + "]"
+               : host.toStdString();
+}
+
+std::string hataMetni(CURLcode kod, const char *tampon)
+{
+    return tampon[0] ? std::string(tampon) : std::string(curl_easy_strerror(kod));
+}
+
+}  // namespace
+
+struct Baglanti::Tasima {
+    CURL *easy = nullptr;
+    curl_slist *basliklar = nullptr;
+    char hata[CURL_ERROR_SIZE] = {};
+    std::string govde;
+    bool cokBuyuk = false;
+
+    Tasima()
+    {
+        easy = curl_easy_init();
+        if (!easy)
+            throw BaglantiHatasi("libcurl could not create a transfer handle");
+        basliklar = curl_slist_append(basliklar, "Content-Type: text/plain;charset=UTF-8");
+        basliklar = curl_slist_append(basliklar, "Accept: application/json");
+        basliklar = curl_slist_append(basliklar, "Expect:");
+    }
+    ~Tasima()
+    {
+        curl_easy_cleanup(easy);
+        curl_slist_free_all(basliklar);
+    }
+
+    static size_t yaz(char *veri, size_t boyut, size_t adet, void *kullanici)
+    {
+        auto *t = static_cast<Tasima *>(kullanici);
+        const size_t n = boyut * adet;
+        if (t->govde.size() + n > enBuyukYanit) {
+            t->cokBuyuk = true;
+            return 0;
+        }
+        try {
+            t->govde.append(veri, n);
+        } catch (...) {
+            return 0;
+        }
+        return n;
+    }
+
+    // Content-Length lets the body be received into one buffer with room for the
+    // JSON parser's padding, so that a large table is never copied.
+    static size_t baslik(char *veri, size_t boyut, size_t adet, void *kullanici)
+    {
+        auto *t = static_cast<Tasima *>(kullanici);
+        const size_t n = boyut * adet;
+        std::string_view satir(veri, n);
+        constexpr std::string_view anahtar = "content-length:";
+        if (satir.size() > anahtar.size()) {
+            std::string bas(satir.substr(0, anahtar.size()));
+            for (char &c : bas)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (bas == anahtar) {
+                const unsigned long long uzunluk = std::strtoull(std::string(satir.substr(anahtar.size())).c_str(), nullptr, 10);
+                if (uzunluk > 0 && uzunluk <= enBuyukYanit) {
+                    try {
+                        t->govde.reserve(uzunluk + 64);
+                    } catch (...) {
+                    }
+                }
+            }
+        }
+        return n;
+    }
+};
+
+Baglanti::Baglanti() : Baglanti(BaglantiAyarlari{}) {}
+Baglanti::Baglanti(BaglantiAyarlari ayarlar) : ayarlar_(std::move(ayarlar)) { curlHazirla(); }
+Baglanti::~Baglanti() = default;
+Baglanti::Baglanti(Baglanti &&) noexcept = default;
+Baglanti &Baglanti::operator=(Baglanti &&) noexcept = default;
+
+void Baglanti::Open()
+{
+    Close();
+    // A connect-only transfer proves that host and port take a TCP connection,
+    // with the transport's own error text when they do not.
+    CURL *deneme = curl_easy_init();
+    if (!deneme)
+        throw BaglantiHatasi("libcurl could not create a transfer handle");
+    char hata[CURL_ERROR_SIZE] = {};
+    const std::string url = "http://" + hostText(ayarlar_.HostName) + ":" + ayarlar_.Port.toStdString() + "/";
+    curl_easy_setopt(deneme, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(deneme, CURLOPT_CONNECT_ONLY, 1L);
+    curl_easy_setopt(deneme, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ayarlar_.baglantiZamanAsimiMs));
+    curl_easy_setopt(deneme, CURLOPT_PROXY, "");
+    curl_easy_setopt(deneme, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(deneme, CURLOPT_ERRORBUFFER, hata);
+    const CURLcode kod = curl_easy_perform(deneme);
+    curl_easy_cleanup(deneme);
+    if (kod != CURLE_OK)
+        throw BaglantiHatasi(hataMetni(kod, hata));
+
+    auto t = std::make_unique<Tasima>();
+    curl_easy_setopt(t->easy, CURLOPT_HTTPHEADER, t->basliklar);
+    curl_easy_setopt(t->easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(t->easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+    curl_easy_setopt(t->easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ayarlar_.baglantiZamanAsimiMs));
+    curl_easy_setopt(t->easy, CURLOPT_PROXY, "");
+    curl_easy_setopt(t->easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(t->easy, CURLOPT_BUFFERSIZE, 512L * 1024);
+    curl_easy_setopt(t->easy, CURLOPT_ERRORBUFFER, t->hata);
+    curl_easy_setopt(t->easy, CURLOPT_WRITEFUNCTION, &Tasima::yaz);
+    curl_easy_setopt(t->easy, CURLOPT_WRITEDATA, t.get());
+    curl_easy_setopt(t->easy, CURLOPT_HEADERFUNCTION, &Tasima::baslik);
+    curl_easy_setopt(t->easy, CURLOPT_HEADERDATA, t.get());
+    tasima_ = std::move(t);
+    acik_ = true;
+}
+
+void Baglanti::Close()
+{
+    tasima_.reset();
+    acik_ = false;
+}
+
+Baglanti Baglanti::Clone() const { return Baglanti(ayarlar_); }
+
+std::vector<wire::Value> Baglanti::Cagir(const wire::Method &metod, const std::vector<wire::Value> &girdiler)
+{
+    if (!acik_)
+        throw BaglantiHatasi(BaglantiYokMetni);
+    const std::string istek = wire::encodeParameters(metod, girdiler);
+    const std::string url = "http://" + hostText(ayarlar_.HostName) + ":" + ayarlar_.Port.toStdString() + "/"
+                            + ayarlar_.DatasnapContext.toStdString() + "rest/TServerMethods1/%22" + metod.name + "%22/";
+    Tasima &t = *tasima_;
+    t.govde.clear();
+    t.hata[0] = 0;
+    t.cokBuyuk = false;
+    curl_easy_setopt(t.easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(t.easy, CURLOPT_POSTFIELDS, istek.data());
+    curl_easy_setopt(t.easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(istek.size()));
+    const CURLcode kod = curl_easy_perform(t.easy);
+    // The body leaves the connection with this call; a large table is not kept.
+    std::string govde = std::move(t.govde);
+    t.govde = std::string();
+    if (t.cokBuyuk)
+        throw BaglantiHatasi("The answer to " + std::string(metod.name) + " is larger than 1 GiB.");
+    if (kod != CURLE_OK)
+        throw BaglantiHatasi(hataMetni(kod, t.hata));
+    long durum = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &durum);
+    if (durum != 200) {
+        if (auto metin = wire::errorText(govde))
+            throw BaglantiHatasi(*metin);
+        throw BaglantiHatasi("The server answered " + std::string(metod.name) + " with HTTP status "
+                             + std::to_string(durum) + ".");
+    }
+    try {
+        return wire::decodeResult(metod, govde);
+    } catch (const std::bad_alloc &) {
+        throw BaglantiHatasi("Not enough memory for the answer to " + std::string(metod.name) + ".");
+    } catch (const wire::WireError &e) {
+        if (auto metin = wire::errorText(govde))
+            throw BaglantiHatasi(*metin);
+        throw BaglantiHatasi("Invalid answer to " + std::string(metod.name) + ": " + e.what());
+    }
+}
+
+std::chrono::milliseconds BaglantiAcBeklemesiAyarla(std::chrono::milliseconds bekleme)
+{
+    return std::chrono::milliseconds(beklemeMs.exchange(bekleme.count()));
+}
+
+bool BaglantiAc(Baglanti &baglanti, int sonMesaj)
+{
+    constexpr int denemeSayisi = 11;
+    baglanti.Close();
+    for (int deneme = 0; deneme < denemeSayisi; ++deneme) {
+        try {
+            baglanti.Open();
+            return true;
+        } catch (const std::exception &e) {
+            DuzMesaj(QString::fromUtf8(e.what()));
+            baglanti.Close();
+            std::this_thread::sleep_for(std::chrono::milliseconds(beklemeMs.load()));
+        }
+    }
+    if (sonMesaj == 1)
+        MesajGoster(QStringLiteral("Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!"), Hata, DugmeTamam, 2);
+    return false;
+}
+
+}  // namespace orvel

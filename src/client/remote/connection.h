@@ -1,0 +1,83 @@
+#pragma once
+// The connection to the application server (the main window's `bagc` and its
+// clones): settings, open/close, one HTTP/1.1 keep-alive transport over libcurl,
+// and one remote call at a time. A connection is used by one thread at a time;
+// background loads work on their own Clone().
+#include "wire/method_catalogue.h"
+
+#include <QString>
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace orvel {
+
+// An error of the connection or of a remote call; what() is the text shown to the user.
+class BaglantiHatasi : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct BaglantiAyarlari {
+    QString ConnectionName = QStringLiteral("DataSnapCONNECTION");
+    QString DriverName = QStringLiteral("DataSnap");
+    QString CommunicationProtocol = QStringLiteral("tcp/ip");
+    QString Port = QStringLiteral("9090");
+    QString DatasnapContext = QStringLiteral("datasnap/");
+    QString HostName;
+    QString Filters = QStringLiteral("{}");  // no transport filters
+    int DSProxyPort = 8090;
+    bool LoginPrompt = false;
+    int baglantiZamanAsimiMs = 5000;  // TCP connect time-out of an open
+};
+
+class Baglanti {
+public:
+    Baglanti();
+    explicit Baglanti(BaglantiAyarlari ayarlar);
+    ~Baglanti();
+    Baglanti(Baglanti &&) noexcept;
+    Baglanti &operator=(Baglanti &&) noexcept;
+    Baglanti(const Baglanti &) = delete;
+    Baglanti &operator=(const Baglanti &) = delete;
+
+    const BaglantiAyarlari &ayarlar() const { return ayarlar_; }
+    BaglantiAyarlari &ayarlar() { return ayarlar_; }
+    void setHostName(const QString &host) { ayarlar_.HostName = host; }
+    void setPort(const QString &port) { ayarlar_.Port = port; }
+
+    // Establishes a TCP connection to host and port. Throws BaglantiHatasi with the
+    // transport's own text (e.g. "Failed to connect to 127.0.0.1 port 9090 ...").
+    void Open();
+    void Close();
+    bool Connected() const { return acik_; }
+
+    // An independent, closed connection with the same settings.
+    Baglanti Clone() const;
+
+    // One remote call: inputs in catalogue order; returns the out values then the
+    // result. Throws BaglantiHatasi with the server's error text or a description
+    // of what was wrong with the answer.
+    std::vector<wire::Value> Cagir(const wire::Method &metod, const std::vector<wire::Value> &girdiler);
+
+private:
+    struct Tasima;  // the libcurl handle and its buffers
+    BaglantiAyarlari ayarlar_;
+    std::unique_ptr<Tasima> tasima_;
+    bool acik_ = false;
+};
+
+// The text with which a proxy refuses a closed connection (two blanks before "Make").
+extern const char *const BaglantiYokMetni;
+
+// (Re)opens a connection: closes it, then up to 11 attempts. Each failed attempt
+// shows the error's own text in a plain message box and waits (500 ms); after 11
+// failures and with sonMesaj 1 the shared dialog "Bağlantı Kurulamıyor Lütfen
+// Tekrar Deneyin ...!" follows. Returns whether the connection is open.
+bool BaglantiAc(Baglanti &baglanti, int sonMesaj);
+
+// The wait between attempts (500 ms). Tests shorten it; returns the old value.
+std::chrono::milliseconds BaglantiAcBeklemesiAyarla(std::chrono::milliseconds bekleme);
+
+}  // namespace orvel

@@ -1,0 +1,92 @@
+#include "app_style.h"
+
+#include "main_window.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+#include <QStyleFactory>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace orvel {
+
+namespace {
+
+void zeminBoya(QWidget *w, const QColor &zemin)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, zemin);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+void yaziRengi(QWidget *w, const QColor &renk)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, renk);
+    w->setPalette(p);
+}
+
+}  // namespace
+
+void GorunumUygula(QApplication &uygulama)
+{
+    uygulama.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(236, 239, 243));
+    p.setColor(QPalette::WindowText, QColor(34, 43, 54));
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::AlternateBase, QColor(239, 239, 239));
+    p.setColor(QPalette::Text, QColor(20, 24, 30));
+    p.setColor(QPalette::Button, QColor(227, 231, 236));
+    p.setColor(QPalette::ButtonText, QColor(34, 43, 54));
+    p.setColor(QPalette::Highlight, QColor(47, 127, 193));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::ToolTipBase, QColor(255, 251, 230));
+    p.setColor(QPalette::ToolTipText, Qt::black);
+    p.setColor(QPalette::Link, QColor(31, 111, 196));
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(140, 148, 158));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(140, 148, 158));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(140, 148, 158));
+    uygulama.setPalette(p);
+}
+
+void AnaPencereGorunumu(MainWindow &f)
+{
+    zeminBoya(f.Panel1, Qt::white);
+    for (auto *etiket : f.GridPanel1->findChildren<QLabel *>())
+        yaziRengi(etiket, etiket->property("rol").toString() == QLatin1String("baslikEtiketi") ? QColor(90, 103, 120)
+                                                                                             : QColor(28, 37, 48));
+    f.Button3->setStyleSheet(QStringLiteral(
+        "QToolButton { background: #ffffff; border: none; border-left: 1px solid #dde3ea; }"
+        "QToolButton:hover { background: #eef2f6; }"));
+
+    zeminBoya(f.Panel2, QColor(223, 229, 236));
+    f.araedit->setStyleSheet(QStringLiteral(
+        "QLineEdit { background: #ffffff; border: 1px solid #9aa7b6; border-radius: 3px; padding: 0 4px; }"
+        "QLineEdit:focus { border: 1px solid #2f7fc1; }"));
+    f.musteritus->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #e20a17; color: #ffffff; border: none; border-radius: 3px; padding: 4px; }"
+        "QPushButton:hover { background: #c20812; }"));
+
+    // Tabs 120 wide (104 + padding) and 45 high, white bold 13 px captions.
+    f.sPageControl1->tabBar()->setStyleSheet(QStringLiteral(
+        "QTabBar::tab { background: #5a6778; color: #ffffff; font: bold 13px;"
+        " min-width: 104px; height: 45px; padding: 0 8px; margin: 2px 2px 0 0;"
+        " border-top-left-radius: 4px; border-top-right-radius: 4px; }"
+        "QTabBar::tab:hover { background: #6d7b8e; }"
+        "QTabBar::tab:selected { background: #e20a17; }"));
+
+    zeminBoya(f.Panel3, QColor(244, 246, 248));
+    for (auto *etiket : f.Panel3->findChildren<QLabel *>())
+        yaziRengi(etiket, QColor(67, 76, 88));
+
+    zeminBoya(f.Panel5, Qt::white);
+}
+
+}  // namespace orvel

@@ -1,0 +1,79 @@
+#pragma once
+// "Giriş": the login dialog shown before the main window. It sets the endpoints,
+// finds the public address, asks the server for the account bound to this
+// workstation and checks the typed name and password against it.
+#include "client/common/endpoints.h"
+#include "wire/session_objects.h"
+
+#include <QDialog>
+#include <functional>
+#include <optional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace orvel {
+
+class Baglanti;
+class MesgulGostergesi;
+
+// What the login takes from its surroundings. The program builds it from the
+// build-time endpoints and the real folders; tests build their own.
+struct GirisOrtami {
+    Endpoints uclar;
+    QString ayarDosyasi;     // AyarKlasoru() + "ayar.ini"
+    QString kurulumKlasoru;  // where an update's installer goes
+    QString bilgisayarId;
+    // Writes this workstation's own name, user, local address and id into a record.
+    std::function<void(TSonucBilgisi &)> istasyonYaz;
+    int ipDenemeSayisi = 5;   // the echo service is asked at most this often
+    int ipBeklemeMs = 1000;   // between two attempts
+    // Customer selection for staff (kinds 1 and 2); false ends the program.
+    // Unset: the account the server answered is kept.
+    std::function<bool(QWidget *sahip, TSonucBilgisi &)> cariSec;
+
+    static GirisOrtami gercek();  // the shipped client's
+};
+
+// The public IPv4 address as the echo service reports it, trimmed; empty after
+// the last failed attempt.
+QString DisIpBul(const QString &ipAdresi, int denemeSayisi, int beklemeMs);
+
+class LoginDialog : public QDialog {
+    Q_OBJECT
+public:
+    LoginDialog(QWidget *owner, Baglanti &bagim, TSonucBilgisi &Bilgim, GirisOrtami ortam);
+
+    QLineEdit *adi = nullptr;
+    QLineEdit *sifre = nullptr;
+    QCheckBox *benihatirla = nullptr;
+    QPushButton *Button1 = nullptr;
+    QPushButton *Button2 = nullptr;
+    MesgulGostergesi *RxGIFAnimator1 = nullptr;
+    QLabel *RxLabel1 = nullptr;
+
+    void Button1Click();
+    const QString &idsi() const { return idsi_; }
+
+protected:
+    bool eventFilter(QObject *nesne, QEvent *olay) override;
+    void paintEvent(QPaintEvent *olay) override;
+
+private:
+    void FormCreate();
+    void kurArayuz();
+    void Devamet(const QString &ip);
+    std::optional<TSonucBilgisi> KullaniciBilgisiAl();
+    void Denetle();
+    void basarisiz(const QString &metin, int tip);
+    void mesgulGoster(bool goster);
+
+    Baglanti &bagim_;
+    TSonucBilgisi &Bilgim_;
+    GirisOrtami ortam_;
+    QString idsi_;
+};
+
+}  // namespace orvel

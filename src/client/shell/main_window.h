@@ -1,0 +1,165 @@
+#pragma once
+// The main window: header with logo, user labels and the general menu; banner
+// places; the search bar with the pages' busy animations; the tab pages; the
+// status legend; the bottom panel of the scrolling text and bottom banner.
+// Page contents are added by their own units through the members below.
+#include "client/common/endpoints.h"
+#include "client/common/artwork.h"
+#include "client/orders/basket.h"
+#include "client/remote/connection.h"
+#include "wire/session_objects.h"
+
+#include <QPixmap>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+
+namespace orvel {
+
+class BasketLineEditor;
+class BasketPage;
+class StockPage;
+
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    // Runs the creation steps: titles, the session record with this
+    // workstation's identity, the connection's port and host, the menu. Does
+    // not log in: GirisYap does.
+    explicit MainWindow(const Endpoints &uclar, const TSonucBilgisi &bilgi = TSonucBilgisi(),
+                    QWidget *ebeveyn = nullptr);
+    ~MainWindow() override;
+
+    // The login step, shown modally while the window is still invisible. It
+    // returns true when the user is logged in; false ends the process. Unset,
+    // GirisYap logs nobody in and keeps the record it was constructed with.
+    using GirisAdimi = std::function<bool(MainWindow &)>;
+    void GirisAdimiAyarla(GirisAdimi adim) { girisAdimi_ = std::move(adim); }
+
+    // The role switch: every entry is called with the user kind (MusteriTipi)
+    // once, right after the login. Pages add their own column switches here.
+    // An entry added after the switch was made is applied at once.
+    using RolAyari = std::function<void(int musteriTipi)>;
+    void RolAyariEkle(RolAyari ayar);
+
+    // Login (when a login step is set; failure or an empty public address end
+    // the process), then the role switch.
+    void GirisYap();
+
+    // The start-up task: its worker part runs AnaBilgiAl and then every added
+    // step in order; `son` runs on the UI thread when they have finished.
+    void BaslangicAdimiEkle(std::function<void()> adim);
+    void BaslangicSonuAyarla(std::function<void()> son) { baslangicSonu_ = std::move(son); }
+    void BaslangicGoreviBaslat();
+
+    // Writes the three header labels from sbilgi. Callable from a worker: the
+    // work is handed to the UI thread and the worker waits.
+    void AnaBilgiAl();
+
+    // Close confirmation: "Evet" ends the process at once; otherwise false.
+    bool FormCloseQuery();
+    void WebSitesi1Click();
+    void G1Click();
+
+    // A tab counter caption: count, "=", name. Callable from a worker.
+    void SekmeSayaciYaz(QWidget *sayfa, const QString &sayi, const QString &ad);
+
+    const Endpoints &uclar() const { return uclar_; }
+    const std::vector<QPixmap> &durumResimleri() const { return durumResimleri_; }
+
+    // The session record. Written and copied on the UI thread only: a
+    // background part receives its copy when its task is started.
+    TSonucBilgisi sbilgi;
+    // The main connection; background parts work on its clones.
+    Baglanti bagc;
+    // Number of opening screens the server offers; 0 until asked.
+    int _acilisadet = 0;
+    // The basket dataset, the add-to-basket operations, the stock and basket pages.
+    Sepet sepet;
+    std::unique_ptr<BasketLineEditor> sepetEkleme;
+    std::unique_ptr<StockPage> stokSayfasi;
+    std::unique_ptr<BasketPage> sepetSayfasi;
+
+    // Header
+    QFrame *Panel1 = nullptr;
+    QLabel *Image1 = nullptr;
+    QWidget *GridPanel1 = nullptr;
+    QLabel *kullanicilbl = nullptr;
+    QLabel *cariadilbl = nullptr;
+    QLabel *saticilbl = nullptr;
+    QToolButton *Button3 = nullptr;
+    QMenu *Genelmenu = nullptr;
+    QAction *M1 = nullptr;
+    QAction *N4 = nullptr;
+    QAction *WebSitesi1 = nullptr;
+    QAction *G1 = nullptr;
+    QAction *R1 = nullptr;
+    QLabel *RxGIFAnimator1 = nullptr;  // header banner
+    QLabel *RxGIFAnimator2 = nullptr;  // top banner strip, height 0 while empty
+
+    // Search bar
+    QFrame *Panel2 = nullptr;
+    QLabel *Image2 = nullptr;
+    QToolButton *SpeedButton1 = nullptr;  // "Temizle"
+    QToolButton *SpeedButton2 = nullptr;  // "Ara"
+    MesgulGostergesi *gifstokara = nullptr;
+    MesgulGostergesi *gifyeniler = nullptr;
+    MesgulGostergesi *gifkampanyali = nullptr;
+    MesgulGostergesi *gifduyuru = nullptr;
+    MesgulGostergesi *gifekstre = nullptr;
+    MesgulGostergesi *gifoncekiler = nullptr;
+    MesgulGostergesi *gifsepet = nullptr;
+    QLineEdit *araedit = nullptr;
+    QPushButton *musteritus = nullptr;  // "Başka Cari Seç"
+
+    // Pages, in tab order
+    QTabWidget *sPageControl1 = nullptr;
+    QWidget *sstoklistesi = nullptr;
+    QWidget *ssepet = nullptr;
+    QWidget *sonceki = nullptr;
+    QWidget *sccariekstre = nullptr;
+    QWidget *syeniler = nullptr;
+    QWidget *skampanyali = nullptr;
+    QWidget *sTabSheetduyuru = nullptr;
+    QWidget *sTabbakiyeler = nullptr;
+
+    // Status legend and bottom panel
+    QFrame *Panel3 = nullptr;
+    QFrame *Panel5 = nullptr;  // the scrolling text and the bottom banner go here
+
+signals:
+    // The page that became current (its show handler loads it) and the one left.
+    void sayfaGosterildi(QWidget *sayfa);
+    void sayfaGizlendi(QWidget *sayfa);
+
+protected:
+    void closeEvent(QCloseEvent *olay) override;
+
+private:
+    void kurBaslik();
+    void kurAramaCubugu();
+    void kurSayfalar();
+    void kurDurumAciklamasi();
+    void RolAyariniUygula();
+
+    Endpoints uclar_;
+    GirisAdimi girisAdimi_;
+    std::vector<RolAyari> rolAyarlari_;
+    bool rolUygulandi_ = false;
+    std::vector<std::function<void()>> baslangicAdimlari_;
+    std::function<void()> baslangicSonu_;
+    std::vector<QPixmap> durumResimleri_;
+    QWidget *oncekiSayfa_ = nullptr;
+};
+
+}  // namespace orvel

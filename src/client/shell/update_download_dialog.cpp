@@ -1,0 +1,195 @@
+#include "update_download_dialog.h"
+
+#include "client/common/message_dialog.h"
+#include "client/common/program_exit.h"
+#include "client/remote/web_get.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QProcess>
+#include <QProgressBar>
+#include <QSaveFile>
+#include <QVBoxLayout>
+#include <thread>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+namespace orvel {
+
+namespace {
+
+const QList<QByteArray> kIndirmeBasliklari = {
+    "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,image/webp,image/apng,*/*;q=0.8",
+    "Accept-Encoding: gzip, deflate",
+    "Accept-Language: en-US,tr-TR;q=0.8,tr;q=0.6,en;q=0.4",
+    "User-Agent: Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+    "Chrome/60.0.3112.32 Safari/537.36",
+};
+
+QFont tahoma(int piksel, bool kalin)
+{
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(piksel);
+    f.setBold(kalin);
+    return f;
+}
+
+}  // namespace
+
+UpdateDownloadDialog::UpdateDownloadDialog(QWidget *owner, int version, QString kurulumAdresi, QString klasor)
+    : QDialog(owner, Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint),
+      adres_(std::move(kurulumAdresi)), klasor_(std::move(klasor))
+{
+    setObjectName(QStringLiteral("UpdateDownloadDialog"));
+    setWindowTitle(QStringLiteral("Dosya İndir"));
+    setModal(true);
+    resize(543, 309);
+
+    sLabel1 = new QLabel(BildirimMetni(version), this);
+    sLabel1->setObjectName(QStringLiteral("sLabel1"));
+    sLabel1->setAlignment(Qt::AlignCenter);
+    sLabel1->setWordWrap(true);
+    sLabel1->setFont(tahoma(27, false));
+    sLabel1->setStyleSheet(QStringLiteral("color: rgb(67, 76, 88);"));
+
+    auto *panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setFixedHeight(58);
+    bilgi = new QLabel(panel);
+    bilgi->setObjectName(QStringLiteral("bilgi"));
+    bilgi->setFont(tahoma(13, true));
+    ProgressBar1 = new QProgressBar(panel);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setFixedHeight(33);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setValue(0);
+    auto *alt = new QVBoxLayout(panel);
+    alt->setContentsMargins(0, 0, 0, 0);
+    alt->setSpacing(2);
+    alt->addWidget(bilgi);
+    alt->addWidget(ProgressBar1);
+
+    auto *duzen = new QVBoxLayout(this);
+    duzen->setContentsMargins(0, 0, 0, 0);
+    duzen->addWidget(sLabel1, 1);
+    duzen->addWidget(panel);
+}
+
+UpdateDownloadDialog::~UpdateDownloadDialog() { kapaniyor_ = true; }
+
+QString UpdateDownloadDialog::BildirimMetni(int sunucuVersiyonu)
+{
+    return QStringLiteral("Orvel Yedek Parça B2B Programının\nYeni versiyonu indirilecektir\n"
+                          "Lütfen Bekleyiniz...!\nVersion: ")
+           + QString::number(sunucuVersiyonu) + QLatin1Char('-') + QString::number(kIstemciVersiyonu);
+}
+
+QString UpdateDownloadDialog::IlerlemeMetni(qint64 alinan, qint64 toplam, const QLocale &yerel)
+{
+    QLocale l = yerel;
+    l.setNumberOptions(QLocale::OmitGroupSeparator);  // "%f" writes no thousands separator
+    const double mb = 1024.0 * 1024.0;
+    const double yuzde = toplam > 0 ? static_cast<double>(alinan) / toplam * 100.0 : 0.0;
+    return QStringLiteral("Bilgi: %") + l.toString(yuzde, 'f', 2) + QStringLiteral("  İndirilen: ")
+           + l.toString(alinan / mb, 'f', 2) + QLatin1Char('/') + l.toString(toplam / mb, 'f', 2)
+           + QStringLiteral(" Mb");
+}
+
+QString UpdateDownloadDialog::KurulumDosyasi() const
+{
+    return klasor_ + QDir::separator() + QStringLiteral("OrvelSetup.exe");
+}
+
+bool UpdateDownloadDialog::event(QEvent *e)
+{
+    bool sonuc = QDialog::event(e);
+    // Shown or activated: either starts the one download of this dialog.
+    if (e->type() == QEvent::WindowActivate || e->type() == QEvent::Show)
+        FormActivate();
+    return sonuc;
+}
+
+void UpdateDownloadDialog::FormActivate()
+{
+    if (basladi_)
+        return;
+    basladi_ = true;
+    QFile::remove(KurulumDosyasi());
+
+    // The transfer runs on its own thread so that the window stays responsive;
+    // results come back as queued calls, dropped once the dialog is gone.
+    QPointer<UpdateDownloadDialog> ben(this);
+    std::thread([ben, adres = adres_] {
+        WebIstekAyari ayar;
+        ayar.baglantiZamanAsimiMs = 60000;
+        ayar.okumaZamanAsimiMs = 60000;
+        ayar.basliklar = kIndirmeBasliklari;
+        ayar.ilerleme = [ben](qint64 alinan, qint64 toplam) {
+            if (!ben)
+                return false;
+            QMetaObject::invokeMethod(ben, [ben, alinan, toplam] {
+                if (ben)
+                    ben->NetHTTPClient1ReceiveData(alinan, toplam);
+            }, Qt::QueuedConnection);
+            return true;
+        };
+        try {
+            QByteArray govde = WebGet(adres, ayar).govde;
+            QMetaObject::invokeMethod(ben, [ben, govde] {
+                if (ben)
+                    ben->IndirmeBitti(govde);
+            }, Qt::QueuedConnection);
+        } catch (const std::exception &e) {
+            QString metin = QString::fromUtf8(e.what());
+            QMetaObject::invokeMethod(ben, [ben, metin] {
+                if (ben)
+                    ben->NetHTTPClient1RequestError(metin);
+            }, Qt::QueuedConnection);
+        }
+    }).detach();
+}
+
+void UpdateDownloadDialog::NetHTTPClient1ReceiveData(qint64 alinan, qint64 toplam)
+{
+    if (toplam <= 0)
+        return;
+    bilgi->setText(IlerlemeMetni(alinan, toplam));
+    // The bar counts in KiB so that installers beyond 2 GiB still fit an int.
+    ProgressBar1->setMaximum(static_cast<int>(toplam / 1024));
+    ProgressBar1->setValue(static_cast<int>(alinan / 1024));
+}
+
+void UpdateDownloadDialog::NetHTTPClient1RequestError(const QString &metin)
+{
+    MesajGoster(QStringLiteral("Hata Oluştu !\nHata: ") + metin, Hata, DugmeTamam, 2);
+    done(QDialog::Rejected);
+    ProgramiBitir();
+}
+
+void UpdateDownloadDialog::IndirmeBitti(const QByteArray &govde)
+{
+    // Written only after the whole transfer, and whole or not at all.
+    QDir().mkpath(klasor_);
+    QSaveFile f(KurulumDosyasi());
+    bool yazildi = f.open(QIODevice::WriteOnly);
+    if (yazildi) {
+#ifndef _WIN32
+        ::fchmod(f.handle(), S_IRWXU | S_IRGRP | S_IXGRP | S_IROTH | S_IXOTH);
+#endif
+        yazildi = f.write(govde) == govde.size() && f.commit();
+    }
+    if (!yazildi) {
+        NetHTTPClient1RequestError(f.errorString());
+        return;
+    }
+    QProcess::startDetached(KurulumDosyasi(), {QStringLiteral("/silent")});
+    done(QDialog::Accepted);
+    ProgramiBitir();
+}
+
+}  // namespace orvel

@@ -1,0 +1,719 @@
+// The stock page, the add-to-basket dialog, stock movements and the order-lines
+// window against a real orvel-server: searches, captions, failures, the width
+// rule, the basket paths and what the server stored.
+#include "support/test_application.h"
+#include "client/catalogue/stock_movements_dialog.h"
+#include "client/catalogue/add_to_basket_dialog.h"
+#include "client/catalogue/stock_page.h"
+#include "client/common/endpoints.h"
+#include "client/common/background_task.h"
+#include "client/common/message_dialog.h"
+#include "client/common/application.h"
+#include "client/orders/basket.h"
+#include "client/orders/order_lines_dialog.h"
+#include "client/remote/server_proxy.h"
+#include "support/scripted_server.h"
+#include "support/test_server.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QThreadPool>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace orvel;
+using namespace std::chrono_literals;
+
+namespace {
+
+Uygulama &uygulama() { return test::TestUygulamasi<Uygulama>("stoksayfasi_test"); }
+
+const QString kKisa = QStringLiteral("Lütfen en az 3 harf giriniz !");
+const QString kKurulamiyor = QStringLiteral("Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!");
+
+std::vector<QPixmap> durumResimleri()
+{
+    std::vector<QPixmap> r;
+    for (int i = 0; i < 11; ++i) {
+        QPixmap p(24, 24);
+        p.fill(QColor::fromHsv(i * 30, 200, 220));
+        r.push_back(p);
+    }
+    return r;
+}
+
+// Status values 0..5 over the pictures above, as the basket-like grids show them.
+PictureList durumListesi()
+{
+    const auto r = durumResimleri();
+    PictureList l;
+    l.images = QList<QPixmap>(r.begin(), r.end());
+    l.values = {{"0", 4, "Yok"}, {"1", 0, "Var"}, {"2", 8, "Telefon Açınız"},
+                {"3", 2, "Yolda"}, {"4", 1, "Özel Sipariş"}, {"5", 5, "Tedarik Sürecinde"}};
+    return l;
+}
+
+// Saves a picture of a window when ORVEL_EKRAN_GORUNTUSU names a folder.
+void goruntuKaydet(QWidget *w, const char *ad)
+{
+    const QString dizin = qEnvironmentVariable("ORVEL_EKRAN_GORUNTUSU");
+    if (!dizin.isEmpty())
+        w->grab().save(QDir(dizin).filePath(QString::fromLatin1(ad) + QStringLiteral(".png")));
+}
+
+// Runs `is` once on the first modal window of type T that opens within the
+// time limit; false when none opened.
+template <class T>
+class ModalBekleyici {
+public:
+    explicit ModalBekleyici(std::function<void(T &)> is) : is_(std::move(is))
+    {
+        zamanlayici_.setInterval(20);
+        QObject::connect(&zamanlayici_, &QTimer::timeout, [this] {
+            if (auto *p = qobject_cast<T *>(QApplication::activeModalWidget()); p && !calisti_) {
+                calisti_ = true;
+                zamanlayici_.stop();
+                is_(*p);
+                if (p->isVisible())
+                    p->reject();
+            }
+        });
+        zamanlayici_.start();
+    }
+    bool calisti() const { return calisti_; }
+
+private:
+    std::function<void(T &)> is_;
+    QTimer zamanlayici_;
+    bool calisti_ = false;
+};
+
+class StokSayfasiTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        uygulama();
+        BaglantiAcBeklemesiAyarla(1ms);
+        QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+    }
+
+    void SetUp() override
+    {
+        sunucu = std::make_unique<test::TestSunucu>();
+        Endpoints uclar;
+        uclar.serverHost = QStringLiteral("127.0.0.1");
+        uclar.serverPort = sunucu->rpcPort();
+        uclar.webBase = sunucu->webTaban();
+        UcNoktalariAyarla(uclar);
+        vt = QSqlDatabase::addDatabase("QSQLITE", "stoktest");
+        vt.setDatabaseName(sunucu->veritabani());
+        ASSERT_TRUE(vt.open());
+
+        onceki_ = MesajSunucuAyarla([this](const MesajIstegi &i) {
+            mesajlar.push_back(i);
+            return int(SonucTamam);
+        });
+        bagc.setHostName("127.0.0.1");
+        bagc.setPort(QString::number(sunucu->rpcPort()));
+        girisYap(sunucu->istasyon());
+        ASSERT_EQ(sbilgi.ADI(), "DEMO");
+
+        auto *duzen = new QVBoxLayout(&pencere);
+        araedit = new QLineEdit(&pencere);
+        gif = new QLabel(QStringLiteral("..."), &pencere);
+        gif->hide();
+        sekmeler = new QTabWidget(&pencere);
+        sstoklistesi = new QWidget;
+        diger = new QWidget;
+        sekmeler->addTab(sstoklistesi, QStringLiteral("Stok Listesi"));
+        sekmeler->addTab(diger, QStringLiteral("Sepet"));
+        duzen->addWidget(araedit);
+        duzen->addWidget(gif);
+        duzen->addWidget(sekmeler, 1);
+
+        ekleme = std::make_unique<BasketLineEditor>(bagc, sbilgi, sepet, &pencere);
+        StockPage::Parcalar p;
+        p.sstoklistesi = sstoklistesi;
+        p.sayfalar = sekmeler;
+        p.araedit = araedit;
+        p.gifstokara = gif;
+        p.anaPencere = &pencere;
+        p.durumResimleri = durumResimleri();
+        p.SiparisHareketleriGoster = [this](int stokno) {
+            SiparisHareketleriGoster(&pencere, bagc, sbilgi, stokno, durumListesi());
+        };
+        sayfa = std::make_unique<StockPage>(std::move(p), bagc, sbilgi, sepet, *ekleme);
+        pencere.resize(1400, 800);
+        pencere.show();
+        QCoreApplication::processEvents();
+    }
+
+    void TearDown() override
+    {
+        GorevHavuzu().waitForDone(20000);
+        sayfa.reset();
+        ekleme.reset();
+        MesajSunucuAyarla(onceki_);
+        vt.close();
+        vt = QSqlDatabase();
+        QSqlDatabase::removeDatabase("stoktest");
+        sunucu.reset();
+    }
+
+    void girisYap(const QString &istasyon)
+    {
+        ASSERT_TRUE(ArayuzCagrisi(bagc, [&](TServerMethods1Client &p) { sbilgi = *p.BuyukGetir(istasyon); }));
+    }
+
+    // Types the text, presses Enter and waits for the search to end.
+    bool ara(const QString &metin)
+    {
+        QSignalSpy bitti(sayfa.get(), &StockPage::aramaBitti);
+        araedit->setText(metin);
+        QTest::keyClick(araedit, Qt::Key_Return);
+        return bitti.wait(30000);
+    }
+
+    QString baslik() const { return sekmeler->tabText(sekmeler->indexOf(sstoklistesi)); }
+
+    // A value of the first row of a query on the server's database.
+    QVariant sorgu(const QString &sql, const QVariantList &degerler = {})
+    {
+        QSqlQuery q(vt);
+        q.prepare(sql);
+        for (const QVariant &d : degerler)
+            q.addBindValue(d);
+        EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        return q.next() ? q.value(0) : QVariant();
+    }
+
+    // Gives 'ELLIYEDI' to exactly 57 items, so that searching it answers 57 rows.
+    void ellliYediKalem()
+    {
+        QSqlQuery q(vt);
+        ASSERT_TRUE(q.exec("UPDATE stok_ara SET metin = metin || ' ELLIYEDI' "
+                       "WHERE rowid IN (SELECT stokno FROM stok ORDER BY stokno LIMIT 57)"))
+        << q.lastError().text().toStdString();
+    }
+
+    // Searches an item by its barcode and focuses its row.
+    void kalemiBul(int stokno)
+    {
+        const QString barkod = sorgu("SELECT barkod FROM stok WHERE stokno = ?", {stokno}).toString();
+        ASSERT_TRUE(ara(barkod));
+        ASSERT_TRUE(sayfa->stok.locate(u"STOK_STOKNO", stokno)) << barkod.toStdString();
+        sayfa->cxGrid1->setFocusedRecord(sayfa->stok.recNo());
+        ASSERT_EQ(sayfa->cxGrid1->focusedRecord(), sayfa->stok.recNo());
+    }
+
+    int mesajSayisi(MesajIstegi::Bicim bicim, const QString &metin = {}) const
+    {
+        return int(std::count_if(mesajlar.begin(), mesajlar.end(), [&](const MesajIstegi &m) {
+            return m.bicim == bicim && (metin.isEmpty() || m.metin == metin);
+        }));
+    }
+
+    std::unique_ptr<test::TestSunucu> sunucu;
+    QSqlDatabase vt;
+    Baglanti bagc;
+    TSonucBilgisi sbilgi;
+    Sepet sepet;
+    QWidget pencere;
+    QLineEdit *araedit = nullptr;
+    QLabel *gif = nullptr;
+    QTabWidget *sekmeler = nullptr;
+    QWidget *sstoklistesi = nullptr, *diger = nullptr;
+    std::unique_ptr<BasketLineEditor> ekleme;
+    std::unique_ptr<StockPage> sayfa;
+    std::vector<MesajIstegi> mesajlar;
+
+private:
+    MesajSunucu onceki_;
+};
+
+// Key presses carrying characters, as a keyboard layout with Turkish letters sends them.
+void harfleriYaz(QWidget *w, const QString &metin)
+{
+    for (QChar c : metin) {
+        QKeyEvent bas(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QKeyEvent birak(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &bas);
+        QApplication::sendEvent(w, &birak);
+    }
+}
+
+TEST_F(StokSayfasiTest, TypedLettersAreFoldedAndUpperCased)
+{
+    araedit->setFocus();
+    harfleriYaz(araedit, QStringLiteral("çağ"));
+    EXPECT_EQ(araedit->text(), QStringLiteral("CAG"));
+    harfleriYaz(araedit, QStringLiteral(" ışİk"));
+    EXPECT_EQ(araedit->text(), QStringLiteral("CAG ISIK"));
+}
+
+TEST_F(StokSayfasiTest, SearchShowsTheCountInTheCaption)
+{
+    ellliYediKalem();
+    ASSERT_TRUE(ara(QStringLiteral("ELLIYEDI")));
+    EXPECT_EQ(baslik(), QStringLiteral("57=Stok Listesi"));
+    EXPECT_EQ(sayfa->stok.recordCount(), 57);
+    EXPECT_EQ(sayfa->cxGrid1->visibleRecordCount(), 57);
+    EXPECT_EQ(sayfa->cxGrid1->footerText(u"OEM1"), QStringLiteral("57"));
+    EXPECT_TRUE(araedit->isEnabled());
+    EXPECT_TRUE(gif->isHidden());
+    EXPECT_TRUE(sayfa->cxGrid1->isAttached());
+    // The layout survives the reload: hidden columns stay hidden, widths stay.
+    const int oem1 = sayfa->cxGrid1->columnIndex(u"OEM1");
+    EXPECT_TRUE(sayfa->cxGrid1->view()->isColumnHidden(oem1));
+    EXPECT_FALSE(sayfa->cxGrid1->view()->isColumnHidden(sayfa->cxGrid1->columnIndex(u"KDVDAHIL")));
+    EXPECT_TRUE(sayfa->cxGrid1->view()->isColumnHidden(sayfa->cxGrid1->columnIndex(u"Fiyat Bilgisi")));
+    EXPECT_EQ(araedit->selectedText(), QStringLiteral("ELLIYEDI"));
+    // Double fields carry the number format, with the dataset's locale.
+    const int fiyat = sayfa->stok.fieldIndex(u"NETFIYAT");
+    EXPECT_EQ(sayfa->stok.displayFormat(fiyat), QStringLiteral("#,###,##0.00"));
+    EXPECT_TRUE(mesajlar.empty());
+}
+
+TEST_F(StokSayfasiTest, ShortTextWarnsSendsNothingButActivatesThePage)
+{
+    ASSERT_TRUE(ara(QStringLiteral("FREN")));
+    const int onceki = sayfa->stok.recordCount();
+    ASSERT_GT(onceki, 0);
+    for (const QString &metin : {QStringLiteral("AB"), QStringLiteral("  AB  "), QStringLiteral("\tAB ")}) {
+        sekmeler->setCurrentWidget(diger);
+        mesajlar.clear();
+        araedit->setText(metin);
+        QTest::keyClick(araedit, Qt::Key_Return);
+        EXPECT_EQ(sekmeler->currentWidget(), sstoklistesi);
+        ASSERT_EQ(mesajlar.size(), 1u);
+        EXPECT_EQ(mesajlar[0].metin, kKisa);
+        EXPECT_EQ(mesajlar[0].tip, Uyari);
+        EXPECT_EQ(mesajlar[0].dugmeler, DugmeTamam);
+        EXPECT_FALSE(sayfa->yukleyici().calisiyor());
+        EXPECT_EQ(sayfa->stok.recordCount(), onceki);
+    }
+}
+
+TEST_F(StokSayfasiTest, ConnectionFailureEmptiesTheListAndResetsTheCaption)
+{
+    ASSERT_TRUE(ara(QStringLiteral("FREN")));
+    ASSERT_GT(sayfa->stok.recordCount(), 0);
+    bagc.setPort(QString::number(KapaliPort()));
+    mesajlar.clear();
+    ASSERT_TRUE(ara(QStringLiteral("FREN")));
+    EXPECT_EQ(mesajSayisi(MesajIstegi::Duz), 11);
+    EXPECT_EQ(mesajSayisi(MesajIstegi::Paylasilan, kKurulamiyor), 1);
+    EXPECT_TRUE(sayfa->stok.isEmpty());
+    EXPECT_EQ(sayfa->cxGrid1->visibleRecordCount(), 0);
+    EXPECT_EQ(baslik(), QStringLiteral("Stok Listesi"));
+    EXPECT_TRUE(araedit->isEnabled());
+}
+
+TEST_F(StokSayfasiTest, ClearDuringASearchDoesNothingAndAfterwardsEmptiesTheList)
+{
+    araedit->setText(QStringLiteral("FREN"));
+    QSignalSpy bitti(sayfa.get(), &StockPage::aramaBitti);
+    sayfa->SpeedButton2Click();
+    ASSERT_FALSE(araedit->isEnabled());
+    sayfa->SpeedButton1Click();
+    sayfa->SpeedButton2Click();  // "Ara" is inert as well
+    EXPECT_EQ(araedit->text(), QStringLiteral("FREN"));
+    ASSERT_TRUE(bitti.wait(30000));
+    QTest::qWait(50);
+    EXPECT_EQ(bitti.count(), 1);
+    ASSERT_GT(sayfa->stok.recordCount(), 0);
+
+    sekmeler->setCurrentWidget(diger);
+    sayfa->SpeedButton1Click();
+    EXPECT_TRUE(sayfa->stok.isEmpty());
+    EXPECT_EQ(baslik(), QStringLiteral("Stok Listesi"));
+    EXPECT_EQ(sekmeler->currentWidget(), sstoklistesi);
+    EXPECT_TRUE(araedit->text().isEmpty());
+}
+
+TEST_F(StokSayfasiTest, WidthRuleSwitchesThePriceColumnsAbove1152)
+{
+    ASSERT_TRUE(ara(QStringLiteral("FREN")));
+    Grid &g = *sayfa->cxGrid1;
+    const char16_t *fiyatlar[] = {u"LISTEFIYAT1", u"KAMPFIYAT", u"NETFIYAT", u"KDVDAHIL"};
+
+    g.setColumnShown(u"OEM1", true);  // as the user would from the column chooser
+    pencere.resize(1152, 800);
+    QTest::qWait(50);
+    for (const char16_t *f : fiyatlar)
+        EXPECT_FALSE(g.isColumnShown(f)) << QString::fromUtf16(f).toStdString();
+    EXPECT_TRUE(g.isColumnShown(u"Fiyat Bilgisi"));
+    EXPECT_EQ(g.columnWidth(u"Fiyat Bilgisi"), 150);
+    EXPECT_EQ(g.columnWidth(u"OEM1"), 80);
+    EXPECT_EQ(g.view()->verticalHeader()->defaultSectionSize(), 100);
+    goruntuKaydet(&pencere, "stok_listesi_dar");
+
+    pencere.resize(1153, 800);
+    QTest::qWait(50);
+    for (const char16_t *f : fiyatlar)
+        EXPECT_TRUE(g.isColumnShown(f)) << QString::fromUtf16(f).toStdString();
+    EXPECT_FALSE(g.isColumnShown(u"Fiyat Bilgisi"));
+    EXPECT_EQ(g.view()->verticalHeader()->defaultSectionSize(), 60);
+    goruntuKaydet(&pencere, "stok_listesi_genis");
+    // Visible weights: DURUM 1, DEPO2 1, BARKOD 2, ADI 3, RESIM 1, MARKA 2, MODEL 2,
+    // OZELKOD 2, LISTEFIYAT1 2, KAMPFIYAT 2, Y 1, K 1, INDIRIMYAZI 2, NETFIYAT 2, KDVDAHIL 3,
+    // and the OEM1 the user showed, 2.
+    const int birim = (g.width() - 30) / 29;
+    EXPECT_EQ(g.columnWidth(u"OEM1"), 2 * birim);
+    EXPECT_EQ(g.columnWidth(u"ADI"), 3 * birim);
+    EXPECT_EQ(g.columnWidth(u"BARKOD"), 2 * birim);
+    EXPECT_EQ(g.columnWidth(u"DURUM"), birim);
+}
+
+TEST_F(StokSayfasiTest, RoleSwitchOfTheStockView)
+{
+    Grid &g = *sayfa->cxGrid1;
+    EXPECT_FALSE(g.isColumnShown(u"KALAN"));
+    EXPECT_FALSE(g.chooserFields().contains(QStringLiteral("KALAN")));
+    sayfa->RolAyari(2);
+    for (const char *f : {"KALAN", "ALINANSIPARIS", "VERILENSIPARIS"}) {
+        EXPECT_TRUE(g.isColumnShown(QString::fromLatin1(f))) << f;
+        EXPECT_TRUE(g.chooserFields().contains(QString::fromLatin1(f))) << f;
+    }
+    sayfa->RolAyari(4);
+    for (const char *f : {"KAMPFIYAT", "K"}) {
+        EXPECT_FALSE(g.isColumnShown(QString::fromLatin1(f))) << f;
+        EXPECT_FALSE(g.chooserFields().contains(QString::fromLatin1(f))) << f;
+    }
+}
+
+TEST_F(StokSayfasiTest, DoubleClickAddsANewLineOrChangesTheExistingOne)
+{
+    const int stokno = sorgu("SELECT stokno FROM stok WHERE kampfiyat = 0 ORDER BY stokno LIMIT 1").toInt();
+    kalemiBul(stokno);
+    ASSERT_FALSE(sepet.yuklendi());
+
+    // Not in the basket: a new line for the item, one piece.
+    QString fiyatBasligi;
+    int acilanStok = -1;
+    ModalBekleyici<AddToBasketDialog> yeni([&](AddToBasketDialog &d) {
+        fiyatBasligi = d.Label2->text();
+        acilanStok = d.stokno;
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Sepete Ekle"));
+        EXPECT_EQ(d.adet->value(), 1);
+        EXPECT_TRUE(d.birimfiyat->isReadOnly());  // a dealer may not change the price
+        d.adet->setValue(2);
+        d.ParcaliTus1->click();
+    });
+    sayfa->cxGrid1DBTableView1DblClick();
+    ASSERT_TRUE(yeni.calisti());
+    EXPECT_EQ(fiyatBasligi, QStringLiteral("Fiyat:"));
+    EXPECT_EQ(acilanStok, stokno);
+    EXPECT_TRUE(sepet.yuklendi());
+    EXPECT_EQ(sorgu("SELECT COUNT(*) FROM sepet WHERE stokno = ?", {stokno}).toInt(), 1);
+    EXPECT_DOUBLE_EQ(sorgu("SELECT miktar FROM sepet WHERE stokno = ?", {stokno}).toDouble(), 2);
+    // The basket was reloaded after the add.
+    ASSERT_TRUE(sepet.sepet.locate(u"STOKNO", stokno));
+
+    // In the basket: the line opens for change with its quantity.
+    int gosterilenAdet = 0;
+    ModalBekleyici<AddToBasketDialog> degisim([&](AddToBasketDialog &d) {
+        gosterilenAdet = d.adet->value();
+        acilanStok = d.stokno;
+        d.adet->setValue(5);
+        d.ParcaliTus1->click();
+    });
+    sayfa->cxGrid1DBTableView1DblClick();
+    ASSERT_TRUE(degisim.calisti());
+    EXPECT_EQ(gosterilenAdet, 2);
+    EXPECT_EQ(acilanStok, 0);
+    EXPECT_EQ(sorgu("SELECT COUNT(*) FROM sepet WHERE stokno = ?", {stokno}).toInt(), 1);
+    EXPECT_DOUBLE_EQ(sorgu("SELECT miktar FROM sepet WHERE stokno = ?", {stokno}).toDouble(), 5);
+    ASSERT_TRUE(sepet.sepet.locate(u"STOKNO", stokno));
+    EXPECT_DOUBLE_EQ(sepet.sepet.field(u"MIKTAR").asDouble(), 5);
+
+    // Cancel sends nothing.
+    ModalBekleyici<AddToBasketDialog> vazgec([&](AddToBasketDialog &d) {
+        d.adet->setValue(9);
+        d.ParcaliTus2->click();
+    });
+    sayfa->cxGrid1DBTableView1DblClick();
+    ASSERT_TRUE(vazgec.calisti());
+    EXPECT_DOUBLE_EQ(sorgu("SELECT miktar FROM sepet WHERE stokno = ?", {stokno}).toDouble(), 5);
+}
+
+TEST_F(StokSayfasiTest, StaffSendsPriceAndRatesInOrderAndAChangeKeepsTheStoredRates)
+{
+    const int carino = sbilgi.CARINO();
+    sunucu->calistir({"bind", "--database", sunucu->veritabani(), "--workstation", "TEMSILCIWS", "--user", "TEMSILCI"});
+    girisYap(QStringLiteral("TEMSILCIWS"));
+    ASSERT_EQ(sbilgi.MusteriTipi(), 2);
+    sbilgi.setCARINO(carino);
+    const int temsilci = sbilgi.Sirano();
+
+    const int stokno = sorgu("SELECT stokno FROM stok WHERE kampfiyat = 0 ORDER BY stokno DESC LIMIT 1").toInt();
+    kalemiBul(stokno);
+    bool panel = false;
+    ModalBekleyici<AddToBasketDialog> yeni([&](AddToBasketDialog &d) {
+        panel = d.GridPanel2->isVisible();
+        d.birimfiyat->setDeger(77.5);
+        for (auto [kutu, oran] : {std::pair{d.edindirim1, 1.0}, {d.edindirim2, 2.0}, {d.edindirim3, 3.0},
+                                  {d.edindirim4, 4.0}})
+            kutu->setDeger(oran);
+        d.adet->setValue(6);
+        d.ParcaliTus1->click();
+    });
+    sayfa->cxGrid1DBTableView1DblClick();
+    ASSERT_TRUE(yeni.calisti());
+    EXPECT_TRUE(panel);
+
+    QSqlQuery q(vt);
+    auto satir = [&] {
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT carino, barkod, stokadi, miktar, kdv, birimfiyat, ind1, ind2, ind3, "
+                                          "ind4, verenid FROM sepet WHERE stokno = %1").arg(stokno)));
+        EXPECT_TRUE(q.next());
+    };
+    satir();
+    EXPECT_EQ(q.value(0).toInt(), carino);
+    EXPECT_EQ(q.value(1).toString(), sorgu("SELECT barkod FROM stok WHERE stokno = ?", {stokno}).toString());
+    EXPECT_EQ(q.value(2).toString(), sorgu("SELECT adi FROM stok WHERE stokno = ?", {stokno}).toString());
+    EXPECT_DOUBLE_EQ(q.value(3).toDouble(), 6);
+    EXPECT_DOUBLE_EQ(q.value(4).toDouble(), 20);
+    EXPECT_DOUBLE_EQ(q.value(5).toDouble(), 77.5);
+    EXPECT_DOUBLE_EQ(q.value(6).toDouble(), 1);
+    EXPECT_DOUBLE_EQ(q.value(7).toDouble(), 2);
+    EXPECT_DOUBLE_EQ(q.value(8).toDouble(), 3);
+    EXPECT_DOUBLE_EQ(q.value(9).toDouble(), 4);
+    EXPECT_EQ(q.value(10).toInt(), temsilci);
+
+    // The change path sends quantity and price; the rates typed are not sent.
+    ModalBekleyici<AddToBasketDialog> degisim([&](AddToBasketDialog &d) {
+        EXPECT_EQ(d.edindirim3->text(), QStringLiteral("3,00"));
+        d.birimfiyat->setDeger(80);
+        d.edindirim1->setDeger(9);
+        d.edindirim4->setDeger(9);
+        d.adet->setValue(7);
+        d.ParcaliTus1->click();
+    });
+    sayfa->cxGrid1DBTableView1DblClick();
+    ASSERT_TRUE(degisim.calisti());
+    satir();
+    EXPECT_DOUBLE_EQ(q.value(3).toDouble(), 7);
+    EXPECT_DOUBLE_EQ(q.value(5).toDouble(), 80);
+    EXPECT_DOUBLE_EQ(q.value(6).toDouble(), 1);
+    EXPECT_DOUBLE_EQ(q.value(9).toDouble(), 4);
+}
+
+TEST_F(StokSayfasiTest, DialogShowsTheServerPictureAndTheWebPictureOverIt)
+{
+    const int stokno = sorgu("SELECT s.stokno FROM stok s JOIN resim r ON r.resimno = s.resimno "
+                             "WHERE r.tur = 'image/jpeg' ORDER BY s.stokno LIMIT 1").toInt();
+    kalemiBul(stokno);
+    bool sunucuResmi = false, webResmi = false;
+    QString adres;
+    ModalBekleyici<AddToBasketDialog> d([&](AddToBasketDialog &d) {
+        sunucuResmi = d.Image1->resim().size() == QSize(480, 360);
+        adres = d.AsyncResim1->Url();
+        QSignalSpy geldi(d.AsyncResim1, &WebPicture::indirmeBitti);
+        // The download may have ended before this check runs.
+        webResmi = !d.AsyncResim1->resim().isNull() || (geldi.wait(10000) && geldi.first().first().toBool());
+        goruntuKaydet(&d, "sepete_ekle");
+        d.ParcaliTus2->click();
+    });
+    sayfa->cxGrid1DBTableView1DblClick();
+    ASSERT_TRUE(d.calisti());
+    EXPECT_TRUE(sunucuResmi);
+    EXPECT_EQ(adres, sunucu->webTaban() + QStringLiteral("resimgoster.ashx?id=%1").arg(stokno));
+    EXPECT_TRUE(webResmi);
+    EXPECT_EQ(mesajSayisi(MesajIstegi::Duz), 0);
+}
+
+TEST_F(StokSayfasiTest, MovementsWindowListsTheItemsMovements)
+{
+    const int stokno = sorgu("SELECT f.stokno FROM fatura_satir f JOIN cari_hareket h ON h.idno = f.idno "
+                             "WHERE h.carino = ? GROUP BY f.stokno ORDER BY COUNT(*) DESC LIMIT 1",
+                             {sbilgi.CARINO()})
+                           .toInt();
+    ASSERT_GT(stokno, 0);
+    const int adet = sorgu("SELECT COUNT(*) FROM fatura_satir f JOIN cari_hareket h ON h.idno = f.idno "
+                           "WHERE h.carino = ? AND f.stokno = ?",
+                           {sbilgi.CARINO(), stokno})
+                         .toInt();
+    kalemiBul(stokno);
+    int satirlar = -1;
+    QString baslikMetni, tarihBasligi, sayac;
+    bool barkodGizli = false;
+    ModalBekleyici<StockMovementsDialog> pencereBekle([&](StockMovementsDialog &h) {
+        satirlar = h.har.recordCount();
+        baslikMetni = h.windowTitle();
+        Grid &g = *h.cxGrid1;
+        tarihBasligi = g.columns()[g.columnIndex(u"TARIH")].title();
+        sayac = g.footerText(u"MIKTAR");
+        barkodGizli = !g.isColumnShown(u"BARKOD");
+        goruntuKaydet(&h, "stok_hareketleri");
+        h.Button1->click();
+    });
+    sayfa->StokHareketleri1->trigger();
+    ASSERT_TRUE(pencereBekle.calisti());
+    EXPECT_EQ(baslikMetni, QStringLiteral("Stok Hareketleri"));
+    EXPECT_EQ(satirlar, adet);
+    EXPECT_EQ(tarihBasligi, QStringLiteral("TARIH"));
+    EXPECT_EQ(sayac, QString::number(adet));
+    EXPECT_TRUE(barkodGizli);
+}
+
+TEST_F(StokSayfasiTest, MovementsNeedARowAndAConnection)
+{
+    // No focused row: nothing opens.
+    ModalBekleyici<StockMovementsDialog> hic([](StockMovementsDialog &) {});
+    sayfa->StokHareketleri1->trigger();
+    QTest::qWait(100);
+    EXPECT_FALSE(hic.calisti());
+
+    ASSERT_TRUE(ara(QStringLiteral("FREN")));
+    sayfa->cxGrid1->setFocusedRecord(0);
+    bagc.setPort(QString::number(KapaliPort()));
+    mesajlar.clear();
+    ModalBekleyici<StockMovementsDialog> yok([](StockMovementsDialog &) {});
+    sayfa->StokHareketleri1->trigger();
+    QTest::qWait(100);
+    EXPECT_FALSE(yok.calisti());
+    EXPECT_EQ(mesajSayisi(MesajIstegi::Duz), 11);
+    EXPECT_EQ(mesajSayisi(MesajIstegi::Paylasilan), 0);
+}
+
+TEST_F(StokSayfasiTest, OrderLinesOfTheFocusedItem)
+{
+    const int stokno = sorgu("SELECT l.stokno FROM siparis_satir l JOIN siparis o ON o.idno = l.idno "
+                             "WHERE o.carino = ? GROUP BY l.stokno ORDER BY COUNT(*) DESC LIMIT 1",
+                             {sbilgi.CARINO()})
+                           .toInt();
+    ASSERT_GT(stokno, 0);
+    const int adet = sorgu("SELECT COUNT(*) FROM siparis_satir l JOIN siparis o ON o.idno = l.idno "
+                           "WHERE o.carino = ? AND l.stokno = ?",
+                           {sbilgi.CARINO(), stokno})
+                         .toInt();
+    kalemiBul(stokno);
+    int satirlar = -1;
+    bool hepsiOKalem = true, durumGorunur = false, eldekiGorunur = true;
+    QString baslikMetni, sayac;
+    QRect yer;
+    ModalBekleyici<OrderLinesDialog> pencereBekle([&](OrderLinesDialog &t) {
+        satirlar = t.bakiyesepet.recordCount();
+        for (int r = 0; r < satirlar; ++r)
+            hepsiOKalem &= t.bakiyesepet.asInteger(r, t.bakiyesepet.fieldIndex(u"STOKNO")) == stokno;
+        baslikMetni = t.windowTitle();
+        sayac = t.cxGrid1->footerText(u"VERILISTARIHI");
+        durumGorunur = t.cxGrid1->isColumnShown(u"DURUM");
+        eldekiGorunur = t.cxGrid1->isColumnShown(u"ELDEKI");
+        yer = t.geometry();
+        goruntuKaydet(&t, "siparis_hareketleri");
+        t.Button1->click();
+    });
+    sayfa->SiparisleriGoster1->trigger();
+    ASSERT_TRUE(pencereBekle.calisti());
+    EXPECT_EQ(baslikMetni, QStringLiteral("Sipariş Hareketleri"));
+    EXPECT_EQ(satirlar, adet);
+    EXPECT_TRUE(hepsiOKalem);
+    EXPECT_EQ(sayac, QString::number(adet));
+    EXPECT_TRUE(durumGorunur);
+    EXPECT_FALSE(eldekiGorunur);  // a dealer (kind 5)
+    const QSize ekran = pencere.screen()->size();
+    EXPECT_EQ(yer.topLeft(), QPoint(50, 50));
+    EXPECT_EQ(yer.size(), QSize(ekran.width() - 100, ekran.height() - 150));
+}
+
+TEST_F(StokSayfasiTest, OrderLinesWindowRoleSettingsAndFailure)
+{
+    OrderLinesDialog uc(&pencere, sbilgi, 0, bagc.Clone(), durumListesi());
+    uc.RolAyari(3);
+    EXPECT_FALSE(uc.cxGrid1->isColumnShown(u"DURUM"));
+    EXPECT_FALSE(uc.cxGrid1->chooserFields().contains(QStringLiteral("DURUM")));
+    OrderLinesDialog iki(&pencere, sbilgi, 0, bagc.Clone(), durumListesi());
+    iki.RolAyari(2);
+    EXPECT_TRUE(iki.cxGrid1->isColumnShown(u"ELDEKI"));
+    EXPECT_TRUE(iki.cxGrid1->chooserFields().contains(QStringLiteral("ELDEKI")));
+    // All lines of the account for the stock number 0.
+    iki.Getir();
+    EXPECT_EQ(iki.bakiyesepet.recordCount(),
+              sorgu("SELECT COUNT(*) FROM siparis_satir l JOIN siparis o ON o.idno = l.idno WHERE o.carino = ?",
+                    {sbilgi.CARINO()})
+                  .toInt());
+    EXPECT_FALSE(iki.bagim.Connected());
+
+    // A connection failure is not caught here: it reaches the general error display.
+    bagc.setPort(QString::number(KapaliPort()));
+    ModalBekleyici<OrderLinesDialog> yok([](OrderLinesDialog &) {});
+    EXPECT_THROW(SiparisHareketleriGoster(&pencere, bagc, sbilgi, 0, durumListesi()), BaglantiHatasi);
+    QTest::qWait(50);
+    EXPECT_FALSE(yok.calisti());
+}
+
+// An answer recorded by a loopback server that is not the application server:
+// the text goes out untrimmed, and a table without IND1 is a failure.
+TEST(StokAramaCevabi, UntrimmedTextIsSentAndAnAnswerWithoutIND1Fails)
+{
+    uygulama();
+    BaglantiAcBeklemesiAyarla(1ms);
+    DenemeSunucusu deneme([](const AlinanIstek &i) -> DenemeSunucusu::Cevap {
+        if (i.metod == "StokAraGetirOrvelOto")
+            return {200, R"({"result":[{"table":[["STOK_STOKNO",6,0,0,0,4,0,0,true,false,0,false,false]],)"
+                         R"("STOK_STOKNO":[7,8]}]})"};
+        return {404, R"({"error":"unknown"})"};
+    });
+    std::vector<MesajIstegi> mesajlar;
+    MesajSunucu onceki = MesajSunucuAyarla([&](const MesajIstegi &i) {
+        mesajlar.push_back(i);
+        return int(SonucTamam);
+    });
+    Baglanti bagc;
+    bagc.setHostName("127.0.0.1");
+    bagc.setPort(QString::number(deneme.port()));
+    TSonucBilgisi sbilgi;
+    Sepet sepet;
+    QWidget pencere;
+    auto *duzen = new QVBoxLayout(&pencere);
+    auto *araedit = new QLineEdit(&pencere);
+    auto *sekmeler = new QTabWidget(&pencere);
+    auto *sayfaWidget = new QWidget;
+    sekmeler->addTab(sayfaWidget, QStringLiteral("Stok Listesi"));
+    duzen->addWidget(araedit);
+    duzen->addWidget(sekmeler);
+    BasketLineEditor ekleme(bagc, sbilgi, sepet, &pencere);
+    StockPage::Parcalar p;
+    p.sstoklistesi = sayfaWidget;
+    p.sayfalar = sekmeler;
+    p.araedit = araedit;
+    p.anaPencere = &pencere;
+    p.durumResimleri = durumResimleri();
+    StockPage sayfa(std::move(p), bagc, sbilgi, sepet, ekleme);
+    pencere.show();
+    sekmeler->setTabText(0, QStringLiteral("3=Stok Listesi"));
+
+    QSignalSpy bitti(&sayfa, &StockPage::aramaBitti);
+    araedit->setText(QStringLiteral("ABC "));
+    QTest::keyClick(araedit, Qt::Key_Return);
+    ASSERT_TRUE(bitti.wait(20000));
+    EXPECT_TRUE(bitti.first().first().toBool());
+    ASSERT_FALSE(deneme.istekler().empty());
+    EXPECT_NE(deneme.istekler().back().govde.find(R"("ABC ")"), std::string::npos) << deneme.istekler().back().govde;
+    EXPECT_TRUE(sayfa.stok.isEmpty());
+    EXPECT_EQ(sekmeler->tabText(0), QStringLiteral("Stok Listesi"));
+    ASSERT_EQ(mesajlar.size(), 1u);
+    EXPECT_EQ(mesajlar[0].metin, kKurulamiyor);
+    EXPECT_EQ(mesajlar[0].tip, Hata);
+    MesajSunucuAyarla(onceki);
+}
+
+}  // namespace

@@ -1,0 +1,261 @@
+// The connection, BaglantiAc's retries and the two call frames, on real sockets.
+#include "client/common/message_dialog.h"
+#include "client/remote/server_proxy.h"
+#include "support/scripted_server.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+using namespace orvel;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kurulamiyor = QString::fromUtf8("Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!");
+
+DenemeSunucusu::Cevap adetCevabi(const AlinanIstek &) { return {200, R"({"result":[7]})"}; }
+
+class BaglantiTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        eskiSunucu_ = MesajSunucuAyarla([this](const MesajIstegi &istek) {
+            mesajlar.push_back(istek);
+            if (mesajGeldi)
+                mesajGeldi(istek);
+            return static_cast<int>(SonucTamam);
+        });
+        eskiBekleme_ = BaglantiAcBeklemesiAyarla(5ms);
+    }
+    void TearDown() override
+    {
+        MesajSunucuAyarla(eskiSunucu_);
+        BaglantiAcBeklemesiAyarla(eskiBekleme_);
+    }
+
+    static Baglanti baglanti(int port)
+    {
+        Baglanti b;
+        b.setHostName("127.0.0.1");
+        b.setPort(QString::number(port));
+        return b;
+    }
+    int duzMesajSayisi() const
+    {
+        int n = 0;
+        for (const auto &m : mesajlar)
+            n += m.bicim == MesajIstegi::Duz;
+        return n;
+    }
+
+    std::vector<MesajIstegi> mesajlar;
+    std::function<void(const MesajIstegi &)> mesajGeldi;
+
+private:
+    MesajSunucu eskiSunucu_;
+    std::chrono::milliseconds eskiBekleme_{};
+};
+
+}  // namespace
+
+TEST_F(BaglantiTest, DefaultSettings)
+{
+    const Baglanti b;
+    EXPECT_EQ(b.ayarlar().ConnectionName, "DataSnapCONNECTION");
+    EXPECT_EQ(b.ayarlar().DriverName, "DataSnap");
+    EXPECT_EQ(b.ayarlar().CommunicationProtocol, "tcp/ip");
+    EXPECT_EQ(b.ayarlar().Port, "9090");
+    EXPECT_EQ(b.ayarlar().DatasnapContext, "datasnap/");
+    EXPECT_EQ(b.ayarlar().DSProxyPort, 8090);
+    EXPECT_FALSE(b.ayarlar().LoginPrompt);
+    EXPECT_FALSE(b.Connected());
+}
+
+TEST_F(BaglantiTest, FailedOpenRaisesTheTransportsOwnText)
+{
+    const int port = KapaliPort();
+    Baglanti b = baglanti(port);
+    try {
+        b.Open();
+        FAIL() << "opened a closed port";
+    } catch (const BaglantiHatasi &e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Failed to connect to 127.0.0.1 port " + std::to_string(port), 0), 0u)
+            << e.what();
+    }
+    EXPECT_FALSE(b.Connected());
+}
+
+TEST_F(BaglantiTest, ClonesAreIndependentConnections)
+{
+    DenemeSunucusu sunucu(adetCevabi);
+    Baglanti bagc = baglanti(sunucu.port());
+    bagc.Open();
+    Baglanti klon = bagc.Clone();
+    EXPECT_FALSE(klon.Connected());
+    EXPECT_EQ(klon.ayarlar().Port, bagc.ayarlar().Port);
+    klon.Open();
+    bagc.Close();
+    EXPECT_EQ(TServerMethods1Client(klon).AcilisReklamAdet(), 7);
+    EXPECT_THROW(TServerMethods1Client{bagc}, BaglantiHatasi);
+}
+
+TEST_F(BaglantiTest, OpenConnectionKeepsItsTcpConnectionBetweenCalls)
+{
+    DenemeSunucusu sunucu(adetCevabi);
+    Baglanti b = baglanti(sunucu.port());
+    b.Open();
+    TServerMethods1Client p(b);
+    for (int i = 0; i < 3; ++i)
+        p.AcilisReklamAdet();
+    b.Close();
+    b.Open();
+    TServerMethods1Client(b).AcilisReklamAdet();
+    const auto istekler = sunucu.istekler();
+    ASSERT_EQ(istekler.size(), 4u);
+    EXPECT_EQ(istekler[1].uzakPort, istekler[0].uzakPort);
+    EXPECT_EQ(istekler[2].uzakPort, istekler[0].uzakPort);
+    EXPECT_NE(istekler[3].uzakPort, istekler[0].uzakPort);  // closing dropped it
+}
+
+TEST_F(BaglantiTest, ServerDownGivesElevenMessagesThenTheFinalDialog)
+{
+    const int port = KapaliPort();
+    Baglanti b = baglanti(port);
+    EXPECT_FALSE(BaglantiAc(b, 1));
+    EXPECT_FALSE(b.Connected());
+    ASSERT_EQ(mesajlar.size(), 12u);
+    for (int i = 0; i < 11; ++i) {
+        EXPECT_EQ(mesajlar[i].bicim, MesajIstegi::Duz);
+        EXPECT_TRUE(mesajlar[i].metin.startsWith("Failed to connect to 127.0.0.1 port " + QString::number(port)))
+            << mesajlar[i].metin.toStdString();
+    }
+    EXPECT_EQ(mesajlar[11].bicim, MesajIstegi::Paylasilan);
+    EXPECT_EQ(mesajlar[11].metin, kurulamiyor);
+    EXPECT_EQ(mesajlar[11].tip, Hata);
+    EXPECT_EQ(mesajlar[11].dugmeler, DugmeTamam);
+
+    mesajlar.clear();
+    EXPECT_FALSE(BaglantiAc(b, 0));
+    EXPECT_EQ(mesajlar.size(), 11u);
+    EXPECT_EQ(duzMesajSayisi(), 11);
+}
+
+TEST_F(BaglantiTest, ServerDownKeepsTheHalfSecondWaits)
+{
+    BaglantiAcBeklemesiAyarla(500ms);
+    Baglanti b = baglanti(KapaliPort());
+    const auto bas = std::chrono::steady_clock::now();
+    EXPECT_FALSE(BaglantiAc(b, 0));
+    EXPECT_GE(std::chrono::steady_clock::now() - bas, 11 * 500ms);
+    EXPECT_EQ(duzMesajSayisi(), 11);
+}
+
+TEST_F(BaglantiTest, ServerComingUpDuringTheRetriesEndsTheLoop)
+{
+    const int port = KapaliPort();
+    std::unique_ptr<DenemeSunucusu> sunucu;
+    mesajGeldi = [&](const MesajIstegi &) {
+        if (mesajlar.size() == 3)
+            sunucu = std::make_unique<DenemeSunucusu>(adetCevabi, port);
+    };
+    Baglanti b = baglanti(port);
+    EXPECT_TRUE(BaglantiAc(b, 1));
+    EXPECT_TRUE(b.Connected());
+    EXPECT_EQ(mesajlar.size(), 3u);  // no final dialog
+    EXPECT_EQ(duzMesajSayisi(), 3);
+    EXPECT_EQ(TServerMethods1Client(b).AcilisReklamAdet(), 7);
+}
+
+TEST_F(BaglantiTest, BaglantiAcClosesFirst)
+{
+    DenemeSunucusu sunucu(adetCevabi);
+    Baglanti b = baglanti(sunucu.port());
+    ASSERT_TRUE(BaglantiAc(b, 1));
+    TServerMethods1Client(b).AcilisReklamAdet();
+    ASSERT_TRUE(BaglantiAc(b, 1));
+    TServerMethods1Client(b).AcilisReklamAdet();
+    const auto istekler = sunucu.istekler();
+    ASSERT_EQ(istekler.size(), 2u);
+    EXPECT_NE(istekler[0].uzakPort, istekler[1].uzakPort);
+    EXPECT_TRUE(mesajlar.empty());
+}
+
+TEST_F(BaglantiTest, WorkerFrameUsesAClosedCloneAndReportsFailureSilently)
+{
+    DenemeSunucusu sunucu(adetCevabi);
+    const Baglanti bagc = baglanti(sunucu.port());
+    int adet = 0;
+    bool hata = true;
+    std::thread isci([&] {
+        hata = IsciCagrisi(bagc, [&](TServerMethods1Client &p) { adet = p.AcilisReklamAdet(); });
+    });
+    isci.join();
+    EXPECT_FALSE(hata);
+    EXPECT_EQ(adet, 7);
+    EXPECT_FALSE(bagc.Connected());
+
+    const Baglanti kapali = baglanti(KapaliPort());
+    bool cagrildi = false;
+    EXPECT_TRUE(IsciCagrisi(kapali, [&](TServerMethods1Client &) { cagrildi = true; }));
+    EXPECT_FALSE(cagrildi);
+    EXPECT_EQ(mesajlar.size(), 11u);  // per-attempt messages only: the page reports the failure
+}
+
+TEST_F(BaglantiTest, UiFrameClosesTheConnectionAlsoWhenTheCallFails)
+{
+    DenemeSunucusu sunucu([](const AlinanIstek &i) -> DenemeSunucusu::Cevap {
+        if (i.metod == "KayanYaziGetir")
+            return {500, R"({"error":"veritabanı kilitli"})"};
+        return {200, R"({"result":[7]})"};
+    });
+    Baglanti bagc = baglanti(sunucu.port());
+    int adet = 0;
+    EXPECT_TRUE(ArayuzCagrisi(bagc, [&](TServerMethods1Client &p) { adet = p.AcilisReklamAdet(); }));
+    EXPECT_EQ(adet, 7);
+    EXPECT_FALSE(bagc.Connected());
+
+    try {
+        ArayuzCagrisi(bagc, [](TServerMethods1Client &p) { p.KayanYaziGetir(); });
+        FAIL() << "the server's error was swallowed";
+    } catch (const std::exception &e) {
+        EXPECT_STREQ(e.what(), "veritabanı kilitli");
+    }
+    EXPECT_FALSE(bagc.Connected());
+
+    Baglanti kapali = baglanti(KapaliPort());
+    EXPECT_FALSE(ArayuzCagrisi(kapali, [](TServerMethods1Client &) { FAIL(); }));
+    ASSERT_EQ(mesajlar.size(), 12u);
+    EXPECT_EQ(mesajlar.back().metin, kurulamiyor);
+}
+
+TEST_F(BaglantiTest, ParallelLoadsOnClonesDoNotDisturbEachOther)
+{
+    DenemeSunucusu sunucu([](const AlinanIstek &i) -> DenemeSunucusu::Cevap {
+        // Echo the account number back, so that a crossed answer would show.
+        const std::string carino = i.govde.substr(16, i.govde.size() - 18);
+        return {200, R"({"result":["cari )" + carino + R"("]})"};
+    });
+    const Baglanti bagc = baglanti(sunucu.port());
+    std::atomic<int> yanlis{0};
+    std::vector<std::thread> isciler;
+    for (int n = 0; n < 4; ++n) {
+        isciler.emplace_back([&, n] {
+            IsciCagrisi(bagc, [&](TServerMethods1Client &p) {
+                for (int i = 0; i < 25; ++i) {
+                    const int carino = n * 1000 + i;
+                    if (p.CariVadeGunGecmismiBul(carino) != QString("cari %1").arg(carino))
+                        ++yanlis;
+                }
+            });
+        });
+    }
+    for (auto &t : isciler)
+        t.join();
+    EXPECT_EQ(yanlis.load(), 0);
+    EXPECT_EQ(sunucu.istekler().size(), 100u);
+    EXPECT_TRUE(mesajlar.empty());
+}

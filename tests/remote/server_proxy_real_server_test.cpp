@@ -1,0 +1,95 @@
+// The proxy against the real orvel-server on a loopback port: both ends of the
+// wire must agree on every kind of value.
+#include "client/remote/server_proxy.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace orvel;
+
+namespace {
+
+constexpr const char *istasyon = "ORVEL-TEST-WS";
+
+class GercekSunucu : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        const QString program = QString::fromLocal8Bit(qgetenv("ORVEL_SERVER_BIN"));
+        if (program.isEmpty())
+            return;
+        static int argc = 1;
+        static char ad[] = "remote_server_test";
+        static char *argv[] = {ad, nullptr};
+        static QCoreApplication uygulama(argc, argv);
+        dizin = new QTemporaryDir;
+        const QString db = dizin->filePath("demo.db");
+        QProcess demo;
+        demo.start(program, {"demo", "--database", db, "--items", "200", "--workstation", istasyon});
+        if (!demo.waitForFinished(300000) || demo.exitCode() != 0)
+            return;
+        sunucu = new QProcess;
+        sunucu->start(program, {"serve", "--database", db, "--port", "0", "--web-port", "0", "--quiet"});
+        while (sunucu->waitForReadyRead(20000) && !sunucu->canReadLine()) {
+        }
+        const QStringList satir = QString::fromUtf8(sunucu->readLine()).trimmed().split(' ');
+        if (satir.size() == 3 && satir[0] == "listening")
+            port = satir[1].mid(4).toInt();
+    }
+    static void TearDownTestSuite()
+    {
+        if (sunucu) {
+            sunucu->kill();
+            sunucu->waitForFinished();
+        }
+        delete sunucu;
+        delete dizin;
+    }
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("ORVEL_SERVER_BIN"))
+            GTEST_SKIP() << "ORVEL_SERVER_BIN is not set";
+        ASSERT_GT(port, 0) << "orvel-server did not start";
+        bagc.setHostName("127.0.0.1");
+        bagc.setPort(QString::number(port));
+        bagc.Open();
+    }
+
+    static inline QTemporaryDir *dizin = nullptr;
+    static inline QProcess *sunucu = nullptr;
+    static inline int port = 0;
+    Baglanti bagc;
+};
+
+}  // namespace
+
+TEST_F(GercekSunucu, LoginRecordTablesTextsAndStreams)
+{
+    TServerMethods1Client p(bagc);
+    const std::optional<TSonucBilgisi> kayit = p.BuyukGetir(istasyon);
+    ASSERT_TRUE(kayit.has_value());
+    EXPECT_TRUE(kayit->Varmi());
+    EXPECT_GT(kayit->CARINO(), 0);
+    EXPECT_FALSE(kayit->ADI().isEmpty());
+
+    const std::optional<TSonucBilgisi> yabanci = p.BuyukGetir("BILINMEYEN-ISTASYON");
+    if (yabanci)
+        EXPECT_FALSE(yabanci->Varmi());
+
+    const wire::Table stok = p.StokAraGetirOrvelOto("a", *kayit);
+    EXPECT_GE(stok.indexOf("STOK_STOKNO"), 0);
+    const wire::Table sepet = p.SepetVer2(kayit->CARINO());
+    EXPECT_GT(sepet.columnCount(), 0u);
+    p.KayanYaziGetir();
+    EXPECT_GE(p.AcilisReklamAdet(), 0);
+
+    if (stok.rowCount() > 0) {
+        const int stokno = static_cast<int>(stok.find("STOK_STOKNO")->intAt(0));
+        qint64 boy = -1;
+        const QByteArray resim = p.ResimVer5(stokno, boy);
+        EXPECT_EQ(boy, resim.size());
+    }
+}

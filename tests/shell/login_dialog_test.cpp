@@ -1,0 +1,308 @@
+// The login against a real orvel-server: the checks of name and password, the
+// settings file, the update and the access request form, and an unreachable server.
+#include "client/common/login_settings.h"
+#include "client/common/message_dialog.h"
+#include "client/common/program_exit.h"
+#include "client/common/application.h"
+#include "client/messages/access_request_dialog.h"
+#include "client/remote/connection.h"
+#include "client/shell/update_download_dialog.h"
+#include "client/shell/login_dialog.h"
+#include "support/qt_print.h"
+#include "support/test_server.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <gtest/gtest.h>
+
+using namespace orvel;
+using orvel::test::TestSunucu;
+
+namespace {
+
+Uygulama *uygulama()
+{
+    static Uygulama *app = [] {
+        WebMotoruHazirla();
+        static int argc = 1;
+        static char ad[] = "giris_test";
+        static char *argv[] = {ad, nullptr};
+        return new Uygulama(argc, argv);
+    }();
+    return app;
+}
+
+struct Kayit {
+    QStringList mesajlar;
+    int bitis = 0;
+};
+
+class Giris : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        uygulama();
+        sunucu = new TestSunucu();
+        // Further accounts on the demo dealer's customer account.
+        sunucu->calistir({"user-add", "--database", sunucu->veritabani(), "--name", "kucuk", "--password", "1234",
+                          "--account", "2"});
+        sunucu->calistir({"bind", "--database", sunucu->veritabani(), "--workstation", "KUCUKIST", "--user", "KUCUK"});
+        // Administration stores names in upper case; an older server may not.
+        {
+            auto db = QSqlDatabase::addDatabase("QSQLITE", "giris");
+            db.setDatabaseName(sunucu->veritabani());
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec("UPDATE kullanici SET adi = 'kucuk' WHERE upper(adi) = 'KUCUK'"));
+            ASSERT_EQ(q.numRowsAffected(), 1);
+        }
+        QSqlDatabase::removeDatabase("giris");
+        sunucu->calistir({"user-add", "--database", sunucu->veritabani(), "--name", "BOSLUK", "--password", "12 ",
+                          "--account", "2"});
+        sunucu->calistir({"bind", "--database", sunucu->veritabani(), "--workstation", "BOSLUKIST", "--user", "BOSLUK"});
+        BaglantiAcBeklemesiAyarla(std::chrono::milliseconds(5));
+    }
+    static void TearDownTestSuite()
+    {
+        delete sunucu;
+        sunucu = nullptr;
+    }
+
+    void SetUp() override
+    {
+        eskiSunucu_ = MesajSunucuAyarla([this](const MesajIstegi &i) {
+            kayit_.mesajlar << i.metin;
+            return SonucTamam;
+        });
+        eskiSon_ = ProgramSonuAyarla([this] { ++kayit_.bitis; });
+    }
+    void TearDown() override
+    {
+        MesajSunucuAyarla(eskiSunucu_);
+        ProgramSonuAyarla(eskiSon_);
+    }
+
+    GirisOrtami ortam(const TestSunucu &s, const QString &istasyon)
+    {
+        GirisOrtami o;
+        o.uclar.serverHost = QStringLiteral("127.0.0.1");
+        o.uclar.serverPort = s.rpcPort();
+        o.uclar.webBase = s.webTaban();
+        o.uclar.ipEchoUrl = s.webTaban() + "ip";
+        o.uclar.installerUrl = s.webTaban() + "exe/OrvelSetup.exe";
+        o.ayarDosyasi = dizin_.filePath("ayar.ini");
+        o.kurulumKlasoru = dizin_.filePath("yerel");
+        o.bilgisayarId = istasyon;
+        o.istasyonYaz = [istasyon](TSonucBilgisi &k) {
+            k.setBILGISAYARID(istasyon);
+            k.setBilgiSayarAdi("TESTPC");
+        };
+        o.ipDenemeSayisi = 2;
+        o.ipBeklemeMs = 10;
+        return o;
+    }
+
+    // Types name and password, presses "Giriş" and waits for the login to settle.
+    void girisYap(LoginDialog &form, const QString &ad, const QString &sifre)
+    {
+        form.show();
+        form.adi->setText(ad);
+        form.sifre->setText(sifre);
+        int mesajSayisi = kayit_.mesajlar.size();
+        form.Button1Click();
+        QTRY_VERIFY_WITH_TIMEOUT(form.result() == QDialog::Accepted || kayit_.mesajlar.size() > mesajSayisi
+                                     || kayit_.bitis > 0,
+                                 30000);
+    }
+
+    static TestSunucu *sunucu;
+    Kayit kayit_;
+    QTemporaryDir dizin_;
+    Baglanti bagc_;
+    TSonucBilgisi bilgi_;
+    MesajSunucu eskiSunucu_;
+    std::function<void()> eskiSon_;
+};
+
+TestSunucu *Giris::sunucu = nullptr;
+
+const QString kHatali = QStringLiteral("Kullanıcı Adı ve Şifre Hatalı Lütfen Tekrar Deneyiniz !");
+
+TEST_F(Giris, CorrectLoginFillsTheRecordAndRemembersTheUser)
+{
+    LoginDialog form(nullptr, bagc_, bilgi_, ortam(*sunucu, sunucu->istasyon()));
+    girisYap(form, "DEMO", "1234");
+    ASSERT_EQ(form.result(), QDialog::Accepted) << kayit_.mesajlar.join(" | ").toStdString();
+    EXPECT_EQ(form.Button1->text(), QStringLiteral("Giriş!"));
+    EXPECT_EQ(bilgi_.ADI(), "DEMO");
+    EXPECT_FALSE(bilgi_.CariAdi().isEmpty());
+    EXPECT_EQ(bilgi_.AKTIF(), 1);
+    EXPECT_EQ(bilgi_.Disip(), "127.0.0.1");  // the echo service saw the loopback address
+    EXPECT_EQ(bilgi_.BILGISAYARID(), sunucu->istasyon());
+    EXPECT_EQ(bilgi_.BilgiSayarAdi(), "TESTPC");  // workstation fields are the client's own
+    GirisAyarlari a = AyarDosyasi(dizin_.filePath("ayar.ini")).oku();
+    EXPECT_EQ(a.isim, "DEMO");
+    EXPECT_EQ(a.sifre, "1234");
+    EXPECT_TRUE(a.hatirla);
+}
+
+TEST_F(Giris, MismatchesGetTheSameWarning)
+{
+    struct Durum {
+        const char *istasyon, *ad, *sifre;
+        bool ayarYazilir;
+    } durumlar[] = {
+        {"TESTISTASYON", "DEMO", "12345", false},  // wrong password
+        {"DEMO-PASIF", "PASIF", "1234", true},     // inactive: settings are written first
+        {"KUCUKIST", "kucuk", "1234", false},      // typed in lower case becomes KUCUK
+        {"BOSLUKIST", "BOSLUK", "12", false},      // the server's password ends in a blank
+    };
+    for (const auto &d : durumlar) {
+        SCOPED_TRACE(d.istasyon);
+        QFile::remove(dizin_.filePath("ayar.ini"));
+        kayit_.mesajlar.clear();
+        TSonucBilgisi bilgi;
+        LoginDialog form(nullptr, bagc_, bilgi, ortam(*sunucu, d.istasyon));
+        form.show();
+        QTest::keyClicks(form.adi, d.ad);
+        form.sifre->setText(d.sifre);
+        form.Button1Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!kayit_.mesajlar.isEmpty() || form.result() == QDialog::Accepted, 30000);
+        EXPECT_NE(form.result(), QDialog::Accepted);
+        EXPECT_EQ(kayit_.mesajlar, QStringList{kHatali});
+        EXPECT_TRUE(form.Button1->isEnabled());
+        EXPECT_EQ(QFile::exists(dizin_.filePath("ayar.ini")), d.ayarYazilir);
+    }
+}
+
+TEST_F(Giris, TrailingBlankOfThePasswordCounts)
+{
+    LoginDialog form(nullptr, bagc_, bilgi_, ortam(*sunucu, "BOSLUKIST"));
+    girisYap(form, "BOSLUK", "12 ");
+    EXPECT_EQ(form.result(), QDialog::Accepted) << kayit_.mesajlar.join(" | ").toStdString();
+}
+
+TEST_F(Giris, RememberBoxDecidesWhatTheNextStartShows)
+{
+    GirisOrtami o = ortam(*sunucu, sunucu->istasyon());
+    {
+        LoginDialog ilk(nullptr, bagc_, bilgi_, o);
+        EXPECT_TRUE(ilk.benihatirla->isChecked());  // no file: design state
+        EXPECT_TRUE(ilk.adi->text().isEmpty());
+        ilk.benihatirla->setChecked(false);
+        girisYap(ilk, "DEMO", "1234");
+        ASSERT_EQ(ilk.result(), QDialog::Accepted);
+    }
+    LoginDialog ikinci(nullptr, bagc_, bilgi_, o);
+    EXPECT_FALSE(ikinci.benihatirla->isChecked());
+    EXPECT_TRUE(ikinci.adi->text().isEmpty());
+    EXPECT_TRUE(ikinci.sifre->text().isEmpty());
+    EXPECT_EQ(AyarDosyasi(o.ayarDosyasi).oku().isim, "DEMO");  // still in the file
+}
+
+TEST_F(Giris, UnreachableServerReportsAfterTheRetries)
+{
+    GirisOrtami o = ortam(*sunucu, sunucu->istasyon());
+    o.uclar.serverPort = 1;  // nothing listens there
+    LoginDialog form(nullptr, bagc_, bilgi_, o);
+    girisYap(form, "DEMO", "1234");
+    QTRY_VERIFY_WITH_TIMEOUT(kayit_.mesajlar.contains("Bağlantı Kurulamadı !"), 30000);
+    EXPECT_EQ(kayit_.mesajlar.size(), 12);  // eleven attempts, then the login's own message
+    EXPECT_TRUE(form.Button1->isEnabled());
+}
+
+TEST_F(Giris, NoPublicAddressStopsBeforeTheServer)
+{
+    GirisOrtami o = ortam(*sunucu, sunucu->istasyon());
+    o.uclar.ipEchoUrl = QStringLiteral("http://127.0.0.1:1/ip");
+    LoginDialog form(nullptr, bagc_, bilgi_, o);
+    girisYap(form, "DEMO", "1234");
+    EXPECT_EQ(kayit_.mesajlar, QStringList{"Bağlantı Kurulamıyor Lütfen Tekrar Deneyiniz !"});
+    EXPECT_TRUE(form.Button1->isEnabled());
+}
+
+TEST_F(Giris, UnknownWorkstationGetsTheRequestFormThenEnds)
+{
+    // The form is modal: wait for its page, read address and content, then close it.
+    QString adres, sayfa;
+    QTimer bekci;
+    QObject::connect(&bekci, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *f = qobject_cast<AccessRequestDialog *>(w); f && f->isVisible()) {
+                bekci.stop();
+                QObject::connect(f->sitem, &QWebEngineView::loadFinished, f, [&, f](bool) {
+                    adres = f->sitem->url().toString(QUrl::FullyEncoded);
+                    f->sitem->page()->toHtml([&, f](const QString &html) {
+                        sayfa = html;
+                        f->kapat->click();
+                    });
+                });
+            }
+    });
+    bekci.start(20);
+    LoginDialog form(nullptr, bagc_, bilgi_, ortam(*sunucu, "BILINMEYEN"));
+    girisYap(form, "DEMO", "1234");
+    EXPECT_EQ(kayit_.bitis, 1);
+    EXPECT_TRUE(sayfa.contains("<form")) << sayfa.left(300).toStdString();
+    EXPECT_EQ(adres, sunucu->webTaban() + "formmailgonder.aspx?carino=0&kullanici=%20&id=BILINMEYEN");
+}
+
+TEST(DosyaIndir, ProgressTextUnderTurkishSettings)
+{
+    const qint64 on = 10 * 1024 * 1024;
+    EXPECT_EQ(UpdateDownloadDialog::IlerlemeMetni(on / 2, on, QLocale(QLocale::Turkish, QLocale::Turkey)),
+              QStringLiteral("Bilgi: %50,00  İndirilen: 5,00/10,00 Mb"));
+    EXPECT_EQ(UpdateDownloadDialog::IlerlemeMetni(on / 4, on, QLocale(QLocale::English, QLocale::UnitedStates)),
+              QStringLiteral("Bilgi: %25.00  İndirilen: 2.50/10.00 Mb"));
+    EXPECT_TRUE(UpdateDownloadDialog::BildirimMetni(4).endsWith("Version: 4-3"));
+}
+
+TEST_F(Giris, OtherServerVersionsDownloadTheInstallerAndEnd)
+{
+    for (const char *versiyon : {"2", "4"}) {
+        SCOPED_TRACE(versiyon);
+        TestSunucu::Secenekler s;
+        s.ekServeArgumanlari = {"--client-version", versiyon};
+        TestSunucu eski(s);
+        // A 10 MB installer on the server, and a longer old one on the workstation.
+        QByteArray kurulum(10 * 1024 * 1024, 'K');
+        QFile k(eski.dizin() + "/OrvelSetup.exe");
+        ASSERT_TRUE(k.open(QIODevice::WriteOnly));
+        k.write(kurulum);
+        k.close();
+        GirisOrtami o = ortam(eski, eski.istasyon());
+        QDir().mkpath(o.kurulumKlasoru);
+        QFile yerel(o.kurulumKlasoru + "/OrvelSetup.exe");
+        ASSERT_TRUE(yerel.open(QIODevice::WriteOnly));
+        yerel.write(QByteArray(12 * 1024 * 1024, 'E'));
+        yerel.close();
+
+        kayit_ = {};
+        LoginDialog form(nullptr, bagc_, bilgi_, o);
+        girisYap(form, "DEMO", "1234");
+        QTRY_VERIFY_WITH_TIMEOUT(kayit_.bitis > 0, 30000);
+        EXPECT_TRUE(kayit_.mesajlar.isEmpty()) << kayit_.mesajlar.join(" | ").toStdString();
+        ASSERT_TRUE(yerel.open(QIODevice::ReadOnly));
+        EXPECT_EQ(yerel.readAll(), kurulum);  // replaced, not appended
+        yerel.close();
+    }
+}
+
+TEST_F(Giris, VersionThreeSkipsTheUpdate)
+{
+    LoginDialog form(nullptr, bagc_, bilgi_, ortam(*sunucu, sunucu->istasyon()));
+    girisYap(form, "DEMO", "1234");
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(kayit_.bitis, 0);
+    EXPECT_FALSE(QFile::exists(dizin_.filePath("yerel/OrvelSetup.exe")));
+}
+
+}  // namespace

@@ -1,0 +1,395 @@
+#include "support/test_application.h"
+#include "client/common/background_task.h"
+#include "client/common/message_dialog.h"
+#include "client/common/program_exit.h"
+#include "client/shell/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QTabWidget>
+#include <QTest>
+#include <QThread>
+#include <QThreadPool>
+#include <QToolButton>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+using namespace orvel;
+
+namespace {
+
+QApplication &uygulama() { return test::TestUygulamasi("test_anapencere"); }
+
+bool bekle(const std::function<bool()> &kosul, int ms = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!kosul()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+Endpoints testUclari()
+{
+    Endpoints e;
+    e.serverHost = "10.1.2.3";
+    e.serverPort = 9191;
+    e.webBase = "http://bayi.example.test/";
+    return e;
+}
+
+TSonucBilgisi kayit(int tip)
+{
+    TSonucBilgisi b;
+    b.setADI("AHMET");
+    b.setCariAdi("YILMAZ OTO LTD");
+    b.setSaticiAdi("Ayşe Kaya");
+    b.setSaticiTelefon("0212 555 00 00");
+    b.setSaticiMail("ayse@orvel.test");
+    b.setMusteriTipi(tip);
+    return b;
+}
+
+// Answers every prompt with a fixed result and keeps what was asked.
+class AnaPencereTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        uygulama();
+        eskiSunucu = MesajSunucuAyarla([this](const MesajIstegi &i) {
+            istekler.push_back(i);
+            return cevap;
+        });
+        eskiKanca = ProgramSonuAyarla([this] { ++bitisler; });
+    }
+    void TearDown() override
+    {
+        GorevHavuzu().waitForDone();
+        QCoreApplication::processEvents();
+        MesajSunucuAyarla(eskiSunucu);
+        ProgramSonuAyarla(eskiKanca);
+    }
+
+    int cevap = SonucHayir;
+    std::vector<MesajIstegi> istekler;
+    int bitisler = 0;
+    MesajSunucu eskiSunucu;
+    std::function<void()> eskiKanca;
+};
+
+TEST_F(AnaPencereTest, YerlesimYukaridanAsagiya)
+{
+    MainWindow f(testUclari(), kayit(3));
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+
+    EXPECT_EQ(f.windowTitle(), "Orvel Yedek Parça B2B Programı");
+    EXPECT_EQ(QApplication::applicationDisplayName(), "Orvel Yedek Parça B2B");
+
+    // Bands in order, with their heights.
+    const QList<QWidget *> bantlar = {f.Panel1, f.RxGIFAnimator2, f.Panel2, f.sPageControl1, f.Panel3, f.Panel5};
+    for (int i = 1; i < bantlar.size(); ++i)
+        EXPECT_LE(bantlar[i - 1]->geometry().bottom(), bantlar[i]->geometry().top()) << i;
+    EXPECT_EQ(f.Panel1->height(), 100);
+    EXPECT_EQ(f.RxGIFAnimator2->height(), 0);
+    EXPECT_EQ(f.Panel2->height(), 35);
+    EXPECT_EQ(f.Panel3->height(), 27);
+    EXPECT_EQ(f.Panel5->height(), 40);
+    EXPECT_EQ(f.Panel5->geometry().bottom(), f.rect().bottom());
+
+    // Header: logo left, labels next, banner and menu button on the right.
+    EXPECT_EQ(f.Image1->size(), QSize(350, 100));
+    EXPECT_FALSE(f.Image1->pixmap().isNull());
+    EXPECT_GE(f.GridPanel1->width(), 442);
+    EXPECT_EQ(f.RxGIFAnimator1->size(), QSize(409, 100));
+    EXPECT_EQ(f.Button3->width(), 84);
+    EXPECT_LT(f.Image1->x(), f.GridPanel1->x());
+    EXPECT_LT(f.GridPanel1->x(), f.RxGIFAnimator1->x());
+    EXPECT_LT(f.RxGIFAnimator1->x(), f.Button3->x());
+    QStringList basliklar;
+    for (auto *e : f.GridPanel1->findChildren<QLabel *>())
+        if (e != f.kullanicilbl && e != f.cariadilbl && e != f.saticilbl)
+            basliklar << e->text();
+    EXPECT_EQ(basliklar, QStringList({"Kullanıcı: ", "Firma: ", "Temsilci: "}));
+
+    // The window's font (13 px bold) reaches its controls and those pages add later.
+    auto *sonradan = new QLabel("yeni", f.ssepet);
+    for (QWidget *w : QList<QWidget *>{f.kullanicilbl, f.musteritus, sonradan}) {
+        EXPECT_TRUE(w->font().bold()) << w->objectName().toStdString();
+        EXPECT_EQ(w->font().pixelSize(), 13) << w->objectName().toStdString();
+    }
+
+    // Search bar: hints, seven hidden 28x27 busy animations, the search box.
+    EXPECT_EQ(f.SpeedButton1->toolTip(), "Temizle");
+    EXPECT_EQ(f.SpeedButton2->toolTip(), "Ara");
+    for (auto *g : {f.gifstokara, f.gifyeniler, f.gifkampanyali, f.gifduyuru, f.gifekstre, f.gifoncekiler, f.gifsepet}) {
+        EXPECT_TRUE(g->isHidden()) << g->objectName().toStdString();
+        EXPECT_EQ(g->size(), QSize(28, 27));
+    }
+    EXPECT_EQ(f.araedit->width(), 340);
+    EXPECT_EQ(f.araedit->font().pixelSize(), 20);
+    EXPECT_EQ(f.musteritus->text(), "Başka Cari Seç");
+    EXPECT_EQ(f.musteritus->width(), 149);
+    EXPECT_TRUE(f.musteritus->isHidden());  // until the role switch
+    // Left to right in the bar's own order.
+    QList<int> sira;
+    for (QWidget *w : QList<QWidget *>{f.Image2, f.SpeedButton1, f.SpeedButton2, f.gifstokara, f.gifsepet, f.araedit,
+                                       f.musteritus})
+        sira << f.Panel2->layout()->indexOf(w);
+    EXPECT_TRUE(std::is_sorted(sira.begin(), sira.end()) && sira.first() >= 0) << sira.first();
+
+    // Legend texts with their blanks, each after its picture.
+    QStringList efsane;
+    for (auto *e : f.Panel3->findChildren<QLabel *>())
+        if (!e->text().isEmpty())
+            efsane << e->text();
+    for (auto *e : f.Panel3->findChildren<QLabel *>())
+        if (!e->text().isEmpty())
+            EXPECT_EQ(e->font().pixelSize(), 11);
+    EXPECT_EQ(efsane, QStringList({"Durum Açıklaması:    ", " Stok mevcut  ", " Telefon Açınız  ", " Yolda  ",
+                                   " Tedarik Sürecinde ", " Özel Sipariş  ", " Yok  "}));
+    int resimler = 0;
+    for (auto *e : f.Panel3->findChildren<QLabel *>())
+        if (!e->pixmap().isNull()) {
+            ++resimler;
+            EXPECT_EQ(e->pixmap().size(), QSize(24, 24));
+        }
+    EXPECT_EQ(resimler, 6);
+    ASSERT_EQ(f.durumResimleri().size(), 11u);
+    for (const auto &r : f.durumResimleri())
+        EXPECT_EQ(r.size(), QSize(24, 24));
+
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    EXPECT_EQ(QApplication::focusWidget(), f.araedit);
+}
+
+TEST_F(AnaPencereTest, SayfalarSiraBaslikVeResim)
+{
+    MainWindow f(testUclari());
+    const QStringList adlar = {"sstoklistesi", "ssepet", "sonceki", "sccariekstre",
+                               "syeniler", "skampanyali", "sTabSheetduyuru", "sTabbakiyeler"};
+    const QStringList basliklar = {"Stok Listesi", "Sepet", "Önceki Siparişler", "Cari Ekstre",
+                                   "Yeni Stoklar", "Kampanyalı Stoklar", "Duyurular", "Bakiyeler"};
+    ASSERT_EQ(f.sPageControl1->count(), 8);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(f.sPageControl1->widget(i)->objectName(), adlar[i]);
+        EXPECT_EQ(f.sPageControl1->tabText(i), basliklar[i]);
+        EXPECT_EQ(f.sPageControl1->tabIcon(i).isNull(), i == 0) << i;
+    }
+    EXPECT_EQ(f.sPageControl1->currentWidget(), f.sstoklistesi);
+    EXPECT_EQ(f.sPageControl1->iconSize(), QSize(32, 32));
+
+    // Show and hide notifications drive the pages' loads.
+    QList<QWidget *> gosterilen, gizlenen;
+    QObject::connect(&f, &MainWindow::sayfaGosterildi, [&](QWidget *s) { gosterilen << s; });
+    QObject::connect(&f, &MainWindow::sayfaGizlendi, [&](QWidget *s) { gizlenen << s; });
+    f.sPageControl1->setCurrentWidget(f.sTabbakiyeler);
+    f.sPageControl1->setCurrentWidget(f.sonceki);
+    EXPECT_EQ(gosterilen, QList<QWidget *>({f.sTabbakiyeler, f.sonceki}));
+    EXPECT_EQ(gizlenen, QList<QWidget *>({f.sstoklistesi, f.sTabbakiyeler}));
+
+    f.SekmeSayaciYaz(f.ssepet, "12", "Sepet");
+    EXPECT_EQ(f.sPageControl1->tabText(1), "12=Sepet");
+}
+
+TEST_F(AnaPencereTest, GenelMenuSiraVeAyiraclar)
+{
+    MainWindow f(testUclari());
+    QStringList ogeler;
+    for (auto *a : f.Genelmenu->actions())
+        ogeler << (a->isSeparator() ? QString("-") : a->objectName() + ":" + a->text());
+    EXPECT_EQ(ogeler, QStringList({"M1:Mail Gönder", "-", "N4:Şifre Değiştirme İsteği", "-",
+                                   "WebSitesi1:http://bayi.example.test/", "-", "G1:Çıkış", "-", "R1:Raporlar"}));
+    EXPECT_FALSE(f.R1->isVisible());
+    EXPECT_EQ(f.Button3->menu(), f.Genelmenu);
+    EXPECT_EQ(f.Button3->popupMode(), QToolButton::MenuButtonPopup);
+}
+
+struct Rol {
+    int tip;
+    bool musteritus, raporlar, kampanya;
+};
+
+class RolTest : public AnaPencereTest, public ::testing::WithParamInterface<Rol> {};
+
+TEST_P(RolTest, GiristenSonraBirKezUygulanir)
+{
+    const Rol &r = GetParam();
+    MainWindow f(testUclari(), kayit(r.tip));
+    std::vector<int> sayfaninGordugu;
+    f.RolAyariEkle([&](int tip) { sayfaninGordugu.push_back(tip); });
+    EXPECT_TRUE(sayfaninGordugu.empty());  // nothing before the login
+    f.GirisYap();
+    f.GirisYap();
+    EXPECT_EQ(sayfaninGordugu, std::vector<int>{r.tip});
+    EXPECT_EQ(!f.musteritus->isHidden(), r.musteritus);
+    EXPECT_EQ(f.R1->isVisible(), r.raporlar);
+    EXPECT_EQ(f.sPageControl1->isTabVisible(f.sPageControl1->indexOf(f.skampanyali)), r.kampanya);
+    EXPECT_TRUE(f.sPageControl1->isTabVisible(f.sPageControl1->indexOf(f.syeniler)));
+
+    // A page that joins later still gets the kind, at once.
+    int gecGelen = 0;
+    f.RolAyariEkle([&](int tip) { gecGelen = tip; });
+    EXPECT_EQ(gecGelen, r.tip);
+    EXPECT_EQ(bitisler, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Turler, RolTest,
+                         ::testing::Values(Rol{1, true, true, true}, Rol{2, true, true, true},
+                                           Rol{3, false, false, true}, Rol{4, false, false, false},
+                                           Rol{7, false, false, true}));
+
+TEST_F(AnaPencereTest, GirisAdimiBasarisizsaProgramBiter)
+{
+    MainWindow f(testUclari(), kayit(1));
+    bool rolUygulandi = false;
+    f.RolAyariEkle([&](int) { rolUygulandi = true; });
+    f.GirisAdimiAyarla([](MainWindow &) { return false; });
+    EXPECT_THROW(f.GirisYap(), ProgramSonu);
+    EXPECT_EQ(bitisler, 1);
+    EXPECT_FALSE(rolUygulandi);
+}
+
+TEST_F(AnaPencereTest, GiristenSonraDisIpBossaProgramBiter)
+{
+    MainWindow f(testUclari(), kayit(1));
+    f.GirisAdimiAyarla([](MainWindow &p) {
+        p.sbilgi.setDisip("   ");
+        return true;
+    });
+    EXPECT_THROW(f.GirisYap(), ProgramSonu);
+    EXPECT_EQ(bitisler, 1);
+}
+
+TEST_F(AnaPencereTest, GirisKaydiDoldururRolAnlasilirPencereBaglantisiVerilir)
+{
+    MainWindow f(testUclari(), TSonucBilgisi());
+    EXPECT_EQ(f.bagc.ayarlar().Port, "9191");
+    EXPECT_FALSE(f.sbilgi.BilgisayarKullanici().isEmpty());
+    EXPECT_FALSE(f.sbilgi.Icip().isEmpty());
+    f.GirisAdimiAyarla([](MainWindow &p) {
+        p.sbilgi.Kopyala(kayit(4));
+        p.sbilgi.setDisip("85.100.1.2");
+        return true;
+    });
+    f.GirisYap();
+    EXPECT_EQ(bitisler, 0);
+    EXPECT_FALSE(f.sPageControl1->isTabVisible(f.sPageControl1->indexOf(f.skampanyali)));
+}
+
+TEST_F(AnaPencereTest, KapatmaOnayiHayirdaPencereAcikKalir)
+{
+    MainWindow f(testUclari());
+    f.show();
+    cevap = SonucHayir;
+    f.close();
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(bitisler, 0);
+    ASSERT_EQ(istekler.size(), 1u);
+    EXPECT_EQ(istekler[0].metin, "Programdan Çıkmak İstiyor musunuz ?");
+    EXPECT_EQ(istekler[0].tip, int(Soru));
+    EXPECT_EQ(istekler[0].dugmeler, DugmeEvet | DugmeHayir);
+    EXPECT_EQ(istekler[0].odak, 0);
+
+    // "Çıkış" asks the same question.
+    f.G1->trigger();
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(istekler.size(), 2u);
+}
+
+TEST_F(AnaPencereTest, KapatmaOnayiEvetteGorevSurerkenProgramBiter)
+{
+    MainWindow f(testUclari());
+    QSemaphore birak;
+    GorevBaslat([&] { birak.acquire(); });  // a task still running
+    cevap = SonucEvet;
+    EXPECT_THROW(f.FormCloseQuery(), ProgramSonu);
+    EXPECT_EQ(bitisler, 1);
+    birak.release();
+}
+
+TEST_F(AnaPencereTest, AnaBilgiAlIsciden)
+{
+    MainWindow f(testUclari(), kayit(1));
+    std::atomic<bool> bitti{false};
+    QString iscininGordugu;
+    GorevBaslat([&] {
+        f.AnaBilgiAl();
+        ArayuzdeCalistir([&] { iscininGordugu = f.saticilbl->text(); });
+        bitti = true;
+    });
+    ASSERT_TRUE(bekle([&] { return bitti.load(); }));
+    EXPECT_EQ(f.kullanicilbl->text(), "AHMET");
+    EXPECT_EQ(f.cariadilbl->text(), "YILMAZ OTO LTD");
+    const QString temsilci = "Ayşe Kaya Telefonu: 0212 555 00 00 email: ayse@orvel.test";
+    EXPECT_EQ(f.saticilbl->text(), temsilci);
+    EXPECT_EQ(iscininGordugu, temsilci);
+}
+
+TEST_F(AnaPencereTest, BaslangicGoreviSirayla)
+{
+    MainWindow f(testUclari(), kayit(2));
+    QStringList sira;
+    std::mutex kilit;
+    QThread *arayuz = QThread::currentThread();
+    f.BaslangicAdimiEkle([&] {
+        std::lock_guard l(kilit);
+        sira << (f.kullanicilbl->text().isEmpty() ? "etiket yok" : "adim1");
+    });
+    f.BaslangicAdimiEkle([&] {
+        std::lock_guard l(kilit);
+        sira << (QThread::currentThread() == arayuz ? "arayuzde" : "adim2");
+    });
+    bool son = false;
+    f.BaslangicSonuAyarla([&] {
+        EXPECT_EQ(QThread::currentThread(), arayuz);
+        son = true;
+    });
+    f.BaslangicGoreviBaslat();
+    ASSERT_TRUE(bekle([&] { return son; }));
+    EXPECT_EQ(sira, QStringList({"adim1", "adim2"}));
+}
+
+class UrlYakalayici : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> acilanlar;
+public slots:
+    void ac(const QUrl &url) { acilanlar << url; }
+};
+
+TEST_F(AnaPencereTest, WebSitesiAcilirAramaKutusuSecilir)
+{
+    UrlYakalayici yakalayici;
+    QDesktopServices::setUrlHandler("http", &yakalayici, "ac");
+    MainWindow f(testUclari());
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    f.araedit->setText("fren balata");
+    f.SpeedButton1->setFocus();
+    f.WebSitesi1->trigger();
+    QDesktopServices::unsetUrlHandler("http");
+    EXPECT_EQ(yakalayici.acilanlar, QList<QUrl>({QUrl("http://bayi.example.test/")}));
+    EXPECT_EQ(f.araedit->selectedText(), "fren balata");
+    EXPECT_EQ(QApplication::focusWidget(), f.araedit);
+}
+
+}  // namespace
+
+#include "test_anapencere.moc"
