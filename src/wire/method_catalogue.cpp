@@ -138,7 +138,7 @@ void validateObject(const char *className, std::string_view json)
 
 Value readValue(od::value v, const Param &p)
 {
-    od::json_type type;
+    od::json_type type{};
     check(v.type().get(type), p.name);
     if (type == od::json_type::null) {
         if (p.kind == Kind::Object)

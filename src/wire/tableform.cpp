@@ -97,7 +97,7 @@ std::int64_t readInteger(od::value &v, const Column &c, std::size_t row)
 
 void readCell(od::value v, Column &c, std::size_t row, std::string &scratch)
 {
-    sj::ondemand::json_type type;
+    sj::ondemand::json_type type{};
     check(v.type().get(type), "table value");
     if (type == od::json_type::null) {
         c.appendNull();

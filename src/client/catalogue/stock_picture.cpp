@@ -10,8 +10,10 @@
 #include <QRunnable>
 #include <QThreadPool>
 #include <atomic>
-#include <cxxabi.h>
 #include <typeinfo>
+#if defined(__GNUC__)
+#include <cxxabi.h>
+#endif
 
 namespace orvel {
 
@@ -29,10 +31,17 @@ std::optional<QImage> SunucuResmiCoz(const QByteArray &veri, qint64 boy)
 QString HataTuruVeMetni(const std::exception &hata)
 {
     const char *ham = typeid(hata).name();
+#if defined(__GNUC__)
     int durum = 0;
     char *cozulen = abi::__cxa_demangle(ham, nullptr, nullptr, &durum);
     QString tur = QString::fromLatin1(durum == 0 && cozulen ? cozulen : ham);
     std::free(cozulen);
+#else
+    // MSVC's names are readable already ("class orvel::JpegHatasi").
+    QString tur = QString::fromLatin1(ham);
+    if (tur.contains(u' '))
+        tur = tur.section(u' ', -1);
+#endif
     const qsizetype son = tur.lastIndexOf(QStringLiteral("::"));
     if (son >= 0)
         tur = tur.mid(son + 2);
