@@ -1,4 +1,6 @@
+#include "support/message_capture.h"
 #include "support/test_application.h"
+#include "support/wait.h"
 #include "client/common/background_task.h"
 #include "client/common/message_dialog.h"
 #include "client/common/program_exit.h"
@@ -33,17 +35,7 @@ namespace {
 
 QApplication &uygulama() { return test::TestUygulamasi("test_anapencere"); }
 
-bool bekle(const std::function<bool()> &kosul, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!kosul()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using test::bekle;
 
 Endpoints testUclari()
 {
@@ -72,24 +64,19 @@ protected:
     void SetUp() override
     {
         uygulama();
-        eskiSunucu = MesajSunucuAyarla([this](const MesajIstegi &i) {
-            istekler.push_back(i);
-            return cevap;
-        });
         eskiKanca = ProgramSonuAyarla([this] { ++bitisler; });
     }
     void TearDown() override
     {
         GorevHavuzu().waitForDone();
         QCoreApplication::processEvents();
-        MesajSunucuAyarla(eskiSunucu);
         ProgramSonuAyarla(eskiKanca);
     }
 
     int cevap = SonucHayir;
-    std::vector<MesajIstegi> istekler;
+    test::MesajYakalama mesajlar{[this](const MesajIstegi &) { return cevap; }};
+    std::vector<MesajIstegi> &istekler = mesajlar.istekler;
     int bitisler = 0;
-    MesajSunucu eskiSunucu;
     std::function<void()> eskiKanca;
 };
 
@@ -392,4 +379,4 @@ TEST_F(AnaPencereTest, WebSitesiAcilirAramaKutusuSecilir)
 
 }  // namespace
 
-#include "test_anapencere.moc"
+#include "main_window_test.moc"
