@@ -165,3 +165,26 @@ std::optional<T> objectFrom(const Value &v)
 #define ORVEL_OZELLIK(Type, Name)                            \
     const Type &Name() const { return F##Name; }             \
     void set##Name(const Type &v) { F##Name = v; }
+
+// A transfer object's fields are declared once, as a list macro of
+// X(Type, Name, Default) entries in wire order:
+//   #define TORNEK_ALANLARI(X) X(QString, ADI, {}) X(std::int32_t, Sayi, 1)
+// ORVEL_ALANLAR(TORNEK_ALANLARI) then declares, for every entry, Name() and
+// setName(v), the private member F<Name> initialised to Default, and alanlar(),
+// which hands each member with its wire name "F<Name>" to the visitor of the
+// object form. Copies and == follow the members.
+#define ORVEL_ALAN_ERISIMI(Type, Name, Default) ORVEL_OZELLIK(Type, Name)
+#define ORVEL_ALAN_ZIYARETI(Type, Name, Default) v("F" #Name, s.F##Name);
+#define ORVEL_ALAN_UYESI(Type, Name, Default) Type F##Name = Default;
+#define ORVEL_ALANLAR(LIST)                          \
+public:                                              \
+    LIST(ORVEL_ALAN_ERISIMI)                         \
+    template <class Self, class V>                   \
+    static void alanlar(Self &s, V &v)               \
+    {                                                \
+        LIST(ORVEL_ALAN_ZIYARETI)                    \
+    }                                                \
+                                                     \
+private:                                             \
+    LIST(ORVEL_ALAN_UYESI)                           \
+public:

@@ -179,3 +179,88 @@ TEST(Nesneler, EmptyAnnouncementArrayGivesAnEmptyList)
         EXPECT_TRUE(fromObjectJson<TAcilisEkranlariki>(json).Ekranlar().empty()) << json;
     }
 }
+
+// Every class through its one field list: each field set to a value unlike any
+// default and any other field must come back from the object form, under a name
+// of its own; an object without members reads as the declared defaults.
+namespace {
+
+struct Doldurucu {
+    int n = 0;
+    std::vector<std::string> adlar;
+
+    void operator()(const char *ad, QString &v) { adlar.push_back(ad), v = QString::fromUtf8("ş-%1").arg(++n); }
+    void operator()(const char *ad, std::int32_t &v) { adlar.push_back(ad), v = 1000 + ++n; }
+    void operator()(const char *ad, double &v) { adlar.push_back(ad), v = ++n + 0.25; }
+    void operator()(const char *ad, bool &v) { adlar.push_back(ad), v = !v; }
+    template <class T>
+    void operator()(const char *ad, std::vector<T> &v)
+    {
+        adlar.push_back(ad);
+        v.assign(2, T());
+        for (T &oge : v)
+            T::alanlar(oge, *this);
+    }
+};
+
+template <class T>
+T dolu(std::vector<std::string> *adlar = nullptr)
+{
+    T t;
+    Doldurucu d;
+    T::alanlar(t, d);
+    if (adlar)
+        *adlar = d.adlar;
+    return t;
+}
+
+template <class T>
+class HerSinif : public ::testing::Test {};
+using Siniflar = ::testing::Types<TSonucBilgisi, TSiparisDipAyrinti, TTusSonuclari, TMobilCariBilgisi, TAcilisEkran,
+                                  TAcilisEkranlariki>;
+TYPED_TEST_SUITE(HerSinif, Siniflar);
+
+}  // namespace
+
+TYPED_TEST(HerSinif, EveryFieldRoundTripsUnderItsOwnName)
+{
+    std::vector<std::string> adlar;
+    const TypeParam d = dolu<TypeParam>(&adlar);
+    EXPECT_NE(d, TypeParam());
+    const std::string json = toObjectJson(d);
+    EXPECT_EQ(fromObjectJson<TypeParam>(json), d) << json;
+
+    // Top-level members in the written order are the visited names, each once.
+    QJsonObject kok = QJsonDocument::fromJson(QByteArray::fromStdString(json)).object();
+    const QJsonObject alanlar = kok.value("fields").toObject();
+    std::size_t ust = 0;
+    std::size_t onceki = 0;
+    for (const std::string &ad : adlar) {
+        if (!alanlar.contains(QString::fromStdString(ad)))
+            continue;  // a member of a nested object
+        ++ust;
+        const std::size_t yer = json.find("\"" + ad + "\":");
+        ASSERT_NE(yer, std::string::npos) << ad;
+        EXPECT_GT(yer, onceki) << ad << " out of order";
+        onceki = yer;
+    }
+    EXPECT_EQ(ust, std::size_t(alanlar.size()));
+
+    const std::string bos = std::string(R"({"type":")") + TypeParam::tipAdi + R"(","id":1,"fields":{}})";
+    EXPECT_EQ(fromObjectJson<TypeParam>(bos), TypeParam());
+}
+
+TEST(Nesneler, FilledAccountRecordHasTheWireNamesAndOrder)
+{
+    EXPECT_EQ(toObjectJson(dolu<TMobilCariBilgisi>()),
+              R"({"type":"mobilstokunit.TMobilCariBilgisi","id":1,"fields":{"FBILGISAYARID":"ş-1","FSEHIR":"ş-2",)"
+              R"("FFAX1":"ş-3","FSATICIMAIL":"ş-4","FSATICIADI":"ş-5","FCARIADI":"ş-6","FEMAIL":"ş-7",)"
+              R"("FVERGIDAIRESI":"ş-8","FYETKILI":"ş-9","FAltGrup":"ş-10","FTEL2":"ş-11","FSIFRE":"ş-12",)"
+              R"("FGSM":"ş-13","FTEL1":"ş-14","FADRES2":"ş-15","FTLBORC":16.25,"FTLALACAK":17.25,"FADRES1":"ş-18",)"
+              R"("FULKE":"ş-19","FAnaGrup":"ş-20","FCARINO":1021,"FTLBAKIYE":22.25,"FVERGINO":"ş-23","FMAIL":"ş-24",)"
+              R"("FOzelKod":"ş-25","FKULLANICIADI":"ş-26","FSATICITELEFON":"ş-27","FCARIKOD":"ş-28","FFAX2":"ş-29",)"
+              R"("FILCE":"ş-30"}})");
+    EXPECT_EQ(toObjectJson(dolu<TTusSonuclari>()),
+              R"({"type":"baglantiu.TTusSonuclari","id":1,"fields":{"FAlindi":1001,"FOnaylandi":1002,)"
+              R"("FParcaliHazirlandi":1003,"FSevkEdildi":1004,"FHazirlandi":1005,"FGoruldu":1006}})");
+}
