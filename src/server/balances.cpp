@@ -36,7 +36,7 @@ AcikSatir satirBul(Db &db, const Kullanici &k, const Oturum &o, int sepetSirano,
     if (!q.next() || (sepetSirano != 0 && q.value(5).toInt() != sepetSirano))
         throw refused(QStringLiteral("Sipariş satırı bulunamadı: %1").arg(siparisSirano));
     const int carino = q.value(4).toInt();
-    if (carino != o.CARINO) throw refused(QStringLiteral("Sipariş satırı bu cariye ait değil"));
+    if (carino != o.CARINO()) throw refused(QStringLiteral("Sipariş satırı bu cariye ait değil"));
     cariYetkisi(db, k, carino);
     return {q.value(0).toInt(), q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble()};
 }

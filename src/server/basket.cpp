@@ -112,8 +112,8 @@ void SepetSatirSil(Call &c) {
     Transaction tx(db);
     const auto o = c.oturum(0);
     const Kullanici k = kullaniciDogrula(db, o);
-    cariYetkisi(db, k, o->CARINO);
-    QSqlQuery &q = db.run("DELETE FROM sepet WHERE sirano = ? AND carino = ?", {c.int32(1), o->CARINO});
+    cariYetkisi(db, k, o->CARINO());
+    QSqlQuery &q = db.run("DELETE FROM sepet WHERE sirano = ? AND carino = ?", {c.int32(1), o->CARINO()});
     const int n = q.numRowsAffected();
     tx.commit();
     c.answerInt(n > 0 ? 1 : 0);
@@ -124,8 +124,8 @@ void SepetHepsiniSil(Call &c) {
     Transaction tx(db);
     const auto o = c.oturum(0);
     const Kullanici k = kullaniciDogrula(db, o);
-    cariYetkisi(db, k, o->CARINO);
-    QSqlQuery &q = db.run("DELETE FROM sepet WHERE carino = ?", {o->CARINO});
+    cariYetkisi(db, k, o->CARINO());
+    QSqlQuery &q = db.run("DELETE FROM sepet WHERE carino = ?", {o->CARINO()});
     const int n = q.numRowsAffected();
     tx.commit();
     c.answerInt(n);
@@ -280,18 +280,16 @@ void SiparisAytintisiDip(Call &c) {
         c.answerNull();
         return;
     }
-    c.answerObject([&](JsonOut &out) {
-        beginObjectForm(out, "baglantiu.TSiparisDipAyrinti", 1);
-        out.key("FSizinMesaj").str(q.value(0).toString())
-            .key("FDurumu").str(siparisDurumYazi(q.value(1).toInt()))
-            .key("FVeren").str(q.value(2).toString())
-            .key("FKargo").str(q.value(3).toString())
-            .key("FBizimMesaj").str(q.value(4).toString())
-            .key("FTeslimCinsi").str(q.value(5).toString())
-            .key("FKargoCinsi").str(q.value(6).toString())
-            .key("FSaticiNotu").str(q.value(7).toString());
-        endObjectForm(out);
-    });
+    TSiparisDipAyrinti d;
+    d.setSizinMesaj(q.value(0).toString());
+    d.setDurumu(siparisDurumYazi(q.value(1).toInt()));
+    d.setVeren(q.value(2).toString());
+    d.setKargo(q.value(3).toString());
+    d.setBizimMesaj(q.value(4).toString());
+    d.setTeslimCinsi(q.value(5).toString());
+    d.setKargoCinsi(q.value(6).toString());
+    d.setSaticiNotu(q.value(7).toString());
+    c.answerObject(d);
 }
 
 }  // namespace

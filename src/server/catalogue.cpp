@@ -125,7 +125,7 @@ QString aramaSorgusu(const QStringList &words, bool postgres) {
     return parts.join(postgres ? QStringLiteral(" & ") : QStringLiteral(" "));
 }
 
-int cariNo(const std::optional<Oturum> &o) { return o ? o->CARINO : 0; }
+int cariNo(const std::optional<Oturum> &o) { return o ? o->CARINO() : 0; }
 
 void StokAraGetirOrvelOto(Call &c) {
     const QString aranan = c.text(0);

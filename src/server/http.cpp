@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "web.h"
+#include "wire/customer_objects.h"
 
 namespace orvel::server {
 
@@ -52,7 +53,9 @@ QString percentDecode(const std::string &s) {
     return QUrl::fromPercentEncoding(QByteArray::fromStdString(s));
 }
 
-const char *kindName(Kind k) {
+using wire::Kind;
+
+const char *turAdi(Kind k) {
     switch (k) {
     case Kind::Text: return "metin";
     case Kind::Int32: return "Int32";
@@ -65,6 +68,14 @@ const char *kindName(Kind k) {
     }
 }
 
+// Reads an object input of the class the catalogue names, so that every field's
+// kind is checked by the object form.
+template <class... T>
+void checkObject(const wire::Param &p, const QJsonValue &v, int index) {
+    const bool known = ((std::string_view(p.className) == T::tipAdi ? (objectInput<T>(v, index), true) : false) || ...);
+    if (!known) throw std::logic_error(std::string("no transfer object ") + p.className);
+}
+
 bool isDateText(const QString &s) {
     static const QStringList forms{QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"), QStringLiteral("yyyy-MM-dd HH:mm:ss"),
                                    QStringLiteral("yyyy-MM-dd")};
@@ -74,9 +85,9 @@ bool isDateText(const QString &s) {
 }
 
 // Checks one input against its declared kind (400 when it does not fit).
-void checkKind(const ParamSignature &p, const QJsonValue &v, int index) {
+void checkKind(const wire::Param &p, const QJsonValue &v, int index) {
     auto bad = [&] {
-        return RpcError(400, QStringLiteral("%1. parametre %2 olmalı").arg(index + 1).arg(QLatin1String(kindName(p.kind))));
+        return RpcError(400, QStringLiteral("%1. parametre %2 olmalı").arg(index + 1).arg(QLatin1String(turAdi(p.kind))));
     };
     switch (p.kind) {
     case Kind::Text:
@@ -102,10 +113,11 @@ void checkKind(const ParamSignature &p, const QJsonValue &v, int index) {
     case Kind::Object: {
         if (v.isNull()) break;
         const QJsonObject o = v.toObject();
-        if (!v.isObject() || o.value(QLatin1String("type")).toString() != QLatin1String(p.objectType) ||
+        if (!v.isObject() || o.value(QLatin1String("type")).toString() != QLatin1String(p.className) ||
             !o.value(QLatin1String("fields")).isObject())
-            throw RpcError(400, QStringLiteral("%1. parametre %2 nesnesi olmalı").arg(index + 1).arg(QLatin1String(p.objectType)));
-        oturumFromFields(o.value(QLatin1String("fields")).toObject());  // field kinds
+            throw RpcError(400, QStringLiteral("%1. parametre %2 nesnesi olmalı").arg(index + 1).arg(QLatin1String(p.className)));
+        checkObject<TSonucBilgisi, TSiparisDipAyrinti, TTusSonuclari, TMobilCariBilgisi, TAcilisEkran, TAcilisEkranlariki>(
+            p, v, index);
         break;
     }
     default: throw bad();
@@ -113,7 +125,7 @@ void checkKind(const ParamSignature &p, const QJsonValue &v, int index) {
 }
 
 // A URL segment is text; other kinds are read from it.
-QJsonValue fromSegment(const ParamSignature &p, const QString &s, int index) {
+QJsonValue fromSegment(const wire::Param &p, const QString &s, int index) {
     bool ok = true;
     QJsonValue v;
     switch (p.kind) {
@@ -133,7 +145,7 @@ QJsonValue fromSegment(const ParamSignature &p, const QString &s, int index) {
     }
     default: ok = false;
     }
-    if (!ok) throw RpcError(400, QStringLiteral("%1. parametre %2 olmalı").arg(index + 1).arg(QLatin1String(kindName(p.kind))));
+    if (!ok) throw RpcError(400, QStringLiteral("%1. parametre %2 olmalı").arg(index + 1).arg(QLatin1String(turAdi(p.kind))));
     return v;
 }
 
@@ -173,7 +185,7 @@ HttpAnswer dispatch(const ServerSettings &settings, const std::string &httpMetho
             name = QStringLiteral("cancel") + name;
         }
         const QByteArray nameUtf8 = name.toUtf8();
-        const MethodSignature *spec = findMethod(std::string_view(nameUtf8.constData(), std::size_t(nameUtf8.size())));
+        const wire::Method *spec = wire::findMethod(std::string_view(nameUtf8.constData(), std::size_t(nameUtf8.size())));
         const Handler *handler = spec ? findHandler(spec->name) : nullptr;
         if (!handler) throw RpcError(404, QStringLiteral("Yöntem bulunamadı: %1").arg(name));
 

@@ -2,6 +2,8 @@
 // and the account details that prefill their forms.
 #include "messages.h"
 
+#include "wire/customer_objects.h"
+
 #include <QSqlQuery>
 
 #include "rules.h"
@@ -85,20 +87,38 @@ void MobilCariBilgisiGetir(Call &c) {
     }
     auto s = [&](int i) { return q.value(i).toString(); };
     const double borc = round2(q.value(26).toDouble()), alacak = round2(q.value(27).toDouble());
-    c.answerObject([&](JsonOut &out) {
-        beginObjectForm(out, "mobilstokunit.TMobilCariBilgisi", 1);
-        out.key("FBILGISAYARID").str(idsi).key("FSEHIR").str(s(3)).key("FFAX1").str(s(4))
-            .key("FSATICIMAIL").str(s(6)).key("FSATICIADI").str(s(7)).key("FCARIADI").str(s(2))
-            .key("FEMAIL").str(s(9)).key("FVERGIDAIRESI").str(s(10)).key("FYETKILI").str(s(12))
-            .key("FAltGrup").str(s(13)).key("FTEL2").str(s(16)).key("FSIFRE").str(s(23)).key("FGSM").str(s(17))
-            .key("FTEL1").str(s(15)).key("FADRES2").str(s(19)).key("FTLBORC").num(borc).key("FTLALACAK").num(alacak)
-            .key("FADRES1").str(s(18)).key("FULKE").str(s(20)).key("FAnaGrup").str(s(14))
-            .key("FCARINO").num(std::int64_t(q.value(0).toInt())).key("FTLBAKIYE").num(round2(borc - alacak))
-            .key("FVERGINO").str(s(11)).key("FMAIL").str(s(25)).key("FOzelKod").str(s(21))
-            .key("FKULLANICIADI").str(s(24)).key("FSATICITELEFON").str(s(8)).key("FCARIKOD").str(s(1))
-            .key("FFAX2").str(s(5)).key("FILCE").str(s(22));
-        endObjectForm(out);
-    });
+    TMobilCariBilgisi m;
+    m.setBILGISAYARID(idsi);
+    m.setCARINO(q.value(0).toInt());
+    m.setCARIKOD(s(1));
+    m.setCARIADI(s(2));
+    m.setSEHIR(s(3));
+    m.setFAX1(s(4));
+    m.setFAX2(s(5));
+    m.setSATICIMAIL(s(6));
+    m.setSATICIADI(s(7));
+    m.setSATICITELEFON(s(8));
+    m.setEMAIL(s(9));
+    m.setVERGIDAIRESI(s(10));
+    m.setVERGINO(s(11));
+    m.setYETKILI(s(12));
+    m.setAltGrup(s(13));
+    m.setAnaGrup(s(14));
+    m.setTEL1(s(15));
+    m.setTEL2(s(16));
+    m.setGSM(s(17));
+    m.setADRES1(s(18));
+    m.setADRES2(s(19));
+    m.setULKE(s(20));
+    m.setOzelKod(s(21));
+    m.setILCE(s(22));
+    m.setSIFRE(s(23));
+    m.setKULLANICIADI(s(24));
+    m.setMAIL(s(25));
+    m.setTLBORC(borc);
+    m.setTLALACAK(alacak);
+    m.setTLBAKIYE(round2(borc - alacak));
+    c.answerObject(m);
 }
 
 }  // namespace

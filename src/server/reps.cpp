@@ -99,14 +99,14 @@ void TusSonuclariVer(Call &c) {
         const int d = q.value(0).toInt();
         if (d >= 1 && d <= 6) adet[d] = q.value(1).toInt();
     }
-    c.answerObject([&](JsonOut &out) {
-        beginObjectForm(out, "baglantiu.TTusSonuclari", 1);
-        out.key("FAlindi").num(std::int64_t(adet[Alindi])).key("FOnaylandi").num(std::int64_t(adet[Onaylandi]))
-            .key("FParcaliHazirlandi").num(std::int64_t(adet[ParcaliHazirlandi]))
-            .key("FSevkEdildi").num(std::int64_t(adet[SevkEdildi])).key("FHazirlandi").num(std::int64_t(adet[Hazirlandi]))
-            .key("FGoruldu").num(std::int64_t(adet[Goruldu]));
-        endObjectForm(out);
-    });
+    TTusSonuclari t;
+    t.setAlindi(adet[Alindi]);
+    t.setOnaylandi(adet[Onaylandi]);
+    t.setParcaliHazirlandi(adet[ParcaliHazirlandi]);
+    t.setSevkEdildi(adet[SevkEdildi]);
+    t.setHazirlandi(adet[Hazirlandi]);
+    t.setGoruldu(adet[Goruldu]);
+    c.answerObject(t);
 }
 
 QString gun(const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }

@@ -14,7 +14,9 @@
 
 #include "db.h"
 #include "jsonout.h"
-#include "methods.h"
+#include "wire/method_catalogue.h"
+#include "wire/objectform.h"
+#include "wire/session_objects.h"
 
 namespace orvel::server {
 
@@ -32,23 +34,19 @@ private:
 // A rule of the server refused the call (answered 500 with the text).
 inline RpcError refused(const QString &why) { return RpcError(500, why); }
 
-// baglantiu.TSonucBilgisi, fields in wire order.
-struct Oturum {
-    QString BILGISAYARID, SaticiMail;
-    int Sirano = 0;
-    QString CariAdi, SIFRE;
-    int SaticiNo = 0, CARINO = 0, AKTIF = 0;
-    QString Kullanicimail, ADI, SaticiTelefon, carikod;
-    bool Varmi = false;
-    QString SaticiAdi, BilgiSayarAdi, Disip, Icip, BilgisayarKullanici;
-    int MusteriTipi = 1, Version = 1;
-};
-Oturum oturumFromFields(const QJsonObject &fields);  // throws RpcError(400) on a wrong kind
-void writeOturum(JsonOut &out, const Oturum &o, int id = 1);
+// The session record a call carries.
+using Oturum = TSonucBilgisi;
 
-// Starts a transfer object: {"type":..., "id":..., "fields":{ ... then endObject twice.
-void beginObjectForm(JsonOut &out, const char *type, int id);
-void endObjectForm(JsonOut &out);
+// A transfer object input of the given class, read through the wire's object form;
+// a wrong class or a field of the wrong kind is RpcError(400).
+template <class T>
+std::optional<T> objectInput(const QJsonValue &v, int index) {
+    try {
+        return wire::fromObjectValueOrNull<T>(v);
+    } catch (const wire::WireError &e) {
+        throw RpcError(400, QStringLiteral("%1. parametre: %2").arg(index + 1).arg(QString::fromUtf8(e.what())));
+    }
+}
 
 struct ServerSettings {
     DbLocation database;
@@ -58,10 +56,10 @@ struct ServerSettings {
 
 class Call {
 public:
-    Call(const MethodSignature &spec, std::vector<QJsonValue> args, const ServerSettings &settings, QString peer);
+    Call(const wire::Method &spec, std::vector<QJsonValue> args, const ServerSettings &settings, QString peer);
     ~Call();
 
-    const MethodSignature &spec;
+    const wire::Method &spec;
     const ServerSettings &settings;
     const QString peer;  // caller's address
     Db &db();
@@ -78,7 +76,11 @@ public:
     void answerBool(bool v);
     void answerTable(const wire::Table &t);
     void answerStream(const QByteArray &bytes);       // out size, then the bytes
-    void answerObject(const std::function<void(JsonOut &)> &write);  // writes one object form
+    template <class T>
+    void answerObject(const T &obj) {  // one transfer object in its object form
+        mark();
+        out_.raw(wire::toObjectJson(obj));
+    }
     void answerNull();
     std::string resultJson();  // {"result":[...]}
 

@@ -80,8 +80,8 @@ Kullanici kullaniciDogrula(Db &db, const std::optional<Oturum> &o) {
     if (!o) throw refused(QStringLiteral("Oturum bilgisi gönderilmedi"));
     QSqlQuery &q = db.run("SELECT sirano, adi, sifre, musteritipi, aktif, COALESCE(carino, 0), COALESCE(saticino, 0) "
                           "FROM kullanici WHERE sirano = ?",
-                          {o->Sirano});
-    if (!q.next() || q.value(2).toString() != o->SIFRE)
+                          {o->Sirano()});
+    if (!q.next() || q.value(2).toString() != o->SIFRE())
         throw refused(QStringLiteral("Oturum bilgisi geçersiz"));
     if (q.value(4).toInt() != 1) throw refused(QStringLiteral("Kullanıcı aktif değil"));
     Kullanici k;

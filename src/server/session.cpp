@@ -3,6 +3,7 @@
 #include <QSqlQuery>
 
 #include "rules.h"
+#include "wire/customer_objects.h"
 
 namespace orvel::server {
 namespace {
@@ -11,32 +12,32 @@ namespace {
 // Varmi false (the client then offers the access request form).
 void BuyukGetir(Call &c) {
     Oturum o;
-    o.BILGISAYARID = c.text(0);
-    o.Version = c.settings.clientVersion;
+    o.setBILGISAYARID(c.text(0));
+    o.setVersion(c.settings.clientVersion);
     QSqlQuery &q = c.db().run(
         "SELECT u.sirano, u.adi, u.sifre, u.musteritipi, u.aktif, u.mail, COALESCE(u.carino, 0), "
         "COALESCE(ca.carikod, ''), COALESCE(ca.cariadi, ''), COALESCE(sa.saticino, 0), COALESCE(sa.adi, ''), "
         "COALESCE(sa.telefon, ''), COALESCE(sa.mail, '') FROM istasyon i JOIN kullanici u ON u.sirano = i.kullanici "
         "LEFT JOIN cari ca ON ca.carino = u.carino "
         "LEFT JOIN satici sa ON sa.saticino = COALESCE(ca.saticino, u.saticino) WHERE i.bilgisayarid = ?",
-        {o.BILGISAYARID});
+        {o.BILGISAYARID()});
     if (q.next()) {
-        o.Varmi = true;
-        o.Sirano = q.value(0).toInt();
-        o.ADI = q.value(1).toString();
-        o.SIFRE = q.value(2).toString();
-        o.MusteriTipi = q.value(3).toInt();
-        o.AKTIF = q.value(4).toInt();
-        o.Kullanicimail = q.value(5).toString();
-        o.CARINO = q.value(6).toInt();
-        o.carikod = q.value(7).toString();
-        o.CariAdi = q.value(8).toString();
-        o.SaticiNo = q.value(9).toInt();
-        o.SaticiAdi = q.value(10).toString();
-        o.SaticiTelefon = q.value(11).toString();
-        o.SaticiMail = q.value(12).toString();
+        o.setVarmi(true);
+        o.setSirano(q.value(0).toInt());
+        o.setADI(q.value(1).toString());
+        o.setSIFRE(q.value(2).toString());
+        o.setMusteriTipi(q.value(3).toInt());
+        o.setAKTIF(q.value(4).toInt());
+        o.setKullanicimail(q.value(5).toString());
+        o.setCARINO(q.value(6).toInt());
+        o.setcarikod(q.value(7).toString());
+        o.setCariAdi(q.value(8).toString());
+        o.setSaticiNo(q.value(9).toInt());
+        o.setSaticiAdi(q.value(10).toString());
+        o.setSaticiTelefon(q.value(11).toString());
+        o.setSaticiMail(q.value(12).toString());
     }
-    c.answerObject([&](JsonOut &out) { writeOturum(out, o); });
+    c.answerObject(o);
 }
 
 int sayi(Db &db, const char *sql, std::initializer_list<QVariant> binds = {}) {
@@ -49,7 +50,7 @@ int sayi(Db &db, const char *sql, std::initializer_list<QVariant> binds = {}) {
 void BalonGetir(Call &c) {
     Db &db = c.db();
     const auto o = c.oturum(0);
-    const int carino = o ? o->CARINO : 0;
+    const int carino = o ? o->CARINO() : 0;
     wire::Table t = makeTable({{"SEPET", Int}, {"YENI", Int}, {"KAMPANYA", Int}, {"DUYURU", Int}, {"BAKIYE", Dbl}});
     t.columns[0].appendInt(sayi(db, "SELECT COUNT(*) FROM sepet WHERE carino = ?", {carino}));
     t.columns[1].appendInt(sayi(db, "SELECT COUNT(*) FROM stok WHERE yeni = 1"));
@@ -72,11 +73,14 @@ void banner(Call &c, int no) {
     c.answerStream(q.next() ? q.value(0).toByteArray() : QByteArray());
 }
 
-void ekranYaz(JsonOut &out, int id, int sira, const QString &baslik, const QString &arama, const QByteArray &resim) {
-    beginObjectForm(out, "mobilstokunit.TAcilisEkran", id);
-    out.key("FSiraNo").num(std::int64_t(sira)).key("FResim").str(QString::fromLatin1(resim.toHex().toUpper()))
-        .key("FBaslik").str(baslik).key("FArama").str(arama);
-    endObjectForm(out);
+// One entry of a DUYURU_SQL row; the picture as upper-case hexadecimal text.
+TAcilisEkran ekran(const QSqlQuery &q) {
+    TAcilisEkran e;
+    e.setSiraNo(q.value(0).toInt());
+    e.setBaslik(q.value(1).toString());
+    e.setArama(q.value(2).toString());
+    e.setResim(QString::fromLatin1(q.value(3).toByteArray().toHex().toUpper()));
+    return e;
 }
 
 #define DUYURU_SQL                                                                                 \
@@ -85,14 +89,11 @@ void ekranYaz(JsonOut &out, int id, int sira, const QString &baslik, const QStri
 
 void AcilisEkranlarVer2(Call &c) {
     QSqlQuery &q = c.db().run(DUYURU_SQL, {0});
-    c.answerObject([&](JsonOut &out) {
-        beginObjectForm(out, "mobilstokunit.TAcilisEkranlariki", 1);
-        out.key("FEkranlar").beginArray();
-        int id = 2;
-        while (q.next()) ekranYaz(out, id++, q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), q.value(3).toByteArray());
-        out.endArray();
-        endObjectForm(out);
-    });
+    std::vector<TAcilisEkran> ekranlar;
+    while (q.next()) ekranlar.push_back(ekran(q));
+    TAcilisEkranlariki liste;
+    liste.setEkranlar(ekranlar);
+    c.answerObject(liste);
 }
 
 void AcilisReklamAdet(Call &c) { c.answerInt(sayi(c.db(), "SELECT COUNT(*) FROM duyuru WHERE acilis = 1")); }
@@ -109,9 +110,7 @@ void AcilisREklamVer(Call &c) {
         c.answerNull();
         return;
     }
-    c.answerObject([&](JsonOut &out) {
-        ekranYaz(out, 1, q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), q.value(3).toByteArray());
-    });
+    c.answerObject(ekran(q));
 }
 
 }  // namespace

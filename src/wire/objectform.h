@@ -104,6 +104,19 @@ private:
 
 // Parses object-form text; nullopt for JSON null. Collects the ids for `ref`.
 std::optional<QJsonValue> parseObjectJson(std::string_view json, ObjectIds &ids);
+// The ids of every object inside an already parsed value.
+void collectObjectIds(const QJsonValue &v, ObjectIds &ids);
+
+// An object from an already parsed value (its refs resolved within it); nullopt for null.
+template <class T>
+std::optional<T> fromObjectValueOrNull(const QJsonValue &v)
+{
+    if (v.isNull())
+        return std::nullopt;
+    ObjectIds ids;
+    collectObjectIds(v, ids);
+    return ObjectReader::read<T>(v, ids, 0);
+}
 
 template <class T>
 std::string toObjectJson(const T &obj)
