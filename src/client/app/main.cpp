@@ -20,14 +20,14 @@ int main(int argc, char **argv)
         QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
     orvel::GorunumUygula(uygulama);
 
-    orvel::MainWindow Form1(orvel::Endpoints::built());
-    Form1.GirisAdimiAyarla([](orvel::MainWindow &pencere) {
+    orvel::MainWindow mainWindow(orvel::Endpoints::built());
+    mainWindow.GirisAdimiAyarla([](orvel::MainWindow &pencere) {
         // No owner: the login has its own task-bar entry while the main window is hidden.
         orvel::LoginDialog giris(nullptr, pencere.bagc, pencere.sbilgi, orvel::GirisOrtami::gercek());
         return giris.exec() == QDialog::Accepted;
     });
-    Form1.GirisYap();
-    Form1.BaslangicGoreviBaslat();
-    Form1.showMaximized();
+    mainWindow.GirisYap();
+    mainWindow.BaslangicGoreviBaslat();
+    mainWindow.showMaximized();
     return uygulama.exec();
 }

@@ -6,7 +6,7 @@
 #include "client/common/folders.h"
 #include "client/orders/basket.h"
 #include "client/widgets/dataset.h"
-#include "client/remote/server_proxy.h"
+#include "client/remote/call_frames.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -103,65 +103,65 @@ AddToBasketDialog::AddToBasketDialog(QWidget *sahip) : QDialog(sahip)
     auto *resimAlani = new QWidget(this);
     auto *resimDuzen = new QGridLayout(resimAlani);
     resimDuzen->setContentsMargins(0, 0, 0, 0);
-    Image1 = new OrantiliResim(resimAlani);
-    Image1->setResim(LogoResmi(QSize(320, 160)));
-    AsyncResim1 = new WebPicture(resimAlani);
-    resimDuzen->addWidget(Image1, 0, 0);
-    resimDuzen->addWidget(AsyncResim1, 0, 0);
+    serverPicture = new OrantiliResim(resimAlani);
+    serverPicture->setResim(LogoResmi(QSize(320, 160)));
+    webPicture = new WebPicture(resimAlani);
+    resimDuzen->addWidget(serverPicture, 0, 0);
+    resimDuzen->addWidget(webPicture, 0, 0);
     resimAlani->setMinimumHeight(300);
     ana->addWidget(resimAlani, 1);
 
     // Discounts
-    GridPanel2 = new QWidget(this);
-    auto *indDuzen = new QHBoxLayout(GridPanel2);
+    discountPanel = new QWidget(this);
+    auto *indDuzen = new QHBoxLayout(discountPanel);
     SayiKutusu **oranlar[] = {&edindirim1, &edindirim2, &edindirim3, &edindirim4};
     const char *oranBasliklari[] = {"İsk", "İsk2", "İsk3", "İsk4"};
     for (int i = 0; i < 4; ++i) {
-        indDuzen->addWidget(baslik(QString::fromUtf8(oranBasliklari[i]), GridPanel2));
-        *oranlar[i] = new SayiKutusu(GridPanel2);
+        indDuzen->addWidget(baslik(QString::fromUtf8(oranBasliklari[i]), discountPanel));
+        *oranlar[i] = new SayiKutusu(discountPanel);
         indDuzen->addWidget(*oranlar[i], 1);
     }
-    GridPanel2->hide();
-    ana->addWidget(GridPanel2);
+    discountPanel->hide();
+    ana->addWidget(discountPanel);
 
     // Amounts
-    GridPanel1 = new QWidget(this);
-    auto *tutarDuzen = new QGridLayout(GridPanel1);
-    adet = new AdetKutusu(GridPanel1);
-    Label2 = baslik(QStringLiteral("Fiyat:"), GridPanel1);
-    birimfiyat = new SayiKutusu(GridPanel1);
-    indirimoran = baslik(QStringLiteral("İndirim:"), GridPanel1);
-    indtutar = new SayiKutusu(GridPanel1);
-    kdvdahiltutar = new SayiKutusu(GridPanel1);
-    geneltutar = new SayiKutusu(GridPanel1);
-    tutarDuzen->addWidget(baslik(QStringLiteral("Adet:"), GridPanel1), 0, 0);
+    amountPanel = new QWidget(this);
+    auto *tutarDuzen = new QGridLayout(amountPanel);
+    adet = new AdetKutusu(amountPanel);
+    priceLabel = baslik(QStringLiteral("Fiyat:"), amountPanel);
+    birimfiyat = new SayiKutusu(amountPanel);
+    indirimoran = baslik(QStringLiteral("İndirim:"), amountPanel);
+    indtutar = new SayiKutusu(amountPanel);
+    kdvdahiltutar = new SayiKutusu(amountPanel);
+    geneltutar = new SayiKutusu(amountPanel);
+    tutarDuzen->addWidget(baslik(QStringLiteral("Adet:"), amountPanel), 0, 0);
     tutarDuzen->addWidget(adet, 0, 1);
-    tutarDuzen->addWidget(Label2, 1, 0);
+    tutarDuzen->addWidget(priceLabel, 1, 0);
     tutarDuzen->addWidget(birimfiyat, 1, 1);
     tutarDuzen->addWidget(indirimoran, 2, 0);
     tutarDuzen->addWidget(indtutar, 2, 1);
-    tutarDuzen->addWidget(baslik(QStringLiteral("KDV Dahil:"), GridPanel1), 3, 0);
+    tutarDuzen->addWidget(baslik(QStringLiteral("KDV Dahil:"), amountPanel), 3, 0);
     tutarDuzen->addWidget(kdvdahiltutar, 3, 1);
-    tutarDuzen->addWidget(baslik(QStringLiteral("Tutar:"), GridPanel1), 4, 0);
+    tutarDuzen->addWidget(baslik(QStringLiteral("Tutar:"), amountPanel), 4, 0);
     tutarDuzen->addWidget(geneltutar, 4, 1);
     tutarDuzen->setColumnStretch(1, 1);
     QFont buyuk = font();
     buyuk.setPixelSize(18);
-    GridPanel1->setFont(buyuk);
-    ana->addWidget(GridPanel1);
+    amountPanel->setFont(buyuk);
+    ana->addWidget(amountPanel);
 
     // Buttons
     auto *tuslar = new QHBoxLayout;
-    ParcaliTus1 = new QPushButton(QStringLiteral("Sipariş ekle"), this);
-    ParcaliTus2 = new QPushButton(QStringLiteral("Vazgeç"), this);
-    for (QPushButton *t : {ParcaliTus1, ParcaliTus2}) {
+    addButton = new QPushButton(QStringLiteral("Sipariş ekle"), this);
+    cancelButton = new QPushButton(QStringLiteral("Vazgeç"), this);
+    for (QPushButton *t : {addButton, cancelButton}) {
         t->setAutoDefault(false);
         t->setMinimumHeight(40);
         tuslar->addWidget(t, 1);
     }
     ana->addLayout(tuslar);
-    connect(ParcaliTus1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(ParcaliTus2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(addButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
     connect(adet->lineEdit(), &QLineEdit::textChanged, this, [this] { TutarlariHesapla(); });
     adet->installEventFilter(this);
@@ -183,7 +183,7 @@ void AddToBasketDialog::DuzenlenebilirYap(bool indirimPaneliGorunur)
 {
     for (SayiKutusu *k : {birimfiyat, edindirim1, edindirim2, edindirim3, edindirim4})
         k->setReadOnly(false);
-    GridPanel2->setVisible(indirimPaneliGorunur);
+    discountPanel->setVisible(indirimPaneliGorunur);
 }
 
 void AddToBasketDialog::TutarlariHesapla()
@@ -205,13 +205,13 @@ bool AddToBasketDialog::IndirimVarmi() const
 
 void AddToBasketDialog::KdvCikar() { birimfiyat->setDeger(birimfiyat->deger() / 1.18); }
 
-void AddToBasketDialog::FormShow()
+void AddToBasketDialog::prepareOnShow()
 {
     TutarlariHesapla();
     const bool indirim = IndirimVarmi();
     indirimoran->setVisible(indirim);
     indtutar->setVisible(indirim);
-    AsyncResim1->setUrl(ResimAdresi() + QString::number(stokno));
+    webPicture->setUrl(ResimAdresi() + QString::number(stokno));
 }
 
 void AddToBasketDialog::showEvent(QShowEvent *olay)
@@ -219,7 +219,7 @@ void AddToBasketDialog::showEvent(QShowEvent *olay)
     QDialog::showEvent(olay);
     if (!gosterildi_) {
         gosterildi_ = true;
-        FormShow();
+        prepareOnShow();
         adet->setFocus();
         adet->selectAll();
     }
@@ -273,23 +273,21 @@ void BasketLineEditor::SepetYukle()
 
 void BasketLineEditor::ResimGetir(int stokno, OrantiliResim *hedef)
 {
-    if (!BaglantiAc(bagc_, 1))
-        return;
-    try {
-        TServerMethods1Client proxy(bagc_);
-        qint64 boy = 0;
-        const QByteArray veri = proxy.ResimVer5(stokno, boy);
-        if (auto resim = SunucuResmiCoz(veri, boy))
-            hedef->setResim(QPixmap::fromImage(*resim));
-    } catch (const std::exception &e) {
-        DuzMesaj(HataTuruVeMetni(e));
-    }
-    bagc_.Close();
+    ArayuzCagrisi(bagc_, [&](TServerMethods1Client &p) {
+        try {
+            qint64 boy = 0;
+            const QByteArray veri = p.ResimVer5(stokno, boy);
+            if (auto resim = SunucuResmiCoz(veri, boy))
+                hedef->setResim(QPixmap::fromImage(*resim));
+        } catch (const std::exception &e) {
+            DuzMesaj(HataTuruVeMetni(e));
+        }
+    });
 }
 
 void BasketLineEditor::doldur(AddToBasketDialog &d, Dataset &kaynak, const QString &adAlani, int resimNo, bool panel)
 {
-    ResimGetir(resimNo, d.Image1);
+    ResimGetir(resimNo, d.serverPicture);
     d.barkod->setText(kaynak.field(u"BARKOD").asText());
     d.adi->setText(kaynak.field(adAlani).asText());
     d.marka->setText(kaynak.field(u"MARKA").asText());
@@ -332,7 +330,7 @@ void BasketLineEditor::kaynaktanEkle(Kaynak tur, Dataset &kaynak, int stokno)
         if (k == 0) {
             d->indirimoran->setText(QStringLiteral("İndirim: %") + yazi);
         } else {
-            d->Label2->setText(QStringLiteral("Kampanyalı Fiyat:"));
+            d->priceLabel->setText(QStringLiteral("Kampanyalı Fiyat:"));
             d->indirimoran->setText(kampanyali);
         }
         break;
@@ -341,14 +339,14 @@ void BasketLineEditor::kaynaktanEkle(Kaynak tur, Dataset &kaynak, int stokno)
         d->birimfiyat->setDeger(kaynak.field(u"FIYAT").asDouble());
         d->indirimoran->setText(QStringLiteral("İndirim:  % ") + yazi);
         if (k > 0) {
-            d->Label2->setText(QStringLiteral("Kampanyalı Fiyat:"));
+            d->priceLabel->setText(QStringLiteral("Kampanyalı Fiyat:"));
             d->indirimoran->setText(kampanyali);
         }
         break;
     case Kaynak::Kampanya:
         oranlariYaz(*d, kaynak, kIndAlanlari);
         d->birimfiyat->setDeger(kaynak.field(u"FIYAT").asDouble());
-        d->Label2->setText(QStringLiteral("Kampanyalı Fiyat:"));
+        d->priceLabel->setText(QStringLiteral("Kampanyalı Fiyat:"));
         d->indirimoran->setText(kampanyali);
         break;
     }

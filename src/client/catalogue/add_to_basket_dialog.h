@@ -59,19 +59,19 @@ public:
     // Header
     QLabel *barkod, *adi, *finishkod, *marka, *model;
     // Pictures: the server's below, the web picture over it
-    OrantiliResim *Image1;
-    WebPicture *AsyncResim1;
+    OrantiliResim *serverPicture;
+    WebPicture *webPicture;
     // Discounts
-    QWidget *GridPanel2;
+    QWidget *discountPanel;
     SayiKutusu *edindirim1, *edindirim2, *edindirim3, *edindirim4;
     // Amounts
-    QWidget *GridPanel1;
+    QWidget *amountPanel;
     AdetKutusu *adet;
-    QLabel *Label2;       // "Fiyat:"
+    QLabel *priceLabel;       // "Fiyat:"
     SayiKutusu *birimfiyat;
     QLabel *indirimoran;  // "İndirim:"
     SayiKutusu *indtutar, *kdvdahiltutar, *geneltutar;
-    QPushButton *ParcaliTus1, *ParcaliTus2;
+    QPushButton *addButton, *cancelButton;
 
     void TutarlariHesapla();
     bool IndirimVarmi() const;
@@ -85,7 +85,7 @@ protected:
     bool eventFilter(QObject *nesne, QEvent *olay) override;
 
 private:
-    void FormShow();
+    void prepareOnShow();
     bool gosterildi_ = false;
 };
 

@@ -1,31 +1,17 @@
 #pragma once
 // "Stok Hareketleri": the movements of one stock item for the customer account,
 // in a read-only grid.
-#include "client/widgets/dataset.h"
-#include "wire/table.h"
-
-#include <QDialog>
-
-class QPushButton;
+#include "client/widgets/grid_dialog.h"
 
 namespace orvel {
 
 class Baglanti;
-class Grid;
 class TSonucBilgisi;
 
-class StockMovementsDialog : public QDialog {
+class StockMovementsDialog : public GridDialog {
     Q_OBJECT
 public:
-    // The packet becomes the content of `har`.
-    static StockMovementsDialog *Ac(QWidget *sahip, wire::Table &&paket);
-
-    Dataset har;
-    Grid *cxGrid1 = nullptr;
-    QPushButton *Button1 = nullptr;  // "Kapat"
-
-private:
-    explicit StockMovementsDialog(QWidget *sahip);
+    explicit StockMovementsDialog(QWidget *owner);
 };
 
 // Fetches the movements over a clone of `bagc` and shows them modally. When the

@@ -5,7 +5,7 @@
 #include "client/common/background_task.h"
 #include "client/common/message_dialog.h"
 #include "client/orders/basket.h"
-#include "client/remote/server_proxy.h"
+#include "client/remote/call_frames.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -148,12 +148,12 @@ StockPage::StockPage(Parcalar parcalar, Baglanti &bagc, TSonucBilgisi &sbilgi, S
     y.denetim = p_.araedit;
     y.ayir = [this] {
         stok.disableControls();
-        cxGrid1->detach();
-        cxGrid1->clearFilter();
+        grid->detach();
+        grid->clearFilter();
     };
     y.bagla = [this] {
         stok.enableControls();
-        cxGrid1->attach();
+        grid->attach();
     };
     yukleyici_ = new SayfaYukleyici(std::move(y), this);
     connect(yukleyici_, &SayfaYukleyici::bitti, this, &StockPage::aramaBitti);
@@ -174,16 +174,16 @@ StockPage::~StockPage() = default;
 
 void StockPage::kurGrid()
 {
-    cxGrid1 = new Grid(p_.sstoklistesi);
+    grid = new Grid(p_.sstoklistesi);
     if (!p_.sstoklistesi->layout()) {
         auto *duzen = new QVBoxLayout(p_.sstoklistesi);
         duzen->setContentsMargins(0, 0, 0, 0);
     }
-    p_.sstoklistesi->layout()->addWidget(cxGrid1);
+    p_.sstoklistesi->layout()->addWidget(grid);
 
     using C = GridColumn;
-    const GridLook gorunum = cxGrid1->look();
-    cxGrid1->setColumns({
+    const GridLook gorunum = grid->look();
+    grid->setColumns({
         C("DURUM", "Durum").pictured(StokListesiDurumlari(p_.durumResimleri)).centred(),
         C("DEPO2", "Depo")
             .pictured({QList<QPixmap>(p_.durumResimleri.begin(), p_.durumResimleri.end()),
@@ -211,16 +211,16 @@ void StockPage::kurGrid()
         C("MODEL", "Model").weighted(2).sized(404),
         C("ANAGRUP", "Ana Grup").weighted(2).hidden().sized(404),
         C("OZELKOD", "Özel Kod").weighted(2).sized(204),
-        C("KALAN").hidden().fixed().sized(84),
+        C("KALAN").hidden().fixed().sized(84).onFor({1, 2}),
         C("PKOD").hidden().fixed().sized(404),
         C("KDV").hidden().sized(84),
-        C("ALINANSIPARIS").hidden().fixed().sized(84),
-        C("VERILENSIPARIS").hidden().fixed().sized(84),
+        C("ALINANSIPARIS").hidden().fixed().sized(84).onFor({1, 2}),
+        C("VERILENSIPARIS").hidden().fixed().sized(84).onFor({1, 2}),
         C("LISTEFIYAT1", "Liste Fiyatı").weighted(2),
-        C("KAMPFIYAT", "Kampanyalı Fiyat").weighted(2),
+        C("KAMPFIYAT", "Kampanyalı Fiyat").weighted(2).offFor({4}),
         C("FIYAT", "Liste Fiyatı").weighted(2).hidden().sized(84),
         C("Y", "Yeni").pictured(evetHayir(QStringLiteral("Hayır"))).centred().sized(84),
-        C("K", "Kampanyalı").pictured(evetHayir(QString())).centred().sized(84),
+        C("K", "Kampanyalı").pictured(evetHayir(QString())).centred().sized(84).offFor({4}),
         C("INDIRIMYAZI", "İndirim Oran").weighted(2).centred(),
         C("NETFIYAT", "Net Fiyatı").weighted(2),
         C("KDVDAHIL", "KDV Dahil Fiyat").weighted(3),
@@ -229,44 +229,34 @@ void StockPage::kurGrid()
             .drawn([gorunum](QPainter &p, const CellPaint &h) { fiyatBilgisiCiz(p, h, gorunum); },
                    [](const Dataset *d, int kayit) { return d ? FiyatBilgisiMetni(*d, kayit) : QString(); }),
     });
-    cxGrid1->setRowHeight(40);
-    cxGrid1->setHeaderHeight(40);
-    cxGrid1->setFilterButtons(true);
-    cxGrid1->setIncrementalSearch(true);
-    cxGrid1->setFooterShown(true);
-    cxGrid1->setWholeRowSelection(true);
-    cxGrid1->setDataset(&stok);
+    grid->setRowHeight(40);
+    grid->setHeaderHeight(40);
+    grid->setFilterButtons(true);
+    grid->setIncrementalSearch(true);
+    grid->setFooterShown(true);
+    grid->setWholeRowSelection(true);
+    grid->setDataset(&stok);
 
-    popstok = new QMenu(cxGrid1);
-    SepeteEkle1 = popstok->addAction(QStringLiteral("Sepete Ekle"));
-    popstok->addSeparator();
-    SiparisBakiyeleriniz1 = popstok->addAction(QStringLiteral("Sipariş Bakiyeleriniz"));
-    popstok->addSeparator();
-    SiparisleriGoster1 = popstok->addAction(QStringLiteral("Siparişleri Göster"));
-    popstok->addSeparator();
-    StokHareketleri1 = popstok->addAction(QStringLiteral("Stok Hareketleri"));
-    cxGrid1->setContextMenu(popstok);
+    contextMenu = new QMenu(grid);
+    addToBasketAction = contextMenu->addAction(QStringLiteral("Sepete Ekle"));
+    contextMenu->addSeparator();
+    orderBalancesAction = contextMenu->addAction(QStringLiteral("Sipariş Bakiyeleriniz"));
+    contextMenu->addSeparator();
+    orderLinesAction = contextMenu->addAction(QStringLiteral("Siparişleri Göster"));
+    contextMenu->addSeparator();
+    stockMovementsAction = contextMenu->addAction(QStringLiteral("Stok Hareketleri"));
+    grid->setContextMenu(contextMenu);
 
-    connect(SepeteEkle1, &QAction::triggered, this, &StockPage::cxGrid1DBTableView1DblClick);
-    connect(SiparisleriGoster1, &QAction::triggered, this, &StockPage::SiparisleriGoster1Click);
-    connect(StokHareketleri1, &QAction::triggered, this, &StockPage::StokHareketGoster);
-    connect(cxGrid1, &Grid::recordDoubleClicked, this, &StockPage::cxGrid1DBTableView1DblClick);
-    connect(cxGrid1, &Grid::resized, this, &StockPage::StokKolonlariAyarla);
+    connect(addToBasketAction, &QAction::triggered, this, &StockPage::recordDoubleClicked);
+    connect(orderLinesAction, &QAction::triggered, this, &StockPage::showOrderLines);
+    connect(stockMovementsAction, &QAction::triggered, this, &StockPage::StokHareketGoster);
+    connect(grid, &Grid::recordDoubleClicked, this, &StockPage::recordDoubleClicked);
+    connect(grid, &Grid::resized, this, &StockPage::StokKolonlariAyarla);
 }
 
 void StockPage::RolAyari(int musteriTipi)
 {
-    if (musteriTipi == 1 || musteriTipi == 2) {
-        for (const char16_t *alan : {u"KALAN", u"ALINANSIPARIS", u"VERILENSIPARIS"}) {
-            cxGrid1->setColumnShown(alan, true);
-            cxGrid1->setColumnOffered(alan, true);
-        }
-    } else if (musteriTipi == 4) {
-        for (const char16_t *alan : {u"KAMPFIYAT", u"K"}) {
-            cxGrid1->setColumnShown(alan, false);
-            cxGrid1->setColumnOffered(alan, false);
-        }
-    }
+    grid->applyUserKind(musteriTipi);
 }
 
 void StockPage::sayfaBasligi(const QString &baslik)
@@ -324,29 +314,25 @@ bool StockPage::StokListesiGetir(const QString &aranan, int *sayi)
     // that lacks the discount column, empties the list on the UI thread.
     try {
         const TSonucBilgisi kopya = sbilgi_;
-        Baglanti klon = bagc_.Clone();
-        if (!BaglantiAc(klon, 0))
+        if (IsciCagrisi(bagc_, [&](TServerMethods1Client &p) { stok.load(p.StokAraGetirOrvelOto(aranan, kopya)); }))
             return true;
-        TServerMethods1Client proxy(klon);
-        stok.load(proxy.StokAraGetirOrvelOto(aranan, kopya));
         if (stok.fieldIndex(u"IND1") < 0)
             throw std::runtime_error("Field 'IND1' not found");
         *sayi = stok.recordCount();
         SayiFormatiAyarla(stok);
-        klon.Close();
         return false;
     } catch (const std::exception &) {
         return true;
     }
 }
 
-void StockPage::SpeedButton2Click()
+void StockPage::searchClicked()
 {
     if (p_.araedit->isEnabled())
         AramaYap();
 }
 
-void StockPage::SpeedButton1Click()
+void StockPage::clearClicked()
 {
     if (!p_.araedit->isEnabled())
         return;
@@ -356,7 +342,7 @@ void StockPage::SpeedButton1Click()
     }
     if (p_.sayfalar)
         p_.sayfalar->setCurrentWidget(p_.sstoklistesi);
-    cxGrid1->clearFilter();
+    grid->clearFilter();
     p_.araedit->clear();
     p_.araedit->selectAll();
     p_.araedit->setFocus();
@@ -366,26 +352,26 @@ void StockPage::StokKolonlariAyarla()
 {
     if (!p_.araedit->isEnabled())
         return;
-    QTableView *gorunum = cxGrid1->view();
+    QTableView *gorunum = grid->view();
     gorunum->setUpdatesEnabled(false);
     const bool genis = GenisMi(p_.anaPencere ? p_.anaPencere->width() : 0);
     for (const char16_t *alan : kFiyatKolonlari)
-        cxGrid1->setColumnShown(alan, genis);
-    cxGrid1->setColumnShown(kFiyatBilgisi, !genis);
-    cxGrid1->setRowHeight(genis ? 60 : 100);
-    cxGrid1->setWidthsFromWeights();
+        grid->setColumnShown(alan, genis);
+    grid->setColumnShown(kFiyatBilgisi, !genis);
+    grid->setRowHeight(genis ? 60 : 100);
+    grid->setWidthsFromWeights();
     if (!genis) {
         for (const char16_t *alan : {u"OEM1", u"OEM2", u"OEM3"})
-            cxGrid1->setColumnWidth(alan, 80);
-        cxGrid1->setColumnWidth(kFiyatBilgisi, 150);
-        cxGrid1->setRowHeight(100);
+            grid->setColumnWidth(alan, 80);
+        grid->setColumnWidth(kFiyatBilgisi, 150);
+        grid->setRowHeight(100);
     }
-    gorunum->setUpdatesEnabled(cxGrid1->isAttached());
+    gorunum->setUpdatesEnabled(grid->isAttached());
 }
 
-void StockPage::cxGrid1DBTableView1DblClick()
+void StockPage::recordDoubleClicked()
 {
-    const int kayit = cxGrid1->focusedRecord();
+    const int kayit = grid->focusedRecord();
     if (kayit < 0)
         return;
     const int stokno = int(stok.asInteger(kayit, stok.fieldIndex(u"STOK_STOKNO")));
@@ -401,15 +387,15 @@ void StockPage::cxGrid1DBTableView1DblClick()
 
 void StockPage::StokHareketGoster()
 {
-    const int kayit = cxGrid1->focusedRecord();
+    const int kayit = grid->focusedRecord();
     if (kayit < 0)
         return;
     orvel::StokHareketGoster(p_.anaPencere, bagc_, sbilgi_, int(stok.asInteger(kayit, stok.fieldIndex(u"STOK_STOKNO"))));
 }
 
-void StockPage::SiparisleriGoster1Click()
+void StockPage::showOrderLines()
 {
-    const int kayit = cxGrid1->focusedRecord();
+    const int kayit = grid->focusedRecord();
     if (kayit < 0 || !p_.SiparisHareketleriGoster)
         return;
     p_.SiparisHareketleriGoster(int(stok.asInteger(kayit, stok.fieldIndex(u"STOK_STOKNO"))));

@@ -58,21 +58,21 @@ public:
     ~StockPage() override;
 
     Dataset stok;
-    Grid *cxGrid1 = nullptr;  // the view cxGrid1DBTableView1
-    QMenu *popstok = nullptr;
-    QAction *SepeteEkle1 = nullptr, *SiparisBakiyeleriniz1 = nullptr, *SiparisleriGoster1 = nullptr,
-            *StokHareketleri1 = nullptr;
+    Grid *grid = nullptr;
+    QMenu *contextMenu = nullptr;
+    QAction *addToBasketAction = nullptr, *orderBalancesAction = nullptr, *orderLinesAction = nullptr,
+            *stockMovementsAction = nullptr;
 
     // Role settings, made once after the login.
     void RolAyari(int musteriTipi);
 
     void AramaYap();           // Enter in the search box
-    void SpeedButton2Click();  // "Ara"
-    void SpeedButton1Click();  // "Temizle"
+    void searchClicked();  // "Ara"
+    void clearClicked();  // "Temizle"
     void StokKolonlariAyarla();
-    void cxGrid1DBTableView1DblClick();
+    void recordDoubleClicked();
     void StokHareketGoster();
-    void SiparisleriGoster1Click();
+    void showOrderLines();
 
     SayfaYukleyici &yukleyici() { return *yukleyici_; }
 

@@ -7,8 +7,6 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPointer>
-#include <QRunnable>
-#include <QThreadPool>
 #include <atomic>
 #include <typeinfo>
 #if defined(__GNUC__)
@@ -101,35 +99,29 @@ void WebPicture::Yukle()
 {
     if (FUrl.isEmpty())
         return;
-    QPointer<WebPicture> kendisi(this);
     auto durum = durum_;
-    const QString adres = FUrl;
-    GorevHavuzu().start(QRunnable::create([kendisi, durum, adres] {
-        WebYanit yanit;
-        try {
-            WebIstekAyari ayar;
-            ayar.baglantiZamanAsimiMs = 15000;
-            ayar.okumaZamanAsimiMs = 30000;
-            ayar.ilerleme = [durum](qint64, qint64) { return !durum->iptal.load(); };
-            yanit = WebGet(adres, ayar);
-        } catch (const std::exception &) {
-            yanit = {};  // silent: the picture below stays visible
-        }
-        if (durum->iptal)
-            return;
-        const bool gecerli = yanit.durum >= 200 && yanit.durum < 300 && !yanit.govde.isEmpty();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [kendisi, durum, gecerli, tur = yanit.icerikTuru, govde = yanit.govde] {
-                if (!kendisi || durum->iptal)
-                    return;
-                if (gecerli)
-                    kendisi->Geldi(tur, govde);
-                else
-                    emit kendisi->indirmeBitti(false);
-            },
-            Qt::QueuedConnection);
-    }));
+    auto yanit = std::make_shared<WebYanit>();
+    GorevBaslat(
+        [durum, yanit, adres = FUrl] {
+            try {
+                WebIstekAyari ayar;
+                ayar.baglantiZamanAsimiMs = 15000;
+                ayar.okumaZamanAsimiMs = 30000;
+                ayar.ilerleme = [durum](qint64, qint64) { return !durum->iptal.load(); };
+                *yanit = WebGet(adres, ayar);
+            } catch (const std::exception &) {
+                *yanit = {};  // silent: the picture below stays visible
+            }
+        },
+        [this, durum, yanit] {
+            if (durum->iptal)
+                return;
+            if (yanit->durum >= 200 && yanit->durum < 300 && !yanit->govde.isEmpty())
+                Geldi(yanit->icerikTuru, yanit->govde);
+            else
+                emit indirmeBitti(false);
+        },
+        this);
 }
 
 void WebPicture::Geldi(const QString &icerikTuru, const QByteArray &govde)

@@ -28,7 +28,7 @@ AccessRequestDialog::AccessRequestDialog(QWidget *owner, const QString &webAdres
     sitem = new QWebEngineView(this);
     sitem->setObjectName(QStringLiteral("sitem"));
     kapat = new QPushButton(QStringLiteral("Kapat"), this);
-    kapat->setObjectName(QStringLiteral("Button1"));
+    kapat->setObjectName(QStringLiteral("closeButton"));
     connect(kapat, &QPushButton::clicked, this, &QDialog::reject);
 
     auto *alt = new QHBoxLayout;

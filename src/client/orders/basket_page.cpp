@@ -5,7 +5,7 @@
 #include "client/orders/order_confirmation_dialog.h"
 #include "client/orders/basket.h"
 #include "client/orders/basket_totals.h"
-#include "client/remote/server_proxy.h"
+#include "client/remote/call_frames.h"
 #include "client/widgets/grid_export.h"
 
 #include <QGridLayout>
@@ -53,27 +53,27 @@ BasketPage::BasketPage(Parcalar parcalar, Baglanti &bagc, TSonucBilgisi &sbilgi,
         duzen->setContentsMargins(0, 0, 0, 0);
         duzen->setSpacing(0);
     }
-    duzen->addWidget(cxGrid2, 1);
+    duzen->addWidget(grid, 1);
     duzen->addWidget(panelsec);
     duzen->addWidget(Mesaj);
 
     SayfaYukleyici::Parcalar yukleme;
     yukleme.mesgul = p_.gifsepet;
-    yukleme.denetim = cxGrid2;
+    yukleme.denetim = grid;
     // The selection bar and the buttons read the dataset too: they wait with the grid.
     yukleme.ayir = [this] {
         panelsec->setEnabled(false);
-        Button1->setEnabled(false);
-        Button2->setEnabled(false);
+        sendButton->setEnabled(false);
+        exportButton->setEnabled(false);
         sepet_.sepet.disableControls();
-        cxGrid2->detach();
+        grid->detach();
     };
     yukleme.bagla = [this] {
         sepet_.sepet.enableControls();
-        cxGrid2->attach();
+        grid->attach();
         panelsec->setEnabled(true);
-        Button1->setEnabled(true);
-        Button2->setEnabled(true);
+        sendButton->setEnabled(true);
+        exportButton->setEnabled(true);
     };
     yukleyici_ = new SayfaYukleyici(std::move(yukleme), this);
 
@@ -85,9 +85,9 @@ BasketPage::~BasketPage() = default;
 void BasketPage::kurGrid()
 {
     using C = GridColumn;
-    cxGrid2 = new Grid(p_.ssepet);
-    cxGrid2->setObjectName(QStringLiteral("cxGrid2"));
-    cxGrid2->setColumns({
+    grid = new Grid(p_.ssepet);
+    grid->setObjectName(QStringLiteral("grid"));
+    grid->setColumns({
         C("SEC", "Seç").checkBox().fixed(),
         C("VERILISTARIHI", "Sipariş Tarihi").footer(Summary::Count),
         C("SIRANO").hidden().fixed().weighted(0),
@@ -137,30 +137,30 @@ void BasketPage::kurGrid()
         C("ANAGRUP", "Ana Grup").hidden(),
         C("OZELKOD", "Özel Kod").hidden(),
         C("PKOD").hidden(),
-        C("DURUM", "Durum").pictured(StokDurumListesi(p_.durumResimleri)).centred(),
-        C("KALAN", "Kalan").hidden().fixed(),
+        C("DURUM", "Durum").pictured(StokDurumListesi(p_.durumResimleri)).centred().offFor({3}),
+        C("KALAN", "Kalan").hidden().fixed().onFor({1, 2}),
         C("INDIRIMORANI4").hidden().weighted(0),
     });
-    cxGrid2->setRowHeight(60);
-    cxGrid2->setHeaderHeight(40);
-    cxGrid2->setFilterButtons(true);
-    cxGrid2->setIncrementalSearch(true);
-    cxGrid2->setFooterShown(true);
-    cxGrid2->setDataset(&sepet_.sepet);
+    grid->setRowHeight(60);
+    grid->setHeaderHeight(40);
+    grid->setFilterButtons(true);
+    grid->setIncrementalSearch(true);
+    grid->setFooterShown(true);
+    grid->setDataset(&sepet_.sepet);
 
-    PopupMenu1 = new QMenu(cxGrid2);
-    Deitir1 = PopupMenu1->addAction(QStringLiteral("Satır Değiştir"));
-    PopupMenu1->addSeparator();
-    SatrSil1 = PopupMenu1->addAction(QStringLiteral("Satır Sil"));
-    PopupMenu1->addSeparator();
-    HepsiniSil1 = PopupMenu1->addAction(QStringLiteral("Hepsini Sil"));
-    cxGrid2->setContextMenu(PopupMenu1);
+    contextMenu = new QMenu(grid);
+    changeLineAction = contextMenu->addAction(QStringLiteral("Satır Değiştir"));
+    contextMenu->addSeparator();
+    deleteLineAction = contextMenu->addAction(QStringLiteral("Satır Sil"));
+    contextMenu->addSeparator();
+    deleteAllAction = contextMenu->addAction(QStringLiteral("Hepsini Sil"));
+    grid->setContextMenu(contextMenu);
 
-    connect(Deitir1, &QAction::triggered, this, &BasketPage::Deitir1Click);
-    connect(SatrSil1, &QAction::triggered, this, &BasketPage::SatrSil1Click);
-    connect(HepsiniSil1, &QAction::triggered, this, &BasketPage::HepsiniSil1Click);
-    connect(cxGrid2, &Grid::recordDoubleClicked, this, &BasketPage::Deitir1Click);
-    connect(cxGrid2, &Grid::resized, this, &BasketPage::cxGrid2Resize);
+    connect(changeLineAction, &QAction::triggered, this, &BasketPage::changeLine);
+    connect(deleteLineAction, &QAction::triggered, this, &BasketPage::deleteLine);
+    connect(deleteAllAction, &QAction::triggered, this, &BasketPage::deleteAll);
+    connect(grid, &Grid::recordDoubleClicked, this, &BasketPage::changeLine);
+    connect(grid, &Grid::resized, this, &BasketPage::gridResized);
 }
 
 void BasketPage::kurAltPanel()
@@ -168,8 +168,8 @@ void BasketPage::kurAltPanel()
     panelsec = new QWidget(p_.ssepet);
     panelsec->setObjectName(QStringLiteral("panelsec"));
     panelsec->setFixedHeight(35);
-    Button4 = new QPushButton(QStringLiteral("Hepsini Seç"), panelsec);
-    Button5 = new QPushButton(QStringLiteral("Seçimleri Kaldır"), panelsec);
+    selectAllButton = new QPushButton(QStringLiteral("Hepsini Seç"), panelsec);
+    clearSelectionButton = new QPushButton(QStringLiteral("Seçimleri Kaldır"), panelsec);
     lbluyarbakiye = new QLabel(panelsec);
     lbluyarbakiye->setTextFormat(Qt::PlainText);
     lbluyarbakiye->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -181,20 +181,20 @@ void BasketPage::kurAltPanel()
     lbluyarbakiye->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
     auto *secDuzen = new QHBoxLayout(panelsec);
     secDuzen->setContentsMargins(4, 2, 4, 2);
-    secDuzen->addWidget(Button4);
-    secDuzen->addWidget(Button5);
+    secDuzen->addWidget(selectAllButton);
+    secDuzen->addWidget(clearSelectionButton);
     secDuzen->addSpacing(12);
     secDuzen->addWidget(lbluyarbakiye, 1);
-    connect(Button4, &QPushButton::clicked, this, &BasketPage::Button4Click);
-    connect(Button5, &QPushButton::clicked, this, &BasketPage::Button5Click);
+    connect(selectAllButton, &QPushButton::clicked, this, &BasketPage::selectAll);
+    connect(clearSelectionButton, &QPushButton::clicked, this, &BasketPage::clearSelection);
 
     Mesaj = new QGroupBox(QStringLiteral("Mesaj"), p_.ssepet);
-    Button1 = new QPushButton(QStringLiteral("Gönder"), Mesaj);
-    Button2 = new QPushButton(QStringLiteral("Excel Kaydet"), Mesaj);
-    Button1->setMinimumSize(160, 56);
-    Button2->setMinimumSize(160, 56);
-    connect(Button1, &QPushButton::clicked, this, &BasketPage::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &BasketPage::Button2Click);
+    sendButton = new QPushButton(QStringLiteral("Gönder"), Mesaj);
+    exportButton = new QPushButton(QStringLiteral("Excel Kaydet"), Mesaj);
+    sendButton->setMinimumSize(160, 56);
+    exportButton->setMinimumSize(160, 56);
+    connect(sendButton, &QPushButton::clicked, this, &BasketPage::sendClicked);
+    connect(exportButton, &QPushButton::clicked, this, &BasketPage::exportClicked);
 
     auto *toplamlar = new QGridLayout;
     toplamlar->setVerticalSpacing(2);
@@ -220,21 +220,15 @@ void BasketPage::kurAltPanel()
     satir(4, QStringLiteral("Genel Toplam:"), geneltoplaml, true);
 
     auto *altDuzen = new QHBoxLayout(Mesaj);
-    altDuzen->addWidget(Button1, 0, Qt::AlignVCenter);
-    altDuzen->addWidget(Button2, 0, Qt::AlignVCenter);
+    altDuzen->addWidget(sendButton, 0, Qt::AlignVCenter);
+    altDuzen->addWidget(exportButton, 0, Qt::AlignVCenter);
     altDuzen->addStretch(1);
     altDuzen->addLayout(toplamlar);
 }
 
 void BasketPage::RolAyari(int musteriTipi)
 {
-    if (musteriTipi == 1 || musteriTipi == 2) {
-        cxGrid2->setColumnShown(u"KALAN", true);
-        cxGrid2->setColumnOffered(u"KALAN", true);
-    } else if (musteriTipi == 3) {
-        cxGrid2->setColumnShown(u"DURUM", false);
-        cxGrid2->setColumnOffered(u"DURUM", false);
-    }
+    grid->applyUserKind(musteriTipi);
 }
 
 // ---- loading ----
@@ -300,9 +294,8 @@ void BasketPage::SepetHesapla()
 
 bool BasketPage::SecimGuncelle(int sirano, int secim)
 {
-    Baglanti kopya = bagc_.Clone();
     try {
-        return ArayuzCagrisi(kopya, [&](TServerMethods1Client &p) { p.SepetSecimGuncelle(sirano, secim); });
+        return ArayuzCagrisi(bagc_.Clone(), [&](TServerMethods1Client &p) { p.SepetSecimGuncelle(sirano, secim); });
     } catch (...) {
         return false;  // the grid keeps the flag the user chose
     }
@@ -325,8 +318,8 @@ void BasketPage::secimleriYaz(int secim)
     }
 }
 
-void BasketPage::Button4Click() { secimleriYaz(1); }
-void BasketPage::Button5Click() { secimleriYaz(0); }
+void BasketPage::selectAll() { secimleriYaz(1); }
+void BasketPage::clearSelection() { secimleriYaz(0); }
 
 bool BasketPage::SecimKontrol()
 {
@@ -343,7 +336,7 @@ bool BasketPage::SecimKontrol()
 bool BasketPage::odaktakiSatir(int &sirano)
 {
     Dataset &d = sepet_.sepet;
-    const int kayit = cxGrid2->focusedRecord();
+    const int kayit = grid->focusedRecord();
     const int no = d.fieldIndex(u"SIRANO");
     if (kayit < 0 || no < 0 || kayit >= d.recordCount())
         return false;
@@ -352,13 +345,13 @@ bool BasketPage::odaktakiSatir(int &sirano)
     return true;
 }
 
-void BasketPage::Deitir1Click()
+void BasketPage::changeLine()
 {
     int sirano = 0;
     if (!odaktakiSatir(sirano))
         return;
-    const int sutun = cxGrid2->focusedColumn();
-    if (sutun < 0 || cxGrid2->columns()[sutun].title() != QStringLiteral("Seç")) {
+    const int sutun = grid->focusedColumn();
+    if (sutun < 0 || grid->columns()[sutun].title() != QStringLiteral("Seç")) {
         if (p_.SepetSatirDuzenle) {
             p_.SepetSatirDuzenle(sirano);
             SepetHesapla();
@@ -372,7 +365,7 @@ void BasketPage::Deitir1Click()
     SepetHesapla();
 }
 
-void BasketPage::SatrSil1Click()
+void BasketPage::deleteLine()
 {
     int sirano = 0;
     if (!odaktakiSatir(sirano))
@@ -388,7 +381,7 @@ void BasketPage::SatrSil1Click()
     MesajGoster(QStringLiteral("Satır silindi !"), Bilgi, DugmeTamam, 2);
 }
 
-void BasketPage::HepsiniSil1Click()
+void BasketPage::deleteAll()
 {
     if (sepet_.sepet.isEmpty())
         return;
@@ -404,17 +397,17 @@ void BasketPage::HepsiniSil1Click()
 
 // ---- widths, export ----
 
-void BasketPage::KolonGenislikAyarla(int ekranGenisligi) { orvel::KolonGenislikAyarla(*cxGrid2, ekranGenisligi); }
+void BasketPage::KolonGenislikAyarla(int ekranGenisligi) { orvel::KolonGenislikAyarla(*grid, ekranGenisligi); }
 
-void BasketPage::cxGrid2Resize()
+void BasketPage::gridResized()
 {
-    if (!cxGrid2->isEnabled())
+    if (!grid->isEnabled())
         return;
-    const QScreen *ekran = cxGrid2->screen();
+    const QScreen *ekran = grid->screen();
     KolonGenislikAyarla(ekran ? ekran->geometry().width() : 0);
 }
 
-void BasketPage::Button2Click() { ExcelKaydet(*cxGrid2, p_.ssepet); }
+void BasketPage::exportClicked() { ExcelKaydet(*grid, p_.ssepet); }
 
 // ---- order ----
 
@@ -428,14 +421,14 @@ bool BasketPage::SiparisGonder(int KN, int kt, int td, const QString &aciklama)
     return kaydedildi;
 }
 
-void BasketPage::Button1Click()
+void BasketPage::sendClicked()
 {
     if (!SecimKontrol()) {
         MesajGoster(QStringLiteral("Gönderilecek Parça Yok "), Uyari, DugmeTamam, 2);
         return;
     }
     OrderConfirmationDialog onay(p_.ssepet->window(), bagc_, lbluyarbakiye->text(), sbilgi_, geneltoplaml->text());
-    onay.Label3->setText(lbluyarbakiye->text());
+    onay.warningLabel->setText(lbluyarbakiye->text());
     if (onay.exec() != QDialog::Accepted)
         return;
     if (SiparisGonder(onay.KN, onay.kt, onay.td, onay.aciklamagir->toPlainText())) {

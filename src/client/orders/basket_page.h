@@ -72,23 +72,23 @@ public:
     void KolonGenislikAyarla(int ekranGenisligi);
 
     // Handlers
-    void Button1Click();   // "Gönder"
-    void Button2Click();   // "Excel Kaydet"
-    void Button4Click();   // "Hepsini Seç"
-    void Button5Click();   // "Seçimleri Kaldır"
-    void Deitir1Click();   // "Satır Değiştir" and double click
-    void SatrSil1Click();  // "Satır Sil"
-    void HepsiniSil1Click();
-    void cxGrid2Resize();
+    void sendClicked();   // "Gönder"
+    void exportClicked();   // "Excel Kaydet"
+    void selectAll();   // "Hepsini Seç"
+    void clearSelection();   // "Seçimleri Kaldır"
+    void changeLine();   // "Satır Değiştir" and double click
+    void deleteLine();  // "Satır Sil"
+    void deleteAll();
+    void gridResized();
 
-    Grid *cxGrid2 = nullptr;  // the basket view cxGridDBTableView1
-    QMenu *PopupMenu1 = nullptr;
-    QAction *Deitir1 = nullptr;
-    QAction *SatrSil1 = nullptr;
-    QAction *HepsiniSil1 = nullptr;
+    Grid *grid = nullptr;
+    QMenu *contextMenu = nullptr;
+    QAction *changeLineAction = nullptr;
+    QAction *deleteLineAction = nullptr;
+    QAction *deleteAllAction = nullptr;
     QWidget *panelsec = nullptr;
-    QPushButton *Button4 = nullptr;
-    QPushButton *Button5 = nullptr;
+    QPushButton *selectAllButton = nullptr;
+    QPushButton *clearSelectionButton = nullptr;
     QLabel *lbluyarbakiye = nullptr;
     QGroupBox *Mesaj = nullptr;
     QLabel *aratoplaml = nullptr;
@@ -96,8 +96,8 @@ public:
     QLabel *nettutarl = nullptr;
     QLabel *vergil = nullptr;
     QLabel *geneltoplaml = nullptr;
-    QPushButton *Button1 = nullptr;
-    QPushButton *Button2 = nullptr;
+    QPushButton *sendButton = nullptr;
+    QPushButton *exportButton = nullptr;
 
     SayfaYukleyici &yukleyici() { return *yukleyici_; }
 

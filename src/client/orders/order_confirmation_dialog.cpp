@@ -1,7 +1,7 @@
 #include "client/orders/order_confirmation_dialog.h"
 
 #include "client/common/message_dialog.h"
-#include "client/remote/server_proxy.h"
+#include "client/remote/call_frames.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -109,16 +109,16 @@ OrderConfirmationDialog::OrderConfirmationDialog(QWidget *sahip, Baglanti &bagc,
     ust->addWidget(kargoKutusu, 3);
     ust->addWidget(mesajKutusu, 4);
 
-    Label2 = new QLabel(this);
-    Label2->setFont(sabitAralikliYazi());
-    Label2->setTextFormat(Qt::PlainText);
-    Label3 = new QLabel(this);
-    Label3->setFont(sabitAralikliYazi());
-    Label3->setTextFormat(Qt::PlainText);
-    Label3->setWordWrap(true);
-    QPalette kirmizi = Label3->palette();
+    summaryLabel = new QLabel(this);
+    summaryLabel->setFont(sabitAralikliYazi());
+    summaryLabel->setTextFormat(Qt::PlainText);
+    warningLabel = new QLabel(this);
+    warningLabel->setFont(sabitAralikliYazi());
+    warningLabel->setTextFormat(Qt::PlainText);
+    warningLabel->setWordWrap(true);
+    QPalette kirmizi = warningLabel->palette();
     kirmizi.setColor(QPalette::WindowText, Qt::red);
-    Label3->setPalette(kirmizi);
+    warningLabel->setPalette(kirmizi);
 
     soru = new QLabel(QStringLiteral("Yukarıda bilgileri verilen siparişi onaylıyor musunuz ?"), this);
     QFont soruYazisi = soru->font();
@@ -128,31 +128,31 @@ OrderConfirmationDialog::OrderConfirmationDialog(QWidget *sahip, Baglanti &bagc,
     soru->setAlignment(Qt::AlignCenter);
     soru->setWordWrap(true);
 
-    Button1 = new QPushButton(QStringLiteral("Evet"), this);
-    Button2 = new QPushButton(QStringLiteral("Hayır"), this);
-    for (QPushButton *b : {Button1, Button2}) {
+    yesButton = new QPushButton(QStringLiteral("Evet"), this);
+    noButton = new QPushButton(QStringLiteral("Hayır"), this);
+    for (QPushButton *b : {yesButton, noButton}) {
         b->setAutoDefault(false);  // Enter in the note must not send the order
         b->setMinimumSize(160, 44);
     }
     auto *alt = new QHBoxLayout;
-    alt->addWidget(Button1);
+    alt->addWidget(yesButton);
     alt->addStretch(1);
-    alt->addWidget(Button2);
+    alt->addWidget(noButton);
 
     auto *duzen = new QVBoxLayout(this);
     duzen->addLayout(ust, 5);
-    duzen->addWidget(Label2);
-    duzen->addWidget(Label3, 2);
+    duzen->addWidget(summaryLabel);
+    duzen->addWidget(warningLabel, 2);
     duzen->addWidget(soru);
     duzen->addLayout(alt);
 
     connect(boxkargo, &TRadioGrup::Click, this, &OrderConfirmationDialog::boxkargoClick);
     connect(kargocombo, &QComboBox::activated, this, &OrderConfirmationDialog::kargocomboChange);
-    connect(Button1, &QPushButton::clicked, this, &OrderConfirmationDialog::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(yesButton, &QPushButton::clicked, this, &OrderConfirmationDialog::yesClicked);
+    connect(noButton, &QPushButton::clicked, this, &QDialog::reject);
 
-    Label3->setText(uyari);
-    Label2->setText(QStringLiteral("Kullanıcı: ") + sbilgi_.ADI() + QStringLiteral("\r\n")
+    warningLabel->setText(uyari);
+    summaryLabel->setText(QStringLiteral("Kullanıcı: ") + sbilgi_.ADI() + QStringLiteral("\r\n")
                     + QStringLiteral("Cari     : ") + sbilgi_.CariAdi() + QStringLiteral("\r\n")
                     + QStringLiteral("Tutar    : ") + toplam);
     TurleriDoldur();
@@ -160,14 +160,6 @@ OrderConfirmationDialog::OrderConfirmationDialog(QWidget *sahip, Baglanti &bagc,
 
 void OrderConfirmationDialog::TurleriDoldur()
 {
-    Baglanti kopya = bagc_.Clone();
-    if (!BaglantiAc(kopya, 1))
-        return;
-    struct Kapat {
-        Baglanti &b;
-        ~Kapat() { b.Close(); }
-    } kapat{kopya};
-
     auto doldur = [](TRadioGrup &grup, wire::Table &&tablo) {
         Dataset satirlar;
         satirlar.load(std::move(tablo));
@@ -175,15 +167,11 @@ void OrderConfirmationDialog::TurleriDoldur()
         for (int r = 0; r < satirlar.recordCount(); ++r)
             grup.Ekle(satirlar.asText(r, 1), static_cast<int>(satirlar.asInteger(r, 0)));
     };
-    {
-        TServerMethods1Client proxy(kopya);
-        doldur(*teslimbox, proxy.TeslimVer());
-    }
-    teslimbox->setItemIndex(teslimbox->Adet() > 1 ? 1 : 0);
-    {
-        TServerMethods1Client proxy(kopya);
-        doldur(*boxkargo, proxy.KargoVer());
-    }
+    ArayuzCagrisi(bagc_.Clone(), [&](TServerMethods1Client &p) {
+        doldur(*teslimbox, p.TeslimVer());
+        teslimbox->setItemIndex(teslimbox->Adet() > 1 ? 1 : 0);
+        doldur(*boxkargo, p.KargoVer());
+    });
 }
 
 void OrderConfirmationDialog::boxkargoClick()
@@ -222,7 +210,7 @@ void OrderConfirmationDialog::kargocomboChange()
     uyarikargo->clear();
 }
 
-void OrderConfirmationDialog::Button1Click()
+void OrderConfirmationDialog::yesClicked()
 {
     if (teslimbox->ItemIndex() < 0) {
         MesajGoster(QStringLiteral("Lütfen Teslim Durumu Seçiniz !"), Uyari, DugmeTamam, 2);

@@ -66,15 +66,15 @@ public:
     QComboBox *kargocombo;
     QLabel *uyarikargo;
     QPlainTextEdit *aciklamagir;
-    QLabel *Label2;  // summary
-    QLabel *Label3;  // overdue-balance warning
+    QLabel *summaryLabel;  // summary
+    QLabel *warningLabel;  // overdue-balance warning
     QLabel *soru;
-    QPushButton *Button1;  // "Evet"
-    QPushButton *Button2;  // "Hayır"
+    QPushButton *yesButton;  // "Evet"
+    QPushButton *noButton;  // "Hayır"
 
     void boxkargoClick();
     void kargocomboChange();
-    void Button1Click();
+    void yesClicked();
 
 protected:
     void showEvent(QShowEvent *olay) override;

@@ -3,18 +3,13 @@
 // ordered, delivered and remaining quantities; all of them, or those of one
 // stock item. It only shows.
 #include "client/remote/connection.h"
-#include "client/widgets/dataset.h"
-#include "client/widgets/grid.h"
-
-#include <QDialog>
-
-class QPushButton;
+#include "client/widgets/grid_dialog.h"
 
 namespace orvel {
 
 class TSonucBilgisi;
 
-class OrderLinesDialog : public QDialog {
+class OrderLinesDialog : public GridDialog {
     Q_OBJECT
 public:
     // `bagim` is the window's private copy of the main connection; `durum` the
@@ -23,18 +18,12 @@ public:
 
     // Kinds 1 and 2 see "Eldeki"; kind 3 does not see "Durum".
     void RolAyari(int musteriTipi);
-    // Loads the lines; a connection or server error propagates.
+    // Loads the lines over a plain open; a connection or server error propagates.
     void Getir();
-    // Left 50, top 50, the screen less 100 wide and less 150 high.
-    void Goster();
 
     const TSonucBilgisi &bilgi;
     const int stokno;
     Baglanti bagim;
-    Dataset bakiyesepet;
-    Grid *cxGrid1 = nullptr;
-    QPushButton *Button1 = nullptr;  // "Kapat"
-    QPushButton *Button2 = nullptr;  // "Excel Kaydet"
 
 protected:
     void showEvent(QShowEvent *olay) override;

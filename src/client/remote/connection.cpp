@@ -142,6 +142,9 @@ void Baglanti::Open()
     curl_easy_setopt(t->easy, CURLOPT_PROXY, "");
     curl_easy_setopt(t->easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(t->easy, CURLOPT_BUFFERSIZE, 512L * 1024);
+    // Read time-out: a call whose answer stalls this long fails instead of hanging.
+    curl_easy_setopt(t->easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(t->easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>((ayarlar_.okumaZamanAsimiMs + 999) / 1000));
     curl_easy_setopt(t->easy, CURLOPT_ERRORBUFFER, t->hata);
     curl_easy_setopt(t->easy, CURLOPT_WRITEFUNCTION, &Tasima::yaz);
     curl_easy_setopt(t->easy, CURLOPT_WRITEDATA, t.get());

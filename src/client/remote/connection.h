@@ -30,6 +30,7 @@ struct BaglantiAyarlari {
     int DSProxyPort = 8090;
     bool LoginPrompt = false;
     int baglantiZamanAsimiMs = 5000;  // TCP connect time-out of an open
+    int okumaZamanAsimiMs = 60000;    // a call fails when its answer stalls this long
 };
 
 class Baglanti {

@@ -1,21 +1,13 @@
 #pragma once
 // The proxy of the remote class TServerMethods1: one typed operation per method
-// of the catalogue (wire/katalog.h), named as the remote method, parameters in
+// of the catalogue (wire/method_catalogue.h), named as the remote method, parameters in
 // wire order. Object parameters are passed as values (std::nullopt travels as
 // null); object results come back as owned values or std::nullopt; readers and
 // data packets as tables ready for the dataset; streams with their announced size.
 // Every error raised here is a std::exception whose text is the server's message
 // or says what was wrong with the answer.
 //
-// The call frames used by every page:
-//   worker part of a background task (the session record copied on the UI thread
-//   before the task starts, captured by value):
-//       TSonucBilgisi kopya = sbilgi;
-//       bool hata = IsciCagrisi(bagc, [&, kopya](TServerMethods1Client &p) {
-//           tablo = p.SepetVer2(kopya.CARINO());
-//       });
-//   UI thread (the user's own actions):
-//       ArayuzCagrisi(bagc, [&](TServerMethods1Client &p) { p.SepetSecimGuncelle(no, 1); });
+// Calls go through the frames of call_frames.h.
 #include "client/remote/connection.h"
 #include "wire/session_objects.h"
 #include "wire/customer_objects.h"
@@ -94,37 +86,5 @@ private:
 
     Baglanti &baglanti_;
 };
-
-// Frame of a background load: a clone of `bagc` opened with BaglantiAc(…, 0),
-// a proxy on it for `is`, then the clone is closed. Returns true when the
-// connection could not be opened (the task's failure flag); an error of the
-// call itself propagates.
-template <class Is>
-bool IsciCagrisi(const Baglanti &bagc, Is &&is)
-{
-    Baglanti klon = bagc.Clone();
-    if (!BaglantiAc(klon, 0))
-        return true;
-    TServerMethods1Client proxy(klon);
-    is(proxy);
-    return false;
-}
-
-// Frame of a call on the UI thread: `bagc` opened with BaglantiAc(…, 1) (the
-// user has seen the messages when it fails), a proxy for `is`, and `bagc` closed
-// again, also when the call raises. Returns whether the call was made.
-template <class Is>
-bool ArayuzCagrisi(Baglanti &bagc, Is &&is)
-{
-    if (!BaglantiAc(bagc, 1))
-        return false;
-    struct Kapat {
-        Baglanti &b;
-        ~Kapat() { b.Close(); }
-    } kapat{bagc};
-    TServerMethods1Client proxy(bagc);
-    is(proxy);
-    return true;
-}
 
 }  // namespace orvel

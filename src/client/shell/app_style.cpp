@@ -58,15 +58,15 @@ void GorunumUygula(QApplication &uygulama)
 
 void AnaPencereGorunumu(MainWindow &f)
 {
-    zeminBoya(f.Panel1, Qt::white);
-    for (auto *etiket : f.GridPanel1->findChildren<QLabel *>())
+    zeminBoya(f.headerPanel, Qt::white);
+    for (auto *etiket : f.userInfoPanel->findChildren<QLabel *>())
         yaziRengi(etiket, etiket->property("rol").toString() == QLatin1String("baslikEtiketi") ? QColor(90, 103, 120)
                                                                                              : QColor(28, 37, 48));
-    f.Button3->setStyleSheet(QStringLiteral(
+    f.generalMenuButton->setStyleSheet(QStringLiteral(
         "QToolButton { background: #ffffff; border: none; border-left: 1px solid #dde3ea; }"
         "QToolButton:hover { background: #eef2f6; }"));
 
-    zeminBoya(f.Panel2, QColor(223, 229, 236));
+    zeminBoya(f.searchBar, QColor(223, 229, 236));
     f.araedit->setStyleSheet(QStringLiteral(
         "QLineEdit { background: #ffffff; border: 1px solid #9aa7b6; border-radius: 3px; padding: 0 4px; }"
         "QLineEdit:focus { border: 1px solid #2f7fc1; }"));
@@ -75,18 +75,18 @@ void AnaPencereGorunumu(MainWindow &f)
         "QPushButton:hover { background: #c20812; }"));
 
     // Tabs 120 wide (104 + padding) and 45 high, white bold 13 px captions.
-    f.sPageControl1->tabBar()->setStyleSheet(QStringLiteral(
+    f.tabs->tabBar()->setStyleSheet(QStringLiteral(
         "QTabBar::tab { background: #5a6778; color: #ffffff; font: bold 13px;"
         " min-width: 104px; height: 45px; padding: 0 8px; margin: 2px 2px 0 0;"
         " border-top-left-radius: 4px; border-top-right-radius: 4px; }"
         "QTabBar::tab:hover { background: #6d7b8e; }"
         "QTabBar::tab:selected { background: #e20a17; }"));
 
-    zeminBoya(f.Panel3, QColor(244, 246, 248));
-    for (auto *etiket : f.Panel3->findChildren<QLabel *>())
+    zeminBoya(f.statusLegend, QColor(244, 246, 248));
+    for (auto *etiket : f.statusLegend->findChildren<QLabel *>())
         yaziRengi(etiket, QColor(67, 76, 88));
 
-    zeminBoya(f.Panel5, Qt::white);
+    zeminBoya(f.bottomPanel, Qt::white);
 }
 
 }  // namespace orvel

@@ -1,6 +1,6 @@
 #pragma once
 // The program's look: the Fusion style with the distributor's colours, in
-// place of the original visual style; layout and colours of the windows stay.
+// place of the platform's own style; layout and colours of the windows stay.
 class QApplication;
 
 namespace orvel {

@@ -9,7 +9,7 @@
 #include "client/common/folders.h"
 #include "client/messages/access_request_dialog.h"
 #include "client/remote/connection.h"
-#include "client/remote/server_proxy.h"
+#include "client/remote/call_frames.h"
 #include "client/remote/web_get.h"
 #include "update_download_dialog.h"
 
@@ -106,7 +106,7 @@ LoginDialog::LoginDialog(QWidget *owner, Baglanti &bagim, TSonucBilgisi &Bilgim,
       bagim_(bagim), Bilgim_(Bilgim), ortam_(std::move(ortam))
 {
     kurArayuz();
-    FormCreate();
+    prepare();
 }
 
 void LoginDialog::kurArayuz()
@@ -120,17 +120,17 @@ void LoginDialog::kurArayuz()
     logo->setPixmap(LogoResmi(QSize(330, 94)));
     logo->setAlignment(Qt::AlignCenter);
 
-    RxLabel1 = new QLabel(QString::fromUtf8(kKartMetni), this);
-    RxLabel1->setObjectName(QStringLiteral("RxLabel1"));
-    RxLabel1->setAlignment(Qt::AlignCenter);
-    RxLabel1->setWordWrap(true);  // a long address line wraps instead of being cut
-    RxLabel1->setFont(yazi(QStringLiteral("Arial"), 15, true));
-    RxLabel1->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
-    auto *golge = new QGraphicsDropShadowEffect(RxLabel1);
+    cardLabel = new QLabel(QString::fromUtf8(kKartMetni), this);
+    cardLabel->setObjectName(QStringLiteral("cardLabel"));
+    cardLabel->setAlignment(Qt::AlignCenter);
+    cardLabel->setWordWrap(true);  // a long address line wraps instead of being cut
+    cardLabel->setFont(yazi(QStringLiteral("Arial"), 15, true));
+    cardLabel->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
+    auto *golge = new QGraphicsDropShadowEffect(cardLabel);
     golge->setColor(Qt::white);
     golge->setOffset(1, 1);
     golge->setBlurRadius(0);
-    RxLabel1->setGraphicsEffect(golge);
+    cardLabel->setGraphicsEffect(golge);
 
     benihatirla = new QCheckBox(QStringLiteral("Beni hatırla"), this);
     benihatirla->setObjectName(QStringLiteral("benihatirla"));
@@ -145,16 +145,16 @@ void LoginDialog::kurArayuz()
         e->installEventFilter(this);
     }
 
-    Button1 = new QPushButton(QStringLiteral("Giriş"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button2 = new QPushButton(QStringLiteral("Vazgeç"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    RxGIFAnimator1 = new MesgulGostergesi(this);
-    RxGIFAnimator1->setObjectName(QStringLiteral("RxGIFAnimator1"));
-    RxGIFAnimator1->setFixedSize(28, 28);
-    RxGIFAnimator1->hide();
-    connect(Button1, &QPushButton::clicked, this, &LoginDialog::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, [] { ProgramiBitir(); });
+    loginButton = new QPushButton(QStringLiteral("Giriş"), this);
+    loginButton->setObjectName(QStringLiteral("loginButton"));
+    cancelButton = new QPushButton(QStringLiteral("Vazgeç"), this);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    busyIndicator = new MesgulGostergesi(this);
+    busyIndicator->setObjectName(QStringLiteral("busyIndicator"));
+    busyIndicator->setFixedSize(28, 28);
+    busyIndicator->hide();
+    connect(loginButton, &QPushButton::clicked, this, &LoginDialog::loginClicked);
+    connect(cancelButton, &QPushButton::clicked, this, [] { ProgramiBitir(); });
 
     auto *alanlar = new QGridLayout;
     alanlar->addWidget(kirmiziEtiket(QStringLiteral(" Kullanıcı Adı:"), this), 0, 0);
@@ -164,14 +164,14 @@ void LoginDialog::kurArayuz()
     alanlar->addWidget(benihatirla, 2, 1);
 
     auto *dugmeler = new QHBoxLayout;
-    dugmeler->addWidget(Button1);
-    dugmeler->addWidget(RxGIFAnimator1);
-    dugmeler->addWidget(Button2);
+    dugmeler->addWidget(loginButton);
+    dugmeler->addWidget(busyIndicator);
+    dugmeler->addWidget(cancelButton);
 
     auto *duzen = new QVBoxLayout(this);
     duzen->setContentsMargins(18, 14, 18, 18);
     duzen->addWidget(logo);
-    duzen->addWidget(RxLabel1);
+    duzen->addWidget(cardLabel);
     duzen->addStretch();
     duzen->addLayout(alanlar);
     duzen->addSpacing(8);
@@ -190,7 +190,7 @@ void LoginDialog::paintEvent(QPaintEvent *)
     p.fillRect(QRect(0, height() - 6, width(), 6), QColor(226, 10, 23));
 }
 
-void LoginDialog::FormCreate()
+void LoginDialog::prepare()
 {
     UcNoktalariAyarla(ortam_.uclar);
     idsi_ = ortam_.bilgisayarId;
@@ -222,18 +222,18 @@ bool LoginDialog::eventFilter(QObject *nesne, QEvent *olay)
     } else if (kutu == adi) {
         sifre->selectAll();
         sifre->setFocus();
-    } else if (Button1->isEnabled()) {
-        Button1Click();
+    } else if (loginButton->isEnabled()) {
+        loginClicked();
     }
     return true;  // Enter never reaches the dialog's default button
 }
 
-void LoginDialog::mesgulGoster(bool goster) { RxGIFAnimator1->setVisible(goster); }
+void LoginDialog::mesgulGoster(bool goster) { busyIndicator->setVisible(goster); }
 
-void LoginDialog::Button1Click()
+void LoginDialog::loginClicked()
 {
-    Button1->setText(QStringLiteral("Bağlanıyor..."));
-    Button1->setEnabled(false);
+    loginButton->setText(QStringLiteral("Bağlanıyor..."));
+    loginButton->setEnabled(false);
     mesgulGoster(true);
     auto ip = std::make_shared<QString>();
     GorevBaslat(
@@ -241,7 +241,7 @@ void LoginDialog::Button1Click()
             *ip = DisIpBul(adres, n, ms);
         },
         [this, ip] {
-            Button1->setText(QStringLiteral("Giriş!"));
+            loginButton->setText(QStringLiteral("Giriş!"));
             mesgulGoster(false);
             Devamet(*ip);
         },
@@ -251,7 +251,7 @@ void LoginDialog::Button1Click()
 void LoginDialog::basarisiz(const QString &metin, int tip)
 {
     MesajGoster(metin, tip, DugmeTamam, 2);
-    Button1->setEnabled(true);
+    loginButton->setEnabled(true);
     adi->selectAll();
     adi->setFocus();
 }
@@ -260,7 +260,7 @@ void LoginDialog::Devamet(const QString &ip)
 {
     if (ip.trimmed().isEmpty()) {
         MesajGoster(QStringLiteral("Bağlantı Kurulamıyor Lütfen Tekrar Deneyiniz !"), Hata, DugmeTamam, 2);
-        Button1->setEnabled(true);
+        loginButton->setEnabled(true);
         return;
     }
     Bilgim_.setDisip(ip);
@@ -283,23 +283,17 @@ void LoginDialog::Devamet(const QString &ip)
 
 std::optional<TSonucBilgisi> LoginDialog::KullaniciBilgisiAl()
 {
-    Baglanti klon = bagim_.Clone();
-    if (!BaglantiAc(klon, 0))
-        return std::nullopt;
-    TSonucBilgisi kayit;
+    std::optional<TSonucBilgisi> yanit;
     try {
-        TServerMethods1Client proxy(klon);
-        auto yanit = proxy.BuyukGetir(idsi_);
-        if (!yanit) {
-            klon.Close();
+        if (IsciCagrisi(bagim_, [&](TServerMethods1Client &p) { yanit = p.BuyukGetir(idsi_); }))
             return std::nullopt;
-        }
-        kayit.Kopyala(*yanit);
     } catch (const std::exception &) {
-        klon.Close();
         return std::nullopt;
     }
-    klon.Close();
+    if (!yanit)
+        return std::nullopt;
+    TSonucBilgisi kayit;
+    kayit.Kopyala(*yanit);
     if (ortam_.istasyonYaz)
         ortam_.istasyonYaz(kayit);
     kayit.setDisip(DisIpBul(ortam_.uclar.ipEchoUrl, ortam_.ipDenemeSayisi, ortam_.ipBeklemeMs));

@@ -49,12 +49,12 @@ public:
     QLineEdit *adi = nullptr;
     QLineEdit *sifre = nullptr;
     QCheckBox *benihatirla = nullptr;
-    QPushButton *Button1 = nullptr;
-    QPushButton *Button2 = nullptr;
-    MesgulGostergesi *RxGIFAnimator1 = nullptr;
-    QLabel *RxLabel1 = nullptr;
+    QPushButton *loginButton = nullptr;
+    QPushButton *cancelButton = nullptr;
+    MesgulGostergesi *busyIndicator = nullptr;
+    QLabel *cardLabel = nullptr;
 
-    void Button1Click();
+    void loginClicked();
     const QString &idsi() const { return idsi_; }
 
 protected:
@@ -62,7 +62,7 @@ protected:
     void paintEvent(QPaintEvent *olay) override;
 
 private:
-    void FormCreate();
+    void prepare();
     void kurArayuz();
     void Devamet(const QString &ip);
     std::optional<TSonucBilgisi> KullaniciBilgisiAl();

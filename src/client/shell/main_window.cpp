@@ -56,7 +56,7 @@ QLabel *etiketOlustur(const QString &metin, QWidget *ebeveyn, const char *ad = n
 MainWindow::MainWindow(const Endpoints &uclar, const TSonucBilgisi &bilgi, QWidget *ebeveyn)
     : QWidget(ebeveyn), sbilgi(bilgi), uclar_(uclar)
 {
-    setObjectName(QStringLiteral("Form1"));
+    setObjectName(QStringLiteral("mainWindow"));
     _acilisadet = 0;
 
     // The task-bar text is the short title; the caption keeps the long one.
@@ -85,20 +85,20 @@ MainWindow::MainWindow(const Endpoints &uclar, const TSonucBilgisi &bilgi, QWidg
     duzen->setContentsMargins(0, 0, 0, 0);
     duzen->setSpacing(0);
     kurBaslik();
-    duzen->addWidget(Panel1);
-    duzen->addWidget(RxGIFAnimator2);
+    duzen->addWidget(headerPanel);
+    duzen->addWidget(topBanner);
     kurAramaCubugu();
-    duzen->addWidget(Panel2);
+    duzen->addWidget(searchBar);
     kurSayfalar();
-    duzen->addWidget(sPageControl1, 1);
+    duzen->addWidget(tabs, 1);
     kurDurumAciklamasi();
-    duzen->addWidget(Panel3);
-    Panel5 = panelOlustur(this, "Panel5");
-    Panel5->setFixedHeight(40);
-    auto *altDuzen = new QVBoxLayout(Panel5);
+    duzen->addWidget(statusLegend);
+    bottomPanel = panelOlustur(this, "bottomPanel");
+    bottomPanel->setFixedHeight(40);
+    auto *altDuzen = new QVBoxLayout(bottomPanel);
     altDuzen->setContentsMargins(0, 0, 0, 0);
     altDuzen->setSpacing(0);
-    duzen->addWidget(Panel5);
+    duzen->addWidget(bottomPanel);
 
     // Design size, centred on the screen; shown maximized by the program.
     resize(1350, 652);
@@ -111,17 +111,17 @@ MainWindow::MainWindow(const Endpoints &uclar, const TSonucBilgisi &bilgi, QWidg
         case 1:
         case 2:
             musteritus->setVisible(true);
-            R1->setVisible(true);
+            reportsAction->setVisible(true);
             break;
         case 3:
-            R1->setVisible(false);
+            reportsAction->setVisible(false);
             break;
         case 4:
-            sPageControl1->setTabVisible(sPageControl1->indexOf(skampanyali), false);
-            R1->setVisible(false);
+            tabs->setTabVisible(tabs->indexOf(skampanyali), false);
+            reportsAction->setVisible(false);
             break;
         default:
-            break;  // the design-time layout
+            break;  // the layout as built
         }
     });
 
@@ -129,7 +129,7 @@ MainWindow::MainWindow(const Endpoints &uclar, const TSonucBilgisi &bilgi, QWidg
     sepetEkleme = std::make_unique<BasketLineEditor>(bagc, sbilgi, sepet, this);
     StockPage::Parcalar stok;
     stok.sstoklistesi = sstoklistesi;
-    stok.sayfalar = sPageControl1;
+    stok.sayfalar = tabs;
     stok.araedit = araedit;
     stok.gifstokara = gifstokara;
     stok.anaPencere = this;
@@ -138,8 +138,8 @@ MainWindow::MainWindow(const Endpoints &uclar, const TSonucBilgisi &bilgi, QWidg
         SiparisHareketleriGoster(this, bagc, sbilgi, stokno, StokDurumListesi(durumResimleri_));
     };
     stokSayfasi = std::make_unique<StockPage>(std::move(stok), bagc, sbilgi, sepet, *sepetEkleme);
-    connect(SpeedButton2, &QToolButton::clicked, stokSayfasi.get(), &StockPage::SpeedButton2Click);
-    connect(SpeedButton1, &QToolButton::clicked, stokSayfasi.get(), &StockPage::SpeedButton1Click);
+    connect(searchButton, &QToolButton::clicked, stokSayfasi.get(), &StockPage::searchClicked);
+    connect(clearButton, &QToolButton::clicked, stokSayfasi.get(), &StockPage::clearClicked);
     RolAyariEkle([this](int tip) { stokSayfasi->RolAyari(tip); });
 
     // The basket page: loaded each time it is shown; line edits recompute its totals.
@@ -150,7 +150,7 @@ MainWindow::MainWindow(const Endpoints &uclar, const TSonucBilgisi &bilgi, QWidg
     sepetParcalari.durumResimleri = durumResimleri_;
     sepetParcalari.SepetSatirDuzenle = [this](int sirano) { sepetEkleme->SepetSatirDuzenle(sirano); };
     sepetParcalari.sekmeBasligi = [this](const QString &baslik) {
-        sPageControl1->setTabText(sPageControl1->indexOf(ssepet), baslik);
+        tabs->setTabText(tabs->indexOf(ssepet), baslik);
     };
     sepetSayfasi = std::make_unique<BasketPage>(std::move(sepetParcalari), bagc, sbilgi, sepet);
     sepetEkleme->sepetYenilendi = [this] { sepetSayfasi->SepetHesapla(); };
@@ -168,23 +168,23 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::kurBaslik()
 {
-    Panel1 = panelOlustur(this, "Panel1");
-    Panel1->setFixedHeight(100);
-    auto *duzen = new QHBoxLayout(Panel1);
+    headerPanel = panelOlustur(this, "headerPanel");
+    headerPanel->setFixedHeight(100);
+    auto *duzen = new QHBoxLayout(headerPanel);
     duzen->setContentsMargins(0, 0, 0, 0);
     duzen->setSpacing(0);
 
-    Image1 = etiketOlustur(QString(), Panel1, "Image1");
-    Image1->setFixedSize(350, 100);
-    Image1->setPixmap(LogoResmi(Image1->size()));
-    duzen->addWidget(Image1);
+    logoLabel = etiketOlustur(QString(), headerPanel, "logoLabel");
+    logoLabel->setFixedSize(350, 100);
+    logoLabel->setPixmap(LogoResmi(logoLabel->size()));
+    duzen->addWidget(logoLabel);
 
-    GridPanel1 = new QWidget(Panel1);
-    GridPanel1->setObjectName(QStringLiteral("GridPanel1"));
+    userInfoPanel = new QWidget(headerPanel);
+    userInfoPanel->setObjectName(QStringLiteral("userInfoPanel"));
     // At least its design width; it takes the free room so that a long
     // representative line is not cut off.
-    GridPanel1->setMinimumWidth(442);
-    auto *izgara = new QGridLayout(GridPanel1);
+    userInfoPanel->setMinimumWidth(442);
+    auto *izgara = new QGridLayout(userInfoPanel);
     izgara->setContentsMargins(8, 6, 4, 6);
     izgara->setHorizontalSpacing(2);
     izgara->setVerticalSpacing(0);
@@ -199,10 +199,10 @@ void MainWindow::kurBaslik()
     };
     int satir = 0;
     for (const auto &s : satirlar) {
-        auto *baslik = etiketOlustur(QString::fromUtf8(s.baslik), GridPanel1);
+        auto *baslik = etiketOlustur(QString::fromUtf8(s.baslik), userInfoPanel);
         baslik->setProperty("rol", QStringLiteral("baslikEtiketi"));
         baslik->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        *s.deger = etiketOlustur(QString(), GridPanel1, s.ad);
+        *s.deger = etiketOlustur(QString(), userInfoPanel, s.ad);
         (*s.deger)->setProperty("rol", QStringLiteral("degerEtiketi"));
         (*s.deger)->setTextInteractionFlags(Qt::TextSelectableByMouse);
         izgara->addWidget(baslik, satir, 0);
@@ -210,12 +210,12 @@ void MainWindow::kurBaslik()
         ++satir;
     }
     izgara->setColumnStretch(1, 1);
-    duzen->addWidget(GridPanel1, 1);
+    duzen->addWidget(userInfoPanel, 1);
 
-    RxGIFAnimator1 = etiketOlustur(QString(), Panel1, "RxGIFAnimator1");
-    RxGIFAnimator1->setFixedSize(409, 100);
-    RxGIFAnimator1->setScaledContents(true);
-    duzen->addWidget(RxGIFAnimator1);
+    headerBanner = etiketOlustur(QString(), headerPanel, "headerBanner");
+    headerBanner->setFixedSize(409, 100);
+    headerBanner->setScaledContents(true);
+    duzen->addWidget(headerBanner);
 
     Genelmenu = new QMenu(this);
     Genelmenu->setObjectName(QStringLiteral("Genelmenu"));
@@ -224,53 +224,53 @@ void MainWindow::kurBaslik()
         a->setObjectName(QString::fromLatin1(ad));
         return a;
     };
-    M1 = eylem(QStringLiteral("Mail Gönder"), "M1");
+    mailAction = eylem(QStringLiteral("Mail Gönder"), "mailAction");
     Genelmenu->addSeparator();
-    N4 = eylem(QStringLiteral("Şifre Değiştirme İsteği"), "N4");
+    passwordRequestAction = eylem(QStringLiteral("Şifre Değiştirme İsteği"), "passwordRequestAction");
     Genelmenu->addSeparator();
     QString webAdresi = uclar_.webBase;
-    WebSitesi1 = eylem(webAdresi.replace(QLatin1Char('&'), QStringLiteral("&&")), "WebSitesi1");
+    webSiteAction = eylem(webAdresi.replace(QLatin1Char('&'), QStringLiteral("&&")), "webSiteAction");
     Genelmenu->addSeparator();
-    G1 = eylem(QStringLiteral("Çıkış"), "G1");
+    exitAction = eylem(QStringLiteral("Çıkış"), "exitAction");
     Genelmenu->addSeparator();
-    R1 = eylem(QStringLiteral("Raporlar"), "R1");
-    R1->setVisible(false);  // staff only, shown by the role switch
-    connect(WebSitesi1, &QAction::triggered, this, &MainWindow::WebSitesi1Click);
-    connect(G1, &QAction::triggered, this, &MainWindow::G1Click);
+    reportsAction = eylem(QStringLiteral("Raporlar"), "reportsAction");
+    reportsAction->setVisible(false);  // staff only, shown by the role switch
+    connect(webSiteAction, &QAction::triggered, this, &MainWindow::openWebSite);
+    connect(exitAction, &QAction::triggered, this, &MainWindow::exitClicked);
 
-    Button3 = new QToolButton(Panel1);
-    Button3->setObjectName(QStringLiteral("Button3"));
-    Button3->setFixedWidth(84);
-    Button3->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    Button3->setIcon(MenuResmi());
-    Button3->setIconSize(QSize(48, 48));
-    Button3->setMenu(Genelmenu);
-    Button3->setPopupMode(QToolButton::MenuButtonPopup);
-    Button3->setToolTip(QStringLiteral("Menü"));
-    connect(Button3, &QToolButton::clicked, Button3, &QToolButton::showMenu);
-    duzen->addWidget(Button3);
+    generalMenuButton = new QToolButton(headerPanel);
+    generalMenuButton->setObjectName(QStringLiteral("generalMenuButton"));
+    generalMenuButton->setFixedWidth(84);
+    generalMenuButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    generalMenuButton->setIcon(MenuResmi());
+    generalMenuButton->setIconSize(QSize(48, 48));
+    generalMenuButton->setMenu(Genelmenu);
+    generalMenuButton->setPopupMode(QToolButton::MenuButtonPopup);
+    generalMenuButton->setToolTip(QStringLiteral("Menü"));
+    connect(generalMenuButton, &QToolButton::clicked, generalMenuButton, &QToolButton::showMenu);
+    duzen->addWidget(generalMenuButton);
 
-    RxGIFAnimator2 = etiketOlustur(QString(), this, "RxGIFAnimator2");
-    RxGIFAnimator2->setFixedHeight(0);
-    RxGIFAnimator2->setScaledContents(true);
+    topBanner = etiketOlustur(QString(), this, "topBanner");
+    topBanner->setFixedHeight(0);
+    topBanner->setScaledContents(true);
 }
 
 void MainWindow::kurAramaCubugu()
 {
-    Panel2 = panelOlustur(this, "Panel2");
-    Panel2->setFixedHeight(35);
-    auto *duzen = new QHBoxLayout(Panel2);
+    searchBar = panelOlustur(this, "searchBar");
+    searchBar->setFixedHeight(35);
+    auto *duzen = new QHBoxLayout(searchBar);
     duzen->setContentsMargins(4, 0, 4, 0);
     duzen->setSpacing(3);
 
-    Image2 = etiketOlustur(QString(), Panel2, "Image2");
-    Image2->setPixmap(ParcaResmi());
-    Image2->setFixedSize(30, 30);
-    Image2->setAlignment(Qt::AlignCenter);
-    duzen->addWidget(Image2);
+    searchIcon = etiketOlustur(QString(), searchBar, "searchIcon");
+    searchIcon->setPixmap(ParcaResmi());
+    searchIcon->setFixedSize(30, 30);
+    searchIcon->setAlignment(Qt::AlignCenter);
+    duzen->addWidget(searchIcon);
 
     auto dugme = [this](const QIcon &resim, const QString &ipucu, const char *ad) {
-        auto *d = new QToolButton(Panel2);
+        auto *d = new QToolButton(searchBar);
         d->setObjectName(QString::fromLatin1(ad));
         d->setIcon(resim);
         d->setIconSize(QSize(24, 24));
@@ -279,10 +279,10 @@ void MainWindow::kurAramaCubugu()
         d->setFixedSize(31, 31);
         return d;
     };
-    SpeedButton1 = dugme(TemizleResmi(), QStringLiteral("Temizle"), "SpeedButton1");
-    SpeedButton2 = dugme(AraResmi(), QStringLiteral("Ara"), "SpeedButton2");
-    duzen->addWidget(SpeedButton1);
-    duzen->addWidget(SpeedButton2);
+    clearButton = dugme(TemizleResmi(), QStringLiteral("Temizle"), "clearButton");
+    searchButton = dugme(AraResmi(), QStringLiteral("Ara"), "searchButton");
+    duzen->addWidget(clearButton);
+    duzen->addWidget(searchButton);
 
     const struct {
         MesgulGostergesi **gosterge;
@@ -293,13 +293,13 @@ void MainWindow::kurAramaCubugu()
         {&gifsepet, "gifsepet"},
     };
     for (const auto &g : gostergeler) {
-        *g.gosterge = new MesgulGostergesi(Panel2);
+        *g.gosterge = new MesgulGostergesi(searchBar);
         (*g.gosterge)->setObjectName(QString::fromLatin1(g.ad));
         (*g.gosterge)->hide();
         duzen->addWidget(*g.gosterge);
     }
 
-    araedit = new QLineEdit(Panel2);
+    araedit = new QLineEdit(searchBar);
     araedit->setObjectName(QStringLiteral("araedit"));
     araedit->setFixedWidth(340);
     QFont aramaYazisi = araedit->font();
@@ -307,7 +307,7 @@ void MainWindow::kurAramaCubugu()
     araedit->setFont(aramaYazisi);
     duzen->addWidget(araedit);
 
-    musteritus = new QPushButton(QStringLiteral("Başka Cari Seç"), Panel2);
+    musteritus = new QPushButton(QStringLiteral("Başka Cari Seç"), searchBar);
     musteritus->setObjectName(QStringLiteral("musteritus"));
     musteritus->setFixedWidth(149);
     musteritus->setVisible(false);  // staff only, shown by the role switch
@@ -317,12 +317,12 @@ void MainWindow::kurAramaCubugu()
 
 void MainWindow::kurSayfalar()
 {
-    sPageControl1 = new QTabWidget(this);
-    sPageControl1->setObjectName(QStringLiteral("sPageControl1"));
-    sPageControl1->setIconSize(QSize(32, 32));
-    sPageControl1->setUsesScrollButtons(true);
-    sPageControl1->setElideMode(Qt::ElideNone);
-    sPageControl1->setDocumentMode(false);
+    tabs = new QTabWidget(this);
+    tabs->setObjectName(QStringLiteral("tabs"));
+    tabs->setIconSize(QSize(32, 32));
+    tabs->setUsesScrollButtons(true);
+    tabs->setElideMode(Qt::ElideNone);
+    tabs->setDocumentMode(false);
 
     const struct {
         QWidget **sayfa;
@@ -340,18 +340,18 @@ void MainWindow::kurSayfalar()
         {&sTabbakiyeler, "sTabbakiyeler", "Bakiyeler", 7},
     };
     for (const auto &s : sayfalar) {
-        auto *sayfa = new QWidget(sPageControl1);
+        auto *sayfa = new QWidget(tabs);
         sayfa->setObjectName(QString::fromLatin1(s.ad));
         auto *duzen = new QVBoxLayout(sayfa);
         duzen->setContentsMargins(0, 0, 0, 0);
         duzen->setSpacing(0);
         *s.sayfa = sayfa;
-        sPageControl1->addTab(sayfa, s.resim >= 0 ? SekmeResmi(s.resim) : QIcon(), QString::fromUtf8(s.baslik));
+        tabs->addTab(sayfa, s.resim >= 0 ? SekmeResmi(s.resim) : QIcon(), QString::fromUtf8(s.baslik));
     }
-    sPageControl1->setCurrentWidget(sstoklistesi);
+    tabs->setCurrentWidget(sstoklistesi);
     oncekiSayfa_ = sstoklistesi;
-    connect(sPageControl1, &QTabWidget::currentChanged, this, [this](int) {
-        QWidget *yeni = sPageControl1->currentWidget();
+    connect(tabs, &QTabWidget::currentChanged, this, [this](int) {
+        QWidget *yeni = tabs->currentWidget();
         QWidget *eski = oncekiSayfa_;
         oncekiSayfa_ = yeni;
         if (eski && eski != yeni)
@@ -363,14 +363,14 @@ void MainWindow::kurSayfalar()
 
 void MainWindow::kurDurumAciklamasi()
 {
-    Panel3 = panelOlustur(this, "Panel3");
-    Panel3->setFixedHeight(27);
-    auto *duzen = new QHBoxLayout(Panel3);
+    statusLegend = panelOlustur(this, "statusLegend");
+    statusLegend->setFixedHeight(27);
+    auto *duzen = new QHBoxLayout(statusLegend);
     duzen->setContentsMargins(6, 0, 6, 0);
     duzen->setSpacing(0);
 
     auto aciklama = [this](const QString &metin) {
-        auto *e = etiketOlustur(metin, Panel3);
+        auto *e = etiketOlustur(metin, statusLegend);
         QFont kucuk = e->font();
         kucuk.setPixelSize(11);
         e->setFont(kucuk);
@@ -386,7 +386,7 @@ void MainWindow::kurDurumAciklamasi()
         {5, " Tedarik Sürecinde "}, {1, " Özel Sipariş  "},   {4, " Yok  "},
     };
     for (const auto &d : durumlar) {
-        auto *resim = new QLabel(Panel3);
+        auto *resim = new QLabel(statusLegend);
         resim->setPixmap(durumResimleri_[d.resim]);
         resim->setFixedSize(24, 24);
         duzen->addWidget(resim);
@@ -457,13 +457,13 @@ void MainWindow::AnaBilgiAl()
 void MainWindow::SekmeSayaciYaz(QWidget *sayfa, const QString &sayi, const QString &ad)
 {
     ArayuzdeCalistir([this, sayfa, metin = sayi + QLatin1Char('=') + ad] {
-        int sira = sPageControl1->indexOf(sayfa);
+        int sira = tabs->indexOf(sayfa);
         if (sira >= 0)
-            sPageControl1->setTabText(sira, metin);
+            tabs->setTabText(sira, metin);
     });
 }
 
-bool MainWindow::FormCloseQuery()
+bool MainWindow::confirmClose()
 {
     if (MesajGoster(QStringLiteral("Programdan Çıkmak İstiyor musunuz ?"), Soru, DugmeEvet | DugmeHayir, 0) ==
         SonucEvet)
@@ -473,18 +473,18 @@ bool MainWindow::FormCloseQuery()
 
 void MainWindow::closeEvent(QCloseEvent *olay)
 {
-    if (!FormCloseQuery())
+    if (!confirmClose())
         olay->ignore();
 }
 
-void MainWindow::WebSitesi1Click()
+void MainWindow::openWebSite()
 {
     QDesktopServices::openUrl(QUrl(uclar_.webBase));
     araedit->selectAll();
     araedit->setFocus();
 }
 
-void MainWindow::G1Click()
+void MainWindow::exitClicked()
 {
     close();
 }

@@ -67,9 +67,9 @@ public:
     void AnaBilgiAl();
 
     // Close confirmation: "Evet" ends the process at once; otherwise false.
-    bool FormCloseQuery();
-    void WebSitesi1Click();
-    void G1Click();
+    bool confirmClose();
+    void openWebSite();
+    void exitClicked();
 
     // A tab counter caption: count, "=", name. Callable from a worker.
     void SekmeSayaciYaz(QWidget *sayfa, const QString &sayi, const QString &ad);
@@ -91,27 +91,27 @@ public:
     std::unique_ptr<BasketPage> sepetSayfasi;
 
     // Header
-    QFrame *Panel1 = nullptr;
-    QLabel *Image1 = nullptr;
-    QWidget *GridPanel1 = nullptr;
+    QFrame *headerPanel = nullptr;
+    QLabel *logoLabel = nullptr;
+    QWidget *userInfoPanel = nullptr;
     QLabel *kullanicilbl = nullptr;
     QLabel *cariadilbl = nullptr;
     QLabel *saticilbl = nullptr;
-    QToolButton *Button3 = nullptr;
+    QToolButton *generalMenuButton = nullptr;
     QMenu *Genelmenu = nullptr;
-    QAction *M1 = nullptr;
-    QAction *N4 = nullptr;
-    QAction *WebSitesi1 = nullptr;
-    QAction *G1 = nullptr;
-    QAction *R1 = nullptr;
-    QLabel *RxGIFAnimator1 = nullptr;  // header banner
-    QLabel *RxGIFAnimator2 = nullptr;  // top banner strip, height 0 while empty
+    QAction *mailAction = nullptr;
+    QAction *passwordRequestAction = nullptr;
+    QAction *webSiteAction = nullptr;
+    QAction *exitAction = nullptr;
+    QAction *reportsAction = nullptr;
+    QLabel *headerBanner = nullptr;  // header banner
+    QLabel *topBanner = nullptr;  // top banner strip, height 0 while empty
 
     // Search bar
-    QFrame *Panel2 = nullptr;
-    QLabel *Image2 = nullptr;
-    QToolButton *SpeedButton1 = nullptr;  // "Temizle"
-    QToolButton *SpeedButton2 = nullptr;  // "Ara"
+    QFrame *searchBar = nullptr;
+    QLabel *searchIcon = nullptr;
+    QToolButton *clearButton = nullptr;  // "Temizle"
+    QToolButton *searchButton = nullptr;  // "Ara"
     MesgulGostergesi *gifstokara = nullptr;
     MesgulGostergesi *gifyeniler = nullptr;
     MesgulGostergesi *gifkampanyali = nullptr;
@@ -123,7 +123,7 @@ public:
     QPushButton *musteritus = nullptr;  // "Başka Cari Seç"
 
     // Pages, in tab order
-    QTabWidget *sPageControl1 = nullptr;
+    QTabWidget *tabs = nullptr;
     QWidget *sstoklistesi = nullptr;
     QWidget *ssepet = nullptr;
     QWidget *sonceki = nullptr;
@@ -134,8 +134,8 @@ public:
     QWidget *sTabbakiyeler = nullptr;
 
     // Status legend and bottom panel
-    QFrame *Panel3 = nullptr;
-    QFrame *Panel5 = nullptr;  // the scrolling text and the bottom banner go here
+    QFrame *statusLegend = nullptr;
+    QFrame *bottomPanel = nullptr;  // the scrolling text and the bottom banner go here
 
 signals:
     // The page that became current (its show handler loads it) and the one left.

@@ -1,5 +1,7 @@
 #include "update_download_dialog.h"
 
+#include "client/common/background_task.h"
+
 #include "client/common/message_dialog.h"
 #include "client/common/program_exit.h"
 #include "client/remote/web_get.h"
@@ -13,7 +15,7 @@
 #include <QProgressBar>
 #include <QSaveFile>
 #include <QVBoxLayout>
-#include <thread>
+#include <memory>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -50,33 +52,33 @@ UpdateDownloadDialog::UpdateDownloadDialog(QWidget *owner, int version, QString 
     setModal(true);
     resize(543, 309);
 
-    sLabel1 = new QLabel(BildirimMetni(version), this);
-    sLabel1->setObjectName(QStringLiteral("sLabel1"));
-    sLabel1->setAlignment(Qt::AlignCenter);
-    sLabel1->setWordWrap(true);
-    sLabel1->setFont(tahoma(27, false));
-    sLabel1->setStyleSheet(QStringLiteral("color: rgb(67, 76, 88);"));
+    noticeLabel = new QLabel(BildirimMetni(version), this);
+    noticeLabel->setObjectName(QStringLiteral("noticeLabel"));
+    noticeLabel->setAlignment(Qt::AlignCenter);
+    noticeLabel->setWordWrap(true);
+    noticeLabel->setFont(tahoma(27, false));
+    noticeLabel->setStyleSheet(QStringLiteral("color: rgb(67, 76, 88);"));
 
     auto *panel = new QWidget(this);
-    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setObjectName(QStringLiteral("progressPanel"));
     panel->setFixedHeight(58);
     bilgi = new QLabel(panel);
     bilgi->setObjectName(QStringLiteral("bilgi"));
     bilgi->setFont(tahoma(13, true));
-    ProgressBar1 = new QProgressBar(panel);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setFixedHeight(33);
-    ProgressBar1->setTextVisible(false);
-    ProgressBar1->setValue(0);
+    progressBar = new QProgressBar(panel);
+    progressBar->setObjectName(QStringLiteral("progressBar"));
+    progressBar->setFixedHeight(33);
+    progressBar->setTextVisible(false);
+    progressBar->setValue(0);
     auto *alt = new QVBoxLayout(panel);
     alt->setContentsMargins(0, 0, 0, 0);
     alt->setSpacing(2);
     alt->addWidget(bilgi);
-    alt->addWidget(ProgressBar1);
+    alt->addWidget(progressBar);
 
     auto *duzen = new QVBoxLayout(this);
     duzen->setContentsMargins(0, 0, 0, 0);
-    duzen->addWidget(sLabel1, 1);
+    duzen->addWidget(noticeLabel, 1);
     duzen->addWidget(panel);
 }
 
@@ -110,61 +112,63 @@ bool UpdateDownloadDialog::event(QEvent *e)
     bool sonuc = QDialog::event(e);
     // Shown or activated: either starts the one download of this dialog.
     if (e->type() == QEvent::WindowActivate || e->type() == QEvent::Show)
-        FormActivate();
+        startDownload();
     return sonuc;
 }
 
-void UpdateDownloadDialog::FormActivate()
+void UpdateDownloadDialog::startDownload()
 {
     if (basladi_)
         return;
     basladi_ = true;
     QFile::remove(KurulumDosyasi());
 
-    // The transfer runs on its own thread so that the window stays responsive;
-    // results come back as queued calls, dropped once the dialog is gone.
+    // The transfer is a background task so that the window stays responsive;
+    // progress comes back as queued calls, dropped once the dialog is gone.
     QPointer<UpdateDownloadDialog> ben(this);
-    std::thread([ben, adres = adres_] {
-        WebIstekAyari ayar;
-        ayar.baglantiZamanAsimiMs = 60000;
-        ayar.okumaZamanAsimiMs = 60000;
-        ayar.basliklar = kIndirmeBasliklari;
-        ayar.ilerleme = [ben](qint64 alinan, qint64 toplam) {
-            if (!ben)
-                return false;
-            QMetaObject::invokeMethod(ben, [ben, alinan, toplam] {
-                if (ben)
-                    ben->NetHTTPClient1ReceiveData(alinan, toplam);
-            }, Qt::QueuedConnection);
-            return true;
-        };
-        try {
-            QByteArray govde = WebGet(adres, ayar).govde;
-            QMetaObject::invokeMethod(ben, [ben, govde] {
-                if (ben)
-                    ben->IndirmeBitti(govde);
-            }, Qt::QueuedConnection);
-        } catch (const std::exception &e) {
-            QString metin = QString::fromUtf8(e.what());
-            QMetaObject::invokeMethod(ben, [ben, metin] {
-                if (ben)
-                    ben->NetHTTPClient1RequestError(metin);
-            }, Qt::QueuedConnection);
-        }
-    }).detach();
+    auto govde = std::make_shared<QByteArray>();
+    auto hata = std::make_shared<QString>();
+    GorevBaslat(
+        [ben, govde, hata, adres = adres_] {
+            WebIstekAyari ayar;
+            ayar.baglantiZamanAsimiMs = 60000;
+            ayar.okumaZamanAsimiMs = 60000;
+            ayar.basliklar = kIndirmeBasliklari;
+            ayar.ilerleme = [ben](qint64 alinan, qint64 toplam) {
+                if (!ben)
+                    return false;
+                QMetaObject::invokeMethod(ben, [ben, alinan, toplam] {
+                    if (ben)
+                        ben->showProgress(alinan, toplam);
+                }, Qt::QueuedConnection);
+                return true;
+            };
+            try {
+                *govde = WebGet(adres, ayar).govde;
+            } catch (const std::exception &e) {
+                *hata = QString::fromUtf8(e.what());
+            }
+        },
+        [ben, govde, hata] {
+            if (!hata->isEmpty())
+                ben->downloadFailed(*hata);
+            else
+                ben->IndirmeBitti(*govde);
+        },
+        this);
 }
 
-void UpdateDownloadDialog::NetHTTPClient1ReceiveData(qint64 alinan, qint64 toplam)
+void UpdateDownloadDialog::showProgress(qint64 alinan, qint64 toplam)
 {
     if (toplam <= 0)
         return;
     bilgi->setText(IlerlemeMetni(alinan, toplam));
     // The bar counts in KiB so that installers beyond 2 GiB still fit an int.
-    ProgressBar1->setMaximum(static_cast<int>(toplam / 1024));
-    ProgressBar1->setValue(static_cast<int>(alinan / 1024));
+    progressBar->setMaximum(static_cast<int>(toplam / 1024));
+    progressBar->setValue(static_cast<int>(alinan / 1024));
 }
 
-void UpdateDownloadDialog::NetHTTPClient1RequestError(const QString &metin)
+void UpdateDownloadDialog::downloadFailed(const QString &metin)
 {
     MesajGoster(QStringLiteral("Hata Oluştu !\nHata: ") + metin, Hata, DugmeTamam, 2);
     done(QDialog::Rejected);
@@ -184,7 +188,7 @@ void UpdateDownloadDialog::IndirmeBitti(const QByteArray &govde)
         yazildi = f.write(govde) == govde.size() && f.commit();
     }
     if (!yazildi) {
-        NetHTTPClient1RequestError(f.errorString());
+        downloadFailed(f.errorString());
         return;
     }
     QProcess::startDetached(KurulumDosyasi(), {QStringLiteral("/silent")});

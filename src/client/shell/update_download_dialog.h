@@ -24,17 +24,17 @@ public:
     QString KurulumDosyasi() const;
     bool basladi() const { return basladi_; }
 
-    QLabel *sLabel1 = nullptr;
+    QLabel *noticeLabel = nullptr;
     QLabel *bilgi = nullptr;
-    QProgressBar *ProgressBar1 = nullptr;
+    QProgressBar *progressBar = nullptr;
 
 protected:
     bool event(QEvent *e) override;
 
 private:
-    void FormActivate();
-    void NetHTTPClient1ReceiveData(qint64 alinan, qint64 toplam);
-    void NetHTTPClient1RequestError(const QString &metin);
+    void startDownload();
+    void showProgress(qint64 alinan, qint64 toplam);
+    void downloadFailed(const QString &metin);
     void IndirmeBitti(const QByteArray &govde);
 
     QString adres_;

@@ -719,6 +719,20 @@ bool Grid::isColumnShown(QStringView field) const { return !view_->isColumnHidde
 
 void Grid::setColumnOffered(QStringView field, bool offered) { model_->columnAt(column(field)).offered = offered; }
 
+void Grid::applyUserKind(int kind)
+{
+    if (kind < 0 || kind >= 32)
+        return;
+    const unsigned bit = 1u << kind;
+    for (const GridColumn &c : columns()) {
+        const bool on = c.kindsOn & bit, off = c.kindsOff & bit;
+        if (!on && !off)
+            continue;
+        setColumnShown(c.field, on);
+        setColumnOffered(c.field, on);
+    }
+}
+
 void Grid::setColumnWidth(QStringView field, int px) { view_->horizontalHeader()->resizeSection(column(field), px); }
 
 int Grid::columnWidth(QStringView field) const { return view_->horizontalHeader()->sectionSize(column(field)); }

@@ -28,6 +28,7 @@
 #include <QVariant>
 #include <QWidget>
 #include <functional>
+#include <initializer_list>
 
 class QMenu;
 class QTableView;
@@ -93,6 +94,11 @@ struct GridColumn {
     Summary groupSummary = Summary::None;
     bool filterable = true;
     bool focusable = true;
+    // Per user kind (bit k for kind k): kinds in `kindsOn` show the column and
+    // offer it in the chooser, kinds in `kindsOff` hide and withdraw it; the
+    // other kinds keep the declaration. Applied by Grid::applyUserKind.
+    unsigned kindsOn = 0;
+    unsigned kindsOff = 0;
 
     GridColumn(QString field = {}, QString caption = {}) : field(std::move(field)), caption(std::move(caption)) {}
     QString title() const { return caption.isEmpty() ? field : caption; }
@@ -111,6 +117,17 @@ struct GridColumn {
     GridColumn &groupFooter(Summary s) { groupSummary = s; return *this; }
     GridColumn &unfilterable() { filterable = false; return *this; }
     GridColumn &unfocusable() { focusable = false; return *this; }
+    GridColumn &onFor(std::initializer_list<int> kinds) { kindsOn |= kindBits(kinds); return *this; }
+    GridColumn &offFor(std::initializer_list<int> kinds) { kindsOff |= kindBits(kinds); return *this; }
+
+private:
+    static unsigned kindBits(std::initializer_list<int> kinds)
+    {
+        unsigned bits = 0;
+        for (int k : kinds)
+            bits |= 1u << k;
+        return bits;
+    }
 };
 
 // Look-and-feel of a grid; the defaults are the shared grid style of the main window.
@@ -176,6 +193,9 @@ public:
     bool isColumnShown(QStringView field) const;
     void setColumnOffered(QStringView field, bool offered);
     void setColumnWidth(QStringView field, int px);
+    // Shows and offers, or hides and withdraws, the columns declared for this
+    // user kind (GridColumn::onFor / offFor). Made once, after the login.
+    void applyUserKind(int kind);
     int columnWidth(QStringView field) const;
     QStringList chooserFields() const;  // offered columns, in column order
     QMenu *createColumnChooser(QWidget *parent);
