@@ -135,19 +135,21 @@ void Db::rollback() {
     q.exec(QStringLiteral("ROLLBACK"));
 }
 
+wire::ColumnInfo columnInfo(const char *name, wire::FieldType type, int size) {
+    wire::ColumnInfo info;
+    info.name = name;
+    info.type = type;
+    info.size = size ? size
+                     : (wire::storageOf(type) == wire::Storage::Text && type != wire::FieldType::Date &&
+                                type != wire::FieldType::DateTime
+                            ? 100
+                            : 0);
+    return info;
+}
+
 wire::Table makeTable(std::initializer_list<Col> cols) {
     wire::Table t;
-    for (const auto &c : cols) {
-        wire::ColumnInfo info;
-        info.name = c.name;
-        info.type = c.type;
-        info.size = c.size ? c.size : (wire::storageOf(c.type) == wire::Storage::Text &&
-                                               c.type != wire::FieldType::Date &&
-                                               c.type != wire::FieldType::DateTime
-                                           ? 100
-                                           : 0);
-        t.addColumn(info);
-    }
+    for (const auto &c : cols) t.addColumn(columnInfo(c.name, c.type, c.size));
     return t;
 }
 

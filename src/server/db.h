@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -97,10 +98,51 @@ constexpr auto Str = wire::FieldType::WideString;
 constexpr auto Day = wire::FieldType::Date;
 constexpr auto Stamp = wire::FieldType::DateTime;
 
+// Column info of a declared column; a text column of unknown size gets 100.
+wire::ColumnInfo columnInfo(const char *name, wire::FieldType type, int size);
 wire::Table makeTable(std::initializer_list<Col> cols);
 // Appends one value to a column, converting from what the store returned.
 void appendValue(wire::Column &c, const QVariant &v);
 // Runs `sql` and appends every row by position to `t` (same column order).
 void fillTable(wire::Table &t, QSqlQuery &q);
+
+// A result table declared in one list: each column with its name, type, size and
+// how one row R gives its value (R holds the query and whatever the handler worked
+// out for that row). The table's column i is entry i of the list, so a column is
+// named once and its value sits next to its name.
+template <class R>
+struct Kolon {
+    const char *name;
+    wire::FieldType type;
+    int size;
+    void (*deger)(wire::Column &, const R &);
+};
+
+template <class R>
+wire::Table makeTable(std::span<const Kolon<R>> kolonlar) {
+    wire::Table t;
+    for (const Kolon<R> &k : kolonlar) t.addColumn(columnInfo(k.name, k.type, k.size));
+    return t;
+}
+
+template <class R>
+void satirEkle(wire::Table &t, std::span<const Kolon<R>> kolonlar, const R &r) {
+    wire::Column *c = t.columns.data();
+    for (const Kolon<R> &k : kolonlar) k.deger(*c++, r);
+}
+
+// Values straight from the row's query `r.q` at a select position.
+template <int I, class R>
+void sqlDeger(wire::Column &c, const R &r) { appendValue(c, r.q.value(I)); }  // null stays null
+template <int I, class R>
+void sqlMetin(wire::Column &c, const R &r) {  // null is an empty text
+    const QByteArray u = r.q.value(I).toString().toUtf8();
+    c.appendText(std::string_view(u.constData(), std::size_t(u.size())));
+}
+template <int I, class R>
+void sqlInt(wire::Column &c, const R &r) { c.appendInt(r.q.value(I).toInt()); }
+template <int I, class R>
+void sqlReal(wire::Column &c, const R &r) { c.appendReal(r.q.value(I).toDouble()); }
+
 
 }  // namespace orvel::server
