@@ -26,21 +26,79 @@ std::array<double, 4> cariOranlari(Db &db, int carino) {
     return r;
 }
 
-// The stock columns the stock list, the new and the campaign views read.
-// `durumSayi`: the campaign view's DURUM is a number 0..5, the others a text code.
+// One stock row and what its prices and status come to for the customer.
+struct StokSatiri {
+    const QSqlQuery &q;
+    bool durumSayi;
+    StokDurumu d;
+    double liste, kamp, kdv;
+    bool kampanyali;
+    std::array<double, 4> oran;
+    double fiyat, net;
+};
+
+void metin(wire::Column &c, const QString &s) {
+    const QByteArray u = s.toUtf8();
+    c.appendText(std::string_view(u.constData(), std::size_t(u.size())));
+}
+
+using SK = Kolon<StokSatiri>;
+using R = const StokSatiri &;
+// The stock columns the stock list, the new and the campaign views read. The
+// campaign view's DURUM is a number 0..5, the others' a text code.
+const SK kStokKolonlari[] = {
+    {"DURUM", Str, 2, [](wire::Column &c, R r) {
+         if (r.durumSayi) c.appendInt(durumKodu(r.d));
+         else c.appendText(stokListesiDurumu(r.d));
+     }},
+    {"DEPO2", Str, 3, [](wire::Column &c, R r) { c.appendText(r.d.miktar > 0 ? "VAR" : "YOK"); }},
+    {"OEM1", Str, 50, sqlMetin<8>},
+    {"OEM2", Str, 50, sqlMetin<9>},
+    {"OEM3", Str, 50, sqlMetin<10>},
+    {"BARKOD", Str, 50, sqlMetin<1>},
+    {"ADI", Str, 100, sqlMetin<2>},
+    {"OEM4", Str, 50, sqlMetin<11>},
+    {"STOK_STOKNO", Int, 0, [](wire::Column &c, R r) { c.appendInt(r.q.value(0).toLongLong()); }},
+    {"FINISHKOD", Str, 50, sqlMetin<4>},
+    {"URETICIKODU", Str, 50, sqlMetin<5>},
+    {"RESIM", Int, 0, sqlInt<28>},
+    {"BARKOD_BARKODNO", Str, 50, sqlMetin<1>},
+    {"DIGERADI", Str, 100, sqlMetin<3>},
+    {"DPKOD", Str, 50, sqlMetin<6>},
+    {"OEMNO", Str, 50, sqlMetin<12>},
+    {"BIRIM", Str, 10, sqlMetin<13>},
+    {"MARKA", Str, 50, sqlMetin<14>},
+    {"MODEL", Str, 50, sqlMetin<15>},
+    {"ANAGRUP", Str, 50, sqlMetin<16>},
+    {"OZELKOD", Str, 50, sqlMetin<17>},
+    {"KALAN", Dbl, 0, [](wire::Column &c, R r) { c.appendReal(r.d.miktar); }},
+    {"PKOD", Str, 50, sqlMetin<7>},
+    {"KDV", Dbl, 0, [](wire::Column &c, R r) { c.appendReal(r.kdv); }},
+    {"ALINANSIPARIS", Dbl, 0, sqlReal<29>},
+    {"VERILENSIPARIS", Dbl, 0, [](wire::Column &c, R r) { c.appendReal(r.d.yolda); }},
+    {"LISTEFIYAT1", Dbl, 0, [](wire::Column &c, R r) { c.appendReal(r.liste); }},
+    {"KAMPFIYAT", Dbl, 0, [](wire::Column &c, R r) { c.appendReal(r.kamp); }},
+    {"ESKIFIYAT", Dbl, 0, [](wire::Column &c, R r) { c.appendReal(r.liste); }},
+    {"FIYAT", Dbl, 0, [](wire::Column &c, R r) { c.appendReal(r.fiyat); }},
+    {"Y", Int, 0, sqlInt<21>},
+    {"K", Int, 0, [](wire::Column &c, R r) { c.appendInt(r.kampanyali ? 1 : 0); }},
+    {"INDIRIMYAZI", Str, 30,
+     [](wire::Column &c, R r) { metin(c, r.kampanyali ? QStringLiteral("Net") : indirimYazi(r.oran)); }},
+    {"INDIRIM", Dbl, 0,
+     [](wire::Column &c, R r) { c.appendReal(r.fiyat > 0 ? round2(100.0 * (1.0 - r.net / r.fiyat)) : 0.0); }},
+    {"NETFIYAT", Dbl, 0, [](wire::Column &c, R r) { c.appendReal(r.net); }},
+    {"KDVDAHIL", Dbl, 0, [](wire::Column &c, R r) { c.appendReal(round2(r.net * (1.0 + r.kdv / 100.0))); }},
+    {"IND1", Dbl, 0, [](wire::Column &c, R r) { c.appendReal(r.oran[0]); }},
+    {"IND2", Dbl, 0, [](wire::Column &c, R r) { c.appendReal(r.oran[1]); }},
+    {"IND3", Dbl, 0, [](wire::Column &c, R r) { c.appendReal(r.oran[2]); }},
+    {"IND4", Dbl, 0, [](wire::Column &c, R r) { c.appendReal(r.oran[3]); }},
+};
+
 class StokTablosu {
 public:
-    explicit StokTablosu(bool durumSayi) : durumSayi_(durumSayi) {
-        t_ = makeTable({{"DURUM", durumSayi ? Int : Str, 2}, {"DEPO2", Str, 3}, {"OEM1", Str, 50}, {"OEM2", Str, 50},
-                        {"OEM3", Str, 50}, {"BARKOD", Str, 50}, {"ADI", Str, 100}, {"OEM4", Str, 50},
-                        {"STOK_STOKNO", Int}, {"FINISHKOD", Str, 50}, {"URETICIKODU", Str, 50}, {"RESIM", Int},
-                        {"BARKOD_BARKODNO", Str, 50}, {"DIGERADI", Str, 100}, {"DPKOD", Str, 50},
-                        {"OEMNO", Str, 50}, {"BIRIM", Str, 10}, {"MARKA", Str, 50}, {"MODEL", Str, 50},
-                        {"ANAGRUP", Str, 50}, {"OZELKOD", Str, 50}, {"KALAN", Dbl}, {"PKOD", Str, 50},
-                        {"KDV", Dbl}, {"ALINANSIPARIS", Dbl}, {"VERILENSIPARIS", Dbl}, {"LISTEFIYAT1", Dbl},
-                        {"KAMPFIYAT", Dbl}, {"ESKIFIYAT", Dbl}, {"FIYAT", Dbl}, {"Y", Int}, {"K", Int},
-                        {"INDIRIMYAZI", Str, 30}, {"INDIRIM", Dbl}, {"NETFIYAT", Dbl}, {"KDVDAHIL", Dbl},
-                        {"IND1", Dbl}, {"IND2", Dbl}, {"IND3", Dbl}, {"IND4", Dbl}});
+    explicit StokTablosu(bool durumSayi) : t_(makeTable<StokSatiri>(kStokKolonlari)), durumSayi_(durumSayi) {
+        const SK &durum = kStokKolonlari[0];
+        if (durumSayi) t_.columns[0] = wire::Column(columnInfo(durum.name, Int, durum.size));
     }
 
     void satirlar(QSqlQuery &q, const std::array<double, 4> &cariOran) {
@@ -49,59 +107,24 @@ public:
     const wire::Table &tablo() const { return t_; }
 
 private:
-    void text(std::size_t col, const QVariant &v) {
-        const QByteArray u = v.toString().toUtf8();
-        t_.columns[col].appendText(std::string_view(u.constData(), std::size_t(u.size())));
-    }
-
-    void satir(QSqlQuery &q, const std::array<double, 4> &cariOran) {
-        auto &c = t_.columns;
-        const StokDurumu d{q.value(22).toDouble(), q.value(23).toDouble(), q.value(24).toDouble(),
-                           q.value(25).toInt() != 0, q.value(26).toInt() != 0, q.value(27).toInt() != 0};
-        const double liste = q.value(19).toDouble(), kamp = q.value(20).toDouble(), kdv = q.value(18).toDouble();
+    void satir(const QSqlQuery &q, const std::array<double, 4> &cariOran) {
+        const double kamp = q.value(20).toDouble();
         const bool kampanyali = kamp > 0;
-        // A campaign price is already the customer's net price.
-        const std::array<double, 4> oran = kampanyali ? std::array<double, 4>{0, 0, 0, 0} : cariOran;
-        const double fiyat = kampanyali ? kamp : liste;
-        const double net = netHesapla(fiyat, oran).net;
-        if (durumSayi_) c[0].appendInt(durumKodu(d));
-        else c[0].appendText(stokListesiDurumu(d));
-        c[1].appendText(d.miktar > 0 ? "VAR" : "YOK");
-        text(2, q.value(8));
-        text(3, q.value(9));
-        text(4, q.value(10));
-        text(5, q.value(1));
-        text(6, q.value(2));
-        text(7, q.value(11));
-        c[8].appendInt(q.value(0).toLongLong());
-        text(9, q.value(4));
-        text(10, q.value(5));
-        c[11].appendInt(q.value(28).toInt());
-        text(12, q.value(1));
-        text(13, q.value(3));
-        text(14, q.value(6));
-        text(15, q.value(12));
-        text(16, q.value(13));
-        text(17, q.value(14));
-        text(18, q.value(15));
-        text(19, q.value(16));
-        text(20, q.value(17));
-        c[21].appendReal(d.miktar);
-        text(22, q.value(7));
-        c[23].appendReal(kdv);
-        c[24].appendReal(q.value(29).toDouble());
-        c[25].appendReal(d.yolda);
-        c[26].appendReal(liste);
-        c[27].appendReal(kamp);
-        c[28].appendReal(liste);
-        c[29].appendReal(fiyat);
-        c[30].appendInt(q.value(21).toInt());
-        c[31].appendInt(kampanyali ? 1 : 0);
-        text(32, kampanyali ? QStringLiteral("Net") : indirimYazi(oran));
-        c[33].appendReal(fiyat > 0 ? round2(100.0 * (1.0 - net / fiyat)) : 0.0);
-        c[34].appendReal(net);
-        c[35].appendReal(round2(net * (1.0 + kdv / 100.0)));
-        for (std::size_t i = 0; i < 4; ++i) c[36 + i].appendReal(oran[i]);
+        StokSatiri r{q,
+                     durumSayi_,
+                     {q.value(22).toDouble(), q.value(23).toDouble(), q.value(24).toDouble(), q.value(25).toInt() != 0,
+                      q.value(26).toInt() != 0, q.value(27).toInt() != 0},
+                     q.value(19).toDouble(),
+                     kamp,
+                     q.value(18).toDouble(),
+                     kampanyali,
+                     // A campaign price is already the customer's net price.
+                     kampanyali ? std::array<double, 4>{0, 0, 0, 0} : cariOran,
+                     0,
+                     0};
+        r.fiyat = kampanyali ? kamp : r.liste;
+        r.net = netHesapla(r.fiyat, r.oran).net;
+        satirEkle<StokSatiri>(t_, kStokKolonlari, r);
     }
 
     wire::Table t_;
