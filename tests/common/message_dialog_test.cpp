@@ -1,3 +1,4 @@
+#include "support/message_capture.h"
 #include "support/test_application.h"
 #include "client/common/message_dialog.h"
 
@@ -22,7 +23,17 @@ TEST(MesajGoster, GercekSoruKutusuHayirOdakliEnterYediDoner)
     QString baslik, odakYazisi, metin;
     QStringList dugmeler;
     int yaziBoyu = 0;
-    QTimer::singleShot(0, [&] {
+    // Should the answer below not come, a failure closes whatever modal window is open
+    // after a few seconds, so that the test fails instead of waiting forever.
+    QTimer bekci;
+    bekci.setSingleShot(true);
+    QObject::connect(&bekci, &QTimer::timeout, [] {
+        ADD_FAILURE() << "the question box was still open";
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            d->reject();
+    });
+    bekci.start(10000);
+    QTimer::singleShot(0, &bekci, [&] {
         auto *kutu = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         ASSERT_NE(kutu, nullptr);
         EXPECT_TRUE(QTest::qWaitForWindowActive(kutu));
@@ -37,6 +48,7 @@ TEST(MesajGoster, GercekSoruKutusuHayirOdakliEnterYediDoner)
         QTest::keyClick(odak ? odak : kutu, Qt::Key_Return);
     });
     int sonuc = MesajGoster("Programdan Çıkmak İstiyor musunuz ?", Soru, DugmeEvet | DugmeHayir, 1);
+    bekci.stop();
     EXPECT_EQ(sonuc, 7);
     EXPECT_EQ(baslik, "Soru");
     EXPECT_EQ(metin, "Programdan Çıkmak İstiyor musunuz ?");
@@ -94,12 +106,12 @@ TEST(GenelHataMesaji, UygulamaBasligiAltindaHataMetni)
     uygulama();
     QApplication::setApplicationDisplayName("Orvel Yedek Parça B2B");
     MesajIstegi alinan;
-    auto eski = MesajSunucuAyarla([&](const MesajIstegi &i) {
-        alinan = i;
-        return 1;
-    });
-    GenelHataMesaji("Bağlantı koptu");
-    MesajSunucuAyarla(eski);
+    {
+        test::MesajYakalama yakalama;
+        GenelHataMesaji("Bağlantı koptu");
+        ASSERT_EQ(yakalama.istekler.size(), 1u);
+        alinan = yakalama.istekler[0];
+    }
     EXPECT_EQ(alinan.bicim, MesajIstegi::GenelHata);
     EXPECT_EQ(alinan.metin, "Bağlantı koptu");
     std::unique_ptr<QMessageBox> kutu(MesajKutusuOlustur(alinan));

@@ -141,8 +141,7 @@ protected:
         QSignalSpy uyari(sayfa.get(), &BasketPage::uyariYazildi);
         sayfa->ssepetShow();
         ASSERT_TRUE(bitti.wait(20000));
-        if (uyari.isEmpty())
-            ASSERT_TRUE(uyari.wait(20000));
+        ASSERT_TRUE(!uyari.isEmpty() || uyari.wait(20000));
     }
 
     // The basket as the server holds it now, over a connection of its own.
@@ -340,8 +339,10 @@ TEST_P(SatirDegistirTest, SecSutunuIsaretiCevirirDigerleriDuzenler)
     kopya.load(wire::Table(sepet.sepet.table()));
     const double beklenen = SepetHesapla(kopya, ToplamTuru::Sepet).GenelToplam;
     EXPECT_EQ(sayfa->geneltoplaml->text(), bicim(beklenen));
-    if (c.once.isValid() && c.once.toInt() != c.sonra)
-        EXPECT_NE(sayfa->geneltoplaml->text(), onceToplam);
+    // ... and change exactly when the line's selection does (an empty flag is not selected).
+    const bool seciliydi = c.once.isValid() && c.once.toInt() == 1;
+    EXPECT_EQ(sayfa->geneltoplaml->text() != onceToplam, seciliydi != (c.sonra == 1))
+        << qPrintable(onceToplam) << " -> " << qPrintable(sayfa->geneltoplaml->text());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -75,9 +75,10 @@ TEST_F(GercekSunucu, LoginRecordTablesTextsAndStreams)
     EXPECT_GT(kayit->CARINO(), 0);
     EXPECT_FALSE(kayit->ADI().isEmpty());
 
+    // An unknown workstation still gets a record, with Varmi false.
     const std::optional<TSonucBilgisi> yabanci = p.BuyukGetir("BILINMEYEN-ISTASYON");
-    if (yabanci)
-        EXPECT_FALSE(yabanci->Varmi());
+    ASSERT_TRUE(yabanci.has_value());
+    EXPECT_FALSE(yabanci->Varmi());
 
     const wire::Table stok = p.StokAraGetirOrvelOto("a", *kayit);
     EXPECT_GE(stok.indexOf("STOK_STOKNO"), 0);
