@@ -1,4 +1,6 @@
+#include "support/message_capture.h"
 #include "support/test_application.h"
+#include "support/wait.h"
 #include "client/common/background_task.h"
 #include "client/common/message_dialog.h"
 #include "client/common/program_exit.h"
@@ -21,17 +23,7 @@ namespace {
 
 Uygulama &uygulama() { return test::TestUygulamasi<Uygulama>("test_gorev"); }
 
-bool bekle(const std::function<bool()> &kosul, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!kosul()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using test::bekle;
 
 // Records what reaches the message presenter, in order, into a shared log.
 class GorevTest : public ::testing::Test {
@@ -40,16 +32,11 @@ protected:
     {
         uygulama();
         QCoreApplication::setApplicationName("orvel-test");
-        eski = MesajSunucuAyarla([this](const MesajIstegi &i) {
-            kaydet(QString("mesaj:%1:%2:%3").arg(int(i.bicim)).arg(i.tip).arg(i.metin));
-            return int(SonucTamam);
-        });
     }
     void TearDown() override
     {
         GorevHavuzu().waitForDone();
         QCoreApplication::processEvents();
-        MesajSunucuAyarla(eski);
     }
     void kaydet(const QString &s)
     {
@@ -64,7 +51,10 @@ protected:
 
     std::mutex kilit;
     QStringList gunluk;
-    MesajSunucu eski;
+    test::MesajYakalama mesajlar{[this](const MesajIstegi &i) {
+        kaydet(QString("mesaj:%1:%2:%3").arg(int(i.bicim)).arg(i.tip).arg(i.metin));
+        return int(SonucTamam);
+    }};
 };
 
 const QString genelHata = QString::number(int(MesajIstegi::GenelHata));

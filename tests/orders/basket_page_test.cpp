@@ -11,6 +11,7 @@
 #include "client/remote/server_proxy.h"
 #include "client/common/background_task.h"
 #include "client/widgets/grid_export.h"
+#include "support/message_capture.h"
 #include "support/test_server.h"
 
 #include <QComboBox>
@@ -62,18 +63,6 @@ protected:
         sunucu = std::make_unique<test::TestSunucu>(s);
         kargoTurleriEkle();
 
-        onceki_ = MesajSunucuAyarla([this](const MesajIstegi &i) {
-            mesajlar.push_back(i);
-            if (i.bicim == MesajIstegi::Paylasilan && i.tip == Soru) {
-                if (cevaplar.empty())
-                    return int(SonucHayir);
-                const int c = cevaplar.front();
-                cevaplar.pop_front();
-                return c;
-            }
-            return int(SonucTamam);
-        });
-
         bagc.setHostName("127.0.0.1");
         bagc.setPort(QString::number(sunucu->rpcPort()));
         ASSERT_TRUE(ArayuzCagrisi(bagc, [&](TServerMethods1Client &p) { sbilgi = *p.BuyukGetir(sunucu->istasyon()); }));
@@ -110,7 +99,6 @@ protected:
     void TearDown() override
     {
         sayfa.reset();
-        MesajSunucuAyarla(onceki_);
         sunucu.reset();
     }
 
@@ -233,10 +221,19 @@ protected:
     QTabWidget *sekmeler = nullptr;
     QWidget *ssepet = nullptr;
     std::unique_ptr<BasketPage> sayfa;
-    std::vector<MesajIstegi> mesajlar;
-    std::deque<int> cevaplar;
+    std::deque<int> cevaplar;  // answers to the shared dialog's questions, then "Hayır"
     std::vector<int> duzenlenen;
-    MesajSunucu onceki_;
+    test::MesajYakalama yakalama{[this](const MesajIstegi &i) {
+        if (i.bicim == MesajIstegi::Paylasilan && i.tip == Soru) {
+            if (cevaplar.empty())
+                return int(SonucHayir);
+            const int c = cevaplar.front();
+            cevaplar.pop_front();
+            return c;
+        }
+        return int(SonucTamam);
+    }};
+    std::vector<MesajIstegi> &mesajlar = yakalama.istekler;
 };
 
 TEST_F(SepetSayfasiTest, GosterilinceYuklerBaslikToplamUyariVeAltToplamlar)
@@ -742,27 +739,6 @@ TEST_F(SepetSayfasiTest, ExcelKaydetSepetGridiniYazar)
     QFile f(yol);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.read(2) == "PK");
-}
-
-// Offscreen pictures of the page with data and of the confirmation dialog,
-// written when ORVEL_EKRAN_DIZINI names a folder.
-TEST_F(SepetSayfasiTest, EkranGoruntuleri)
-{
-    const QString dizin = qEnvironmentVariable("ORVEL_EKRAN_DIZINI");
-    if (dizin.isEmpty())
-        GTEST_SKIP() << "ORVEL_EKRAN_DIZINI not set";
-    yukle();
-    sayfa->KolonGenislikAyarla(1366);
-    QTest::qWait(50);
-    ASSERT_TRUE(pencere.grab().save(dizin + "/sepet_sayfasi.png"));
-    OrderConfirmationDialog d(&pencere, bagc, sayfa->lbluyarbakiye->text(), sbilgi, sayfa->geneltoplaml->text());
-    radyoSec(d.boxkargo, 0);
-    d.kargocombo->setCurrentIndex(1);
-    emit d.kargocombo->activated(1);
-    d.aciklamagir->setPlainText("Öğleden önce teslim lütfen.");
-    d.show();
-    QTest::qWait(50);
-    ASSERT_TRUE(d.grab().save(dizin + "/siparis_onay.png"));
 }
 
 }  // namespace

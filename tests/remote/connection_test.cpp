@@ -1,6 +1,7 @@
 // The connection, BaglantiAc's retries and the two call frames, on real sockets.
 #include "client/common/message_dialog.h"
 #include "client/remote/server_proxy.h"
+#include "support/message_capture.h"
 #include "support/scripted_server.h"
 
 #include <gtest/gtest.h>
@@ -23,17 +24,10 @@ class BaglantiTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        eskiSunucu_ = MesajSunucuAyarla([this](const MesajIstegi &istek) {
-            mesajlar.push_back(istek);
-            if (mesajGeldi)
-                mesajGeldi(istek);
-            return static_cast<int>(SonucTamam);
-        });
         eskiBekleme_ = BaglantiAcBeklemesiAyarla(5ms);
     }
     void TearDown() override
     {
-        MesajSunucuAyarla(eskiSunucu_);
         BaglantiAcBeklemesiAyarla(eskiBekleme_);
     }
 
@@ -52,11 +46,15 @@ protected:
         return n;
     }
 
-    std::vector<MesajIstegi> mesajlar;
     std::function<void(const MesajIstegi &)> mesajGeldi;
+    test::MesajYakalama yakalama{[this](const MesajIstegi &istek) {
+        if (mesajGeldi)
+            mesajGeldi(istek);
+        return static_cast<int>(SonucTamam);
+    }};
+    std::vector<MesajIstegi> &mesajlar = yakalama.istekler;
 
 private:
-    MesajSunucu eskiSunucu_;
     std::chrono::milliseconds eskiBekleme_{};
 };
 

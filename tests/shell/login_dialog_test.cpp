@@ -8,6 +8,7 @@
 #include "client/remote/connection.h"
 #include "client/shell/update_download_dialog.h"
 #include "client/shell/login_dialog.h"
+#include "support/message_capture.h"
 #include "support/qt_print.h"
 #include "support/test_server.h"
 
@@ -78,15 +79,10 @@ protected:
 
     void SetUp() override
     {
-        eskiSunucu_ = MesajSunucuAyarla([this](const MesajIstegi &i) {
-            kayit_.mesajlar << i.metin;
-            return SonucTamam;
-        });
         eskiSon_ = ProgramSonuAyarla([this] { ++kayit_.bitis; });
     }
     void TearDown() override
     {
-        MesajSunucuAyarla(eskiSunucu_);
         ProgramSonuAyarla(eskiSon_);
     }
 
@@ -128,7 +124,10 @@ protected:
     QTemporaryDir dizin_;
     Baglanti bagc_;
     TSonucBilgisi bilgi_;
-    MesajSunucu eskiSunucu_;
+    test::MesajYakalama yakalama_{[this](const MesajIstegi &i) {
+        kayit_.mesajlar << i.metin;
+        return int(SonucTamam);
+    }};
     std::function<void()> eskiSon_;
 };
 

@@ -3,6 +3,7 @@
 #include "client/widgets/grid_export.h"
 #include "client/widgets/grid.h"
 #include "client/widgets/grid_model.h"
+#include "support/message_capture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -446,16 +447,20 @@ TEST_F(GridTest, ExcelKaydetNamesCancelsAndReportsFailures)
 
     QTemporaryDir dir;
     QStringList messages;
-    MesajSunucuAyarla([&](const MesajIstegi &m) {
+    test::MesajYakalama yakalama([&](const MesajIstegi &m) {
         messages << m.metin;
         return int(SonucTamam);
     });
     QString answer;
     QString filterSeen;
-    KayitDosyasiSorucuAyarla([&](QWidget *, const QString &filter) {
+    // The real file dialog comes back also when an assertion below ends the test.
+    struct SorucuGeriAl {
+        KayitDosyasiSorucu onceki;
+        ~SorucuGeriAl() { KayitDosyasiSorucuAyarla(std::move(onceki)); }
+    } sorucuGeriAl{KayitDosyasiSorucuAyarla([&](QWidget *, const QString &filter) {
         filterSeen = filter;
         return answer;
-    });
+    })};
 
     answer.clear();  // cancelled
     EXPECT_FALSE(ExcelKaydet(grid));
@@ -473,9 +478,6 @@ TEST_F(GridTest, ExcelKaydetNamesCancelsAndReportsFailures)
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains(dir.filePath("yok/klasor/sepet.xlsx"))) << messages[0].toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath("yok/klasor/sepet.xlsx")));
-
-    KayitDosyasiSorucuAyarla({});
-    MesajSunucuAyarla({});
 }
 
 // ---- detach / attach ----
