@@ -56,4 +56,22 @@ QString kullaniciListesi(Db &db) {
     return out;
 }
 
+int aramaKelimesiEkle(Db &db, const QString &kelime, int ilk, int son) {
+    const QString eklenen = kelimeler(kelime, false).join(u' ');  // indexed as the item's own words are
+    if (eklenen.isEmpty()) throw DbError("Arama kelimesi boş olamaz");
+    if (ilk < 1 || son < ilk) throw DbError("Stok numarası aralığı geçersiz");
+    Transaction tx(db);
+    QSqlQuery &say = db.run("SELECT COUNT(*) FROM stok WHERE stokno BETWEEN ? AND ?", {ilk, son});
+    say.next();
+    const int n = say.value(0).toInt();
+    say.finish();
+    if (db.postgres())
+        db.run("UPDATE stok_ara SET metin = metin || to_tsvector('simple', ?) WHERE stokno BETWEEN ? AND ?",
+               {eklenen, ilk, son});
+    else
+        db.run("UPDATE stok_ara SET metin = metin || ' ' || ? WHERE rowid BETWEEN ? AND ?", {eklenen, ilk, son});
+    tx.commit();
+    return n;
+}
+
 }  // namespace orvel::server

@@ -17,5 +17,8 @@ int kullaniciEkle(Db &db, const YeniKullanici &k);  // returns its number
 void istasyonBagla(Db &db, const QString &bilgisayarId, const QString &kullaniciAdi);
 bool istasyonCoz(Db &db, const QString &bilgisayarId);
 QString kullaniciListesi(Db &db);
+// Adds a search word to the items numbered ilk to son (an alias dealers search
+// by); returns how many items got it.
+int aramaKelimesiEkle(Db &db, const QString &kelime, int ilk, int son);
 
 }  // namespace orvel::server

@@ -55,6 +55,10 @@ Usage:
   orvel-server bind --database ... --workstation ID --user NAME
       Binds a computer id to a user (replaces an earlier binding of that id).
   orvel-server unbind --database ... --workstation ID
+
+  orvel-server keyword-add --database ... --word WORD --from STOKNO [--to STOKNO]
+      Adds a search word to the items numbered FROM to TO (default: FROM only),
+      so that a search for it finds them.
 )";
 
 using Options = std::map<std::string, std::string>;
@@ -203,6 +207,9 @@ int run(const std::string &cmd, const Options &o) {
             return 1;
         }
         std::printf("unbound\n");
+    } else if (cmd == "keyword-add") {
+        const int from = number(o, "from", 0);
+        std::printf("%d items\n", aramaKelimesiEkle(db, text(o, "word"), from, number(o, "to", from)));
     } else {
         std::fprintf(stderr, "orvel-server: unknown command %s (see --help)\n", cmd.c_str());
         return 2;

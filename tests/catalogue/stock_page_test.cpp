@@ -13,6 +13,7 @@
 #include "client/orders/order_lines_dialog.h"
 #include "client/remote/server_proxy.h"
 #include "support/scripted_server.h"
+#include "support/message_capture.h"
 #include "support/test_server.h"
 
 #include <QApplication>
@@ -69,14 +70,6 @@ PictureList durumListesi()
     return l;
 }
 
-// Saves a picture of a window when ORVEL_EKRAN_GORUNTUSU names a folder.
-void goruntuKaydet(QWidget *w, const char *ad)
-{
-    const QString dizin = qEnvironmentVariable("ORVEL_EKRAN_GORUNTUSU");
-    if (!dizin.isEmpty())
-        w->grab().save(QDir(dizin).filePath(QString::fromLatin1(ad) + QStringLiteral(".png")));
-}
-
 // Runs `is` once on the first modal window of type T that opens within the
 // time limit; false when none opened.
 template <class T>
@@ -125,10 +118,6 @@ protected:
         vt.setDatabaseName(sunucu->veritabani());
         ASSERT_TRUE(vt.open());
 
-        onceki_ = MesajSunucuAyarla([this](const MesajIstegi &i) {
-            mesajlar.push_back(i);
-            return int(SonucTamam);
-        });
         bagc.setHostName("127.0.0.1");
         bagc.setPort(QString::number(sunucu->rpcPort()));
         girisYap(sunucu->istasyon());
@@ -169,7 +158,6 @@ protected:
         GorevHavuzu().waitForDone(20000);
         sayfa.reset();
         ekleme.reset();
-        MesajSunucuAyarla(onceki_);
         vt.close();
         vt = QSqlDatabase();
         QSqlDatabase::removeDatabase("stoktest");
@@ -206,10 +194,8 @@ protected:
     // Gives 'ELLIYEDI' to exactly 57 items, so that searching it answers 57 rows.
     void ellliYediKalem()
     {
-        QSqlQuery q(vt);
-        ASSERT_TRUE(q.exec("UPDATE stok_ara SET metin = metin || ' ELLIYEDI' "
-                       "WHERE rowid IN (SELECT stokno FROM stok ORDER BY stokno LIMIT 57)"))
-        << q.lastError().text().toStdString();
+        sunucu->calistir({"keyword-add", "--database", sunucu->veritabani(), "--word", "ELLIYEDI", "--from", "1",
+                          "--to", "57"});
     }
 
     // Searches an item by its barcode and focuses its row.
@@ -241,10 +227,8 @@ protected:
     QWidget *sstoklistesi = nullptr, *diger = nullptr;
     std::unique_ptr<BasketLineEditor> ekleme;
     std::unique_ptr<StockPage> sayfa;
-    std::vector<MesajIstegi> mesajlar;
-
-private:
-    MesajSunucu onceki_;
+    test::MesajYakalama yakalama;
+    std::vector<MesajIstegi> &mesajlar = yakalama.istekler;
 };
 
 // Key presses carrying characters, as a keyboard layout with Turkish letters sends them.
@@ -362,7 +346,6 @@ TEST_F(StokSayfasiTest, WidthRuleSwitchesThePriceColumnsAbove1152)
     EXPECT_EQ(g.columnWidth(u"Fiyat Bilgisi"), 150);
     EXPECT_EQ(g.columnWidth(u"OEM1"), 80);
     EXPECT_EQ(g.view()->verticalHeader()->defaultSectionSize(), 100);
-    goruntuKaydet(&pencere, "stok_listesi_dar");
 
     pencere.resize(1153, 800);
     QTest::qWait(50);
@@ -370,7 +353,6 @@ TEST_F(StokSayfasiTest, WidthRuleSwitchesThePriceColumnsAbove1152)
         EXPECT_TRUE(g.isColumnShown(f)) << QString::fromUtf16(f).toStdString();
     EXPECT_FALSE(g.isColumnShown(u"Fiyat Bilgisi"));
     EXPECT_EQ(g.view()->verticalHeader()->defaultSectionSize(), 60);
-    goruntuKaydet(&pencere, "stok_listesi_genis");
     // Visible weights: DURUM 1, DEPO2 1, BARKOD 2, ADI 3, RESIM 1, MARKA 2, MODEL 2,
     // OZELKOD 2, LISTEFIYAT1 2, KAMPFIYAT 2, Y 1, K 1, INDIRIMYAZI 2, NETFIYAT 2, KDVDAHIL 3,
     // and the OEM1 the user showed, 2.
@@ -528,7 +510,6 @@ TEST_F(StokSayfasiTest, DialogShowsTheServerPictureAndTheWebPictureOverIt)
         QSignalSpy geldi(d.AsyncResim1, &WebPicture::indirmeBitti);
         // The download may have ended before this check runs.
         webResmi = !d.AsyncResim1->resim().isNull() || (geldi.wait(10000) && geldi.first().first().toBool());
-        goruntuKaydet(&d, "sepete_ekle");
         d.ParcaliTus2->click();
     });
     sayfa->cxGrid1DBTableView1DblClick();
@@ -561,7 +542,6 @@ TEST_F(StokSayfasiTest, MovementsWindowListsTheItemsMovements)
         tarihBasligi = g.columns()[g.columnIndex(u"TARIH")].title();
         sayac = g.footerText(u"MIKTAR");
         barkodGizli = !g.isColumnShown(u"BARKOD");
-        goruntuKaydet(&h, "stok_hareketleri");
         h.Button1->click();
     });
     sayfa->StokHareketleri1->trigger();
@@ -618,7 +598,6 @@ TEST_F(StokSayfasiTest, OrderLinesOfTheFocusedItem)
         durumGorunur = t.cxGrid1->isColumnShown(u"DURUM");
         eldekiGorunur = t.cxGrid1->isColumnShown(u"ELDEKI");
         yer = t.geometry();
-        goruntuKaydet(&t, "siparis_hareketleri");
         t.Button1->click();
     });
     sayfa->SiparisleriGoster1->trigger();
@@ -672,11 +651,8 @@ TEST(StokAramaCevabi, UntrimmedTextIsSentAndAnAnswerWithoutIND1Fails)
                          R"("STOK_STOKNO":[7,8]}]})"};
         return {404, R"({"error":"unknown"})"};
     });
-    std::vector<MesajIstegi> mesajlar;
-    MesajSunucu onceki = MesajSunucuAyarla([&](const MesajIstegi &i) {
-        mesajlar.push_back(i);
-        return int(SonucTamam);
-    });
+    test::MesajYakalama yakalama;
+    const std::vector<MesajIstegi> &mesajlar = yakalama.istekler;
     Baglanti bagc;
     bagc.setHostName("127.0.0.1");
     bagc.setPort(QString::number(deneme.port()));
@@ -713,7 +689,6 @@ TEST(StokAramaCevabi, UntrimmedTextIsSentAndAnAnswerWithoutIND1Fails)
     ASSERT_EQ(mesajlar.size(), 1u);
     EXPECT_EQ(mesajlar[0].metin, kKurulamiyor);
     EXPECT_EQ(mesajlar[0].tip, Hata);
-    MesajSunucuAyarla(onceki);
 }
 
 }  // namespace

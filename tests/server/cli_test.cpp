@@ -2,6 +2,9 @@
 // a served database then answers.
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <numeric>
+#include <vector>
 
 #include "server_fixture.h"
 
@@ -27,7 +30,7 @@ TEST(Cli, AdministrationCommands) {
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("ORVEL_SERVER_BIN"));
     const Ran help = komut({QStringLiteral("--help")});
     EXPECT_EQ(help.code, 0);
-    for (const char *word : {"serve", "demo", "user-add", "bind", "unbind", "--web-port", "--installer"})
+    for (const char *word : {"serve", "demo", "user-add", "bind", "unbind", "keyword-add", "--web-port", "--installer"})
         EXPECT_TRUE(help.out.contains(QLatin1String(word))) << word;
     EXPECT_NE(komut({QStringLiteral("yok-boyle")}).code, 0);
     EXPECT_NE(komut({QStringLiteral("serve")}).code, 0);  // --database is required
@@ -80,3 +83,43 @@ TEST(Cli, AdministrationCommands) {
     EXPECT_TRUE(serve.waitForFinished(10000));
     EXPECT_EQ(serve.exitCode(), 0);
 }
+
+// keyword-add on a database being served, for both stores: the word, folded as the
+// items' own words are, finds exactly the items of the range at once.
+class KeywordCli : public ServerTest {
+protected:
+    std::vector<int> found(const QString &text) {
+        const TableView v = server().table(QStringLiteral("StokAraGetirOrvelOto"), {text, server().session()});
+        std::vector<int> no;
+        for (int r = 0; r < v.rows(); ++r) no.push_back(v.at(QStringLiteral("STOK_STOKNO"), r).toInt());
+        std::sort(no.begin(), no.end());
+        return no;
+    }
+    Ran keywordAdd(const QStringList &args) {
+        return komut(QStringList{"keyword-add", "--database", server().databaseUrl} + args);
+    }
+};
+
+TEST_P(KeywordCli, AddsASearchWordToARangeOfItems) {
+    EXPECT_TRUE(found(QStringLiteral("KIRKYEDI")).empty());
+    const Ran r = keywordAdd({"--word", "Kırkyedi", "--from", "11", "--to", "57"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.trimmed(), QStringLiteral("47 items"));
+    std::vector<int> range(47);
+    std::iota(range.begin(), range.end(), 11);
+    EXPECT_EQ(found(QStringLiteral("KIRKYEDI")), range);
+    EXPECT_EQ(found(QStringLiteral("kırkyedi")), range);
+
+    // One item; its own words still find it.
+    ASSERT_EQ(keywordAdd({"--word", "TEKKALEM", "--from", "5"}).out.trimmed(), QStringLiteral("1 items"));
+    EXPECT_EQ(found(QStringLiteral("TEKKALEM")), std::vector<int>{5});
+    EXPECT_EQ(found(QStringLiteral("TEKKALEM KIRKYEDI")), std::vector<int>{});
+
+    for (const QStringList &bad : {QStringList{"--word", "  ", "--from", "1"}, QStringList{"--word", "X", "--from", "0"},
+                                   QStringList{"--word", "X", "--from", "9", "--to", "8"}, QStringList{"--from", "1"}}) {
+        SCOPED_TRACE(bad.join(u' ').toStdString());
+        EXPECT_NE(keywordAdd(bad).code, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, KeywordCli, ::testing::Values("sqlite", "postgresql"), backendName);
