@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Starts (once) a throwaway local PostgreSQL cluster for the server tests and
 # prints its connection URL. As root the cluster runs as the postgres user.
+#   scripts/pg.sh           start unless running, print the URL
+#   scripts/pg.sh status    exit status 0 when the cluster runs
+#   scripts/pg.sh stop      stop the cluster (its files stay for the next start)
 set -euo pipefail
+MODE=${1:-start}
 DIR=${ORVEL_PG_DIR:-/tmp/orvel-pg}
 BIN=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
 [ -n "$BIN" ] || { echo "PostgreSQL is not installed" >&2; exit 1; }
@@ -12,10 +16,17 @@ else
   as_pg() { "$@"; }
   OWNER=$(id -un)
 fi
+running() { [ -f "$DIR/port" ] && as_pg "$BIN/pg_ctl" -D "$DIR/data" status >/dev/null 2>&1; }
+case "$MODE" in
+  status) running; exit ;;
+  stop) if running; then as_pg "$BIN/pg_ctl" -D "$DIR/data" -m fast -w stop >/dev/null; fi; exit 0 ;;
+  start) ;;
+  *) echo "usage: $0 [status|stop]" >&2; exit 2 ;;
+esac
 mkdir -p "$DIR"
 chown "$OWNER" "$DIR"
 chmod 700 "$DIR"
-if [ -f "$DIR/port" ] && as_pg "$BIN/pg_ctl" -D "$DIR/data" status >/dev/null 2>&1; then
+if running; then
   PORT=$(cat "$DIR/port")
 else
   PORT=55432
