@@ -73,17 +73,22 @@ shot() {
 }
 window() { xdotool search --sync --onlyvisible --name "$1" | head -1; }
 fail() {
-  echo "$1; the client said:" >&2
+  import -window root "$OUT/hata.png" || true
+  echo "$1 (the screen: $OUT/hata.png); the client said:" >&2
   cat "$WORK/client.log" >&2
   exit 1
 }
 
-LOGIN=$(timeout 60 bash -c "$(declare -f window); window '^Giriş$'") || fail "no login window"
+LOGIN=$(timeout 60 bash -c "$(declare -f window); window '^Giriş'") || fail "no login window"
 shot giris
 xdotool windowactivate --sync "$LOGIN"
+# The dialog opens without focus in the name field: click into it (its place in
+# the fixed login layout), then Enter moves on to the password.
+xdotool mousemove --window "$LOGIN" 243 426 click 1
 xdotool type --delay 50 DEMO
 xdotool key Return
 xdotool type --delay 50 1234
+shot giris_dolu 0.5
 xdotool key Return
 
 MAIN=$(timeout 60 bash -c "$(declare -f window); window '^Orvel Yedek Parça B2B Programı'") || fail "no main window after the login"
