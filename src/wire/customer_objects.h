@@ -1,5 +1,5 @@
 #pragma once
-// Transfer objects of unit "mobilstokunit": customer account details and the
+// Transfer objects whose wire type is "mobilstokunit.<Class>": customer account details and the
 // opening-screen / announcement entries. Each class declares its fields once, in
 // wire order, in its list macro (see ORVEL_ALANLAR in objectform.h).
 #include "wire/objectform.h"

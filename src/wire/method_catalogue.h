@@ -20,7 +20,7 @@ namespace orvel::wire {
 struct Param {
     const char *name;
     Kind kind;
-    const char *className = nullptr;  // object kinds: "unit.Class"
+    const char *className = nullptr;  // object kinds: "prefix.Class"
 };
 
 struct Method {
@@ -28,7 +28,7 @@ struct Method {
     std::vector<Param> inputs;
     std::vector<Param> outs;  // Int64 sizes of the stream methods
     Kind result = Kind::None;
-    const char *resultClass = nullptr;  // object results: "unit.Class"
+    const char *resultClass = nullptr;  // object results: "prefix.Class"
 
     Param resultParam() const { return {"result", result, resultClass}; }
     // Values in "result": the out parameters, then the function result if any.

@@ -1,6 +1,6 @@
 #pragma once
 // The object form of transfer objects:
-//   {"type":"unit.Class","id":1,"fields":{"FName":value,...}}
+//   {"type":"prefix.Class","id":1,"fields":{"FName":value,...}}
 // A class takes part by declaring `static constexpr const char *tipAdi` and a static
 // template `alanlar(self, visitor)` that hands each field to the visitor in
 // declaration order, with its wire name. Writing and reading are then generic.

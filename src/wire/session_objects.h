@@ -1,5 +1,5 @@
 #pragma once
-// Transfer objects of unit "baglantiu": the session record and two order-related
+// Transfer objects whose wire type is "baglantiu.<Class>": the session record and two order-related
 // answers. Plain values: copies are independent. Each class declares its fields
 // once, in wire order, in its list macro (see ORVEL_ALANLAR in objectform.h).
 #include "wire/objectform.h"
