@@ -3,7 +3,7 @@
 #include <QSqlQuery>
 
 #include "documents.h"
-#include "fold.h"
+#include "rules/rounding.h"
 #include "lines.h"
 
 namespace orvel::server {
@@ -20,7 +20,7 @@ void CariEkstreVer(Call &c) {
     auto &col = t.columns;
     while (q.next()) {
         const double borc = q.value(4).toDouble(), alacak = q.value(5).toDouble();
-        bakiye = round2(bakiye + borc - alacak);
+        bakiye = rules::IkiHaneYuvarla(bakiye + borc - alacak);
         for (int i = 0; i < 4; ++i) appendValue(col[std::size_t(i)], q.value(i));
         col[4].appendReal(borc);
         col[5].appendReal(alacak);
@@ -41,7 +41,7 @@ double vadesiGecmis(Db &db, int carino) {
     QSqlQuery &q = db.run("SELECT COALESCE(SUM(CASE WHEN tarih <= ? THEN borc ELSE 0 END), 0), COALESCE(SUM(alacak), 0) "
                           "FROM cari_hareket WHERE carino = ?",
                           {sinir, carino});
-    return q.next() ? round2(q.value(0).toDouble() - q.value(1).toDouble()) : 0.0;
+    return q.next() ? rules::IkiHaneYuvarla(q.value(0).toDouble() - q.value(1).toDouble()) : 0.0;
 }
 
 void CariVadeGunGecmismiBul(Call &c) {
@@ -62,8 +62,8 @@ void CariVadeGunGecmismiBul(Call &c) {
 struct FaturaSatiri {
     SatirHesap h;
     double masraf = 0;
-    double net() const { return round2(h.net + masraf); }
-    double vergi(double kdv) const { return round2(net() * kdv / 100.0); }
+    double net() const { return rules::IkiHaneYuvarla(h.net + masraf); }
+    double vergi(double kdv) const { return rules::IkiHaneYuvarla(net() * kdv / 100.0); }
 };
 
 void FaturaGetir(Call &c) {
@@ -112,7 +112,7 @@ void FaturaGetir(Call &c) {
         col[38].appendReal(0);
         col[39].appendReal(0);
         col[40].appendText("00:00:00");
-        col[41].appendReal(miktar != 0 ? round2(f.net() / miktar) : 0.0);
+        col[41].appendReal(miktar != 0 ? rules::IkiHaneYuvarla(f.net() / miktar) : 0.0);
         col[42].appendReal(0);
         col[43].appendReal(f.net());
         col[44].appendReal(0);
@@ -147,12 +147,12 @@ void FaturaAltGetir(Call &c) {
         const FaturaSatiri f{satirHesapla(q.value(0).toDouble(), q.value(1).toDouble(), kdv,
                                           {q.value(3).toDouble(), q.value(4).toDouble(), 0, 0}),
                              q.value(5).toDouble()};
-        toplam = round2(toplam + f.h.tutar);
-        indirim = round2(indirim + f.h.indirimTutar);
-        masraf = round2(masraf + f.masraf);
-        kdvTutar = round2(kdvTutar + f.vergi(kdv));
+        toplam = rules::IkiHaneYuvarla(toplam + f.h.tutar);
+        indirim = rules::IkiHaneYuvarla(indirim + f.h.indirimTutar);
+        masraf = rules::IkiHaneYuvarla(masraf + f.masraf);
+        kdvTutar = rules::IkiHaneYuvarla(kdvTutar + f.vergi(kdv));
     }
-    const double matrah = round2(toplam - indirim + masraf);
+    const double matrah = rules::IkiHaneYuvarla(toplam - indirim + masraf);
     wire::Table t = makeTable({{"TOPLAM", Dbl}, {"TOPLAMINDIRIM", Dbl}, {"MASRAF", Dbl}, {"MATRAH", Dbl},
                                {"KDVTUTAR", Dbl}, {"KDVDAHIL", Dbl}});
     t.columns[0].appendReal(toplam);
@@ -160,7 +160,7 @@ void FaturaAltGetir(Call &c) {
     t.columns[2].appendReal(masraf);
     t.columns[3].appendReal(matrah);
     t.columns[4].appendReal(kdvTutar);
-    t.columns[5].appendReal(round2(matrah + kdvTutar));
+    t.columns[5].appendReal(rules::IkiHaneYuvarla(matrah + kdvTutar));
     c.answerTable(t);
 }
 

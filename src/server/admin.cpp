@@ -2,7 +2,7 @@
 
 #include <QSqlQuery>
 
-#include "fold.h"
+#include "rules/turkish_folding.h"
 
 namespace orvel::server {
 
@@ -57,7 +57,7 @@ QString kullaniciListesi(Db &db) {
 }
 
 int aramaKelimesiEkle(Db &db, const QString &kelime, int ilk, int son) {
-    const QString eklenen = kelimeler(kelime, false).join(u' ');  // indexed as the item's own words are
+    const QString eklenen = rules::AramaKelimeleri(kelime, false).join(u' ');  // indexed as the item's own words are
     if (eklenen.isEmpty()) throw DbError("Arama kelimesi boş olamaz");
     if (ilk < 1 || son < ilk) throw DbError("Stok numarası aralığı geçersiz");
     Transaction tx(db);

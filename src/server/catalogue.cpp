@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <string>
 
-#include "fold.h"
 #include "rules.h"
+#include "rules/discount_chain.h"
+#include "rules/rounding.h"
+#include "rules/stock_status.h"
+#include "rules/turkish_folding.h"
 
 namespace orvel::server {
 namespace {
@@ -30,7 +33,7 @@ std::array<double, 4> cariOranlari(Db &db, int carino) {
 struct StokSatiri {
     const QSqlQuery &q;
     bool durumSayi;
-    StokDurumu d;
+    rules::StokDurumu d;
     double liste, kamp, kdv;
     bool kampanyali;
     std::array<double, 4> oran;
@@ -48,8 +51,8 @@ using R = const StokSatiri &;
 // campaign view's DURUM is a number 0..5, the others' a text code.
 const SK kStokKolonlari[] = {
     {"DURUM", Str, 2, [](wire::Column &c, R r) {
-         if (r.durumSayi) c.appendInt(durumKodu(r.d));
-         else c.appendText(stokListesiDurumu(r.d));
+         if (r.durumSayi) c.appendInt(rules::DurumKodu(r.d));
+         else c.appendText(rules::StokListesiDurumu(r.d));
      }},
     {"DEPO2", Str, 3, [](wire::Column &c, R r) { c.appendText(r.d.miktar > 0 ? "VAR" : "YOK"); }},
     {"OEM1", Str, 50, sqlMetin<8>},
@@ -83,11 +86,14 @@ const SK kStokKolonlari[] = {
     {"Y", Int, 0, sqlInt<21>},
     {"K", Int, 0, [](wire::Column &c, R r) { c.appendInt(r.kampanyali ? 1 : 0); }},
     {"INDIRIMYAZI", Str, 30,
-     [](wire::Column &c, R r) { metin(c, r.kampanyali ? QStringLiteral("Net") : indirimYazi(r.oran)); }},
+     [](wire::Column &c, R r) { metin(c, r.kampanyali ? QStringLiteral("Net") : rules::IndirimYazi(r.oran)); }},
     {"INDIRIM", Dbl, 0,
-     [](wire::Column &c, R r) { c.appendReal(r.fiyat > 0 ? round2(100.0 * (1.0 - r.net / r.fiyat)) : 0.0); }},
+     [](wire::Column &c, R r) {
+         c.appendReal(r.fiyat > 0 ? rules::IkiHaneYuvarla(100.0 * (1.0 - r.net / r.fiyat)) : 0.0);
+     }},
     {"NETFIYAT", Dbl, 0, [](wire::Column &c, R r) { c.appendReal(r.net); }},
-    {"KDVDAHIL", Dbl, 0, [](wire::Column &c, R r) { c.appendReal(round2(r.net * (1.0 + r.kdv / 100.0))); }},
+    {"KDVDAHIL", Dbl, 0,
+     [](wire::Column &c, R r) { c.appendReal(rules::IkiHaneYuvarla(r.net * (1.0 + r.kdv / 100.0))); }},
     {"IND1", Dbl, 0, [](wire::Column &c, R r) { c.appendReal(r.oran[0]); }},
     {"IND2", Dbl, 0, [](wire::Column &c, R r) { c.appendReal(r.oran[1]); }},
     {"IND3", Dbl, 0, [](wire::Column &c, R r) { c.appendReal(r.oran[2]); }},
@@ -123,7 +129,7 @@ private:
                      0,
                      0};
         r.fiyat = kampanyali ? kamp : r.liste;
-        r.net = netHesapla(r.fiyat, r.oran).net;
+        r.net = rules::NetHesapla(r.fiyat, r.oran).NetTutar;
         satirEkle<StokSatiri>(t_, kStokKolonlari, r);
     }
 
@@ -153,7 +159,7 @@ int cariNo(const std::optional<Oturum> &o) { return o ? o->CARINO() : 0; }
 void StokAraGetirOrvelOto(Call &c) {
     const QString aranan = c.text(0);
     const auto oturum = c.oturum(1);
-    QStringList kelime = kelimeler(aranan, false);
+    QStringList kelime = rules::AramaKelimeleri(aranan, false);
     if (kelime.size() > kMaxKelime) kelime = kelime.mid(0, kMaxKelime);
     Db &db = c.db();
     StokTablosu t(false);
@@ -204,11 +210,11 @@ void StokHareketVer(Call &c) {
         {c.int32(0), c.int32(1)});
     while (q.next()) {
         const double miktar = q.value(4).toDouble(), birim = q.value(5).toDouble(), kdv = q.value(8).toDouble();
-        const double tutar = round2(miktar * birim);
-        const NetSonuc n = netHesapla(tutar, {q.value(6).toDouble(), q.value(7).toDouble(), 0, 0});
+        const double tutar = rules::IkiHaneYuvarla(miktar * birim);
+        const rules::TNetSonuc n = rules::NetHesapla(tutar, {q.value(6).toDouble(), q.value(7).toDouble(), 0, 0});
         const double masraf = q.value(9).toDouble();
-        const double net = round2(n.net + masraf);
-        const double vergi = round2(net * kdv / 100.0);
+        const double net = rules::IkiHaneYuvarla(n.NetTutar + masraf);
+        const double vergi = rules::IkiHaneYuvarla(net * kdv / 100.0);
         const QString evrak = q.value(3).toString();
         auto &col = t.columns;
         appendValue(col[0], q.value(0));
@@ -223,16 +229,16 @@ void StokHareketVer(Call &c) {
         col[9].appendReal(q.value(6).toDouble());
         col[10].appendReal(q.value(7).toDouble());
         for (int i = 11; i <= 16; ++i) col[std::size_t(i)].appendReal(0);
-        col[17].appendReal(round2(n.indirim));
+        col[17].appendReal(rules::IkiHaneYuvarla(n.IndirimTutari));
         col[18].appendReal(masraf);
         col[19].appendReal(0);
         col[20].appendReal(masraf);
-        col[21].appendReal(miktar > 0 ? round2(net / miktar) : 0.0);
+        col[21].appendReal(miktar > 0 ? rules::IkiHaneYuvarla(net / miktar) : 0.0);
         col[22].appendReal(net);
         col[23].appendInt(q.value(10).toInt());
         appendValue(col[24], q.value(11));
-        col[25].appendReal(miktar > 0 ? round2((net + vergi) / miktar) : 0.0);
-        col[26].appendReal(round2(net + vergi));
+        col[25].appendReal(miktar > 0 ? rules::IkiHaneYuvarla((net + vergi) / miktar) : 0.0);
+        col[26].appendReal(rules::IkiHaneYuvarla(net + vergi));
         appendValue(col[27], q.value(12));
     }
     c.answerTable(t);

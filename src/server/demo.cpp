@@ -10,10 +10,11 @@
 #include <map>
 #include <set>
 
-#include "fold.h"
 #include "gif.h"
 #include "lines.h"
 #include "schema.h"
+#include "rules/rounding.h"
+#include "rules/turkish_folding.h"
 
 namespace orvel::server {
 namespace {
@@ -190,7 +191,7 @@ void kisiler(Db &db, const QString &istasyon) {
                 QStringLiteral("%1 V.D.").arg(QString::fromUtf8(c.ilce)), QStringLiteral("%1").arg(1000000000LL + n * 7919LL),
                 QStringLiteral("BAYİ"), n % 2 ? QStringLiteral("A GRUBU") : QStringLiteral("B GRUBU"),
                 QStringLiteral("OZ%1").arg(n), QStringLiteral("BÖLGE %1").arg((n + 1) / 2), c.ind1, c.ind2, 30, 45,
-                katla(QString::fromUtf8(c.kod) + u' ' + adi)});
+                rules::AramaMetni(QString::fromUtf8(c.kod) + u' ' + adi)});
     }
     struct K {
         const char *adi;
@@ -340,11 +341,11 @@ void ekstre(Db &db, Rng &r, int carino, int stokSayisi) {
                    "VALUES (?, ?, ?, ?, 10, 5, ?, ?, ?)",
                    {idno, k.stokno, miktar, k.fiyat, k.kdv, QStringLiteral("IRS%1").arg(no), gunOnce(gun)});
             const SatirHesap h = satirHesapla(miktar, k.fiyat, k.kdv, {10, 5, 0, 0});
-            toplam = round2(toplam + h.tutar);
-            indirim = round2(indirim + h.indirimTutar);
-            kdvToplam = round2(kdvToplam + round2(h.net * k.kdv / 100.0));
+            toplam = rules::IkiHaneYuvarla(toplam + h.tutar);
+            indirim = rules::IkiHaneYuvarla(indirim + h.indirimTutar);
+            kdvToplam = rules::IkiHaneYuvarla(kdvToplam + rules::IkiHaneYuvarla(h.net * k.kdv / 100.0));
         }
-        const double genel = round2(round2(toplam - indirim) + kdvToplam);
+        const double genel = rules::IkiHaneYuvarla(rules::IkiHaneYuvarla(toplam - indirim) + kdvToplam);
         db.run(iade ? "UPDATE cari_hareket SET alacak = ? WHERE idno = ?" : "UPDATE cari_hareket SET borc = ? WHERE idno = ?",
                {genel, idno});
         return genel;
@@ -418,8 +419,8 @@ void bannerlar(Db &db) {
 
 void stokKelimeleriYaz(Db &db, int stokno, const QStringList &metinler, const QStringList &kodlar) {
     QStringList tum;
-    for (const QString &m : metinler) tum << kelimeler(m, false);
-    for (const QString &k : kodlar) tum << kelimeler(k, true);
+    for (const QString &m : metinler) tum << rules::AramaKelimeleri(m, false);
+    for (const QString &k : kodlar) tum << rules::AramaKelimeleri(k, true);
     tum.removeDuplicates();
     const QString metin = tum.join(u' ');
     if (db.postgres())

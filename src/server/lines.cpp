@@ -1,21 +1,25 @@
 #include "lines.h"
 
+#include "rules/discount_chain.h"
+#include "rules/rounding.h"
+#include "rules/stock_status.h"
+
 namespace orvel::server {
 
 SatirHesap satirHesapla(double miktar, double birimFiyat, double kdv, const std::array<double, 4> &oranlar) {
     SatirHesap h;
-    h.tutar = round2(miktar * birimFiyat);
-    h.net = netHesapla(h.tutar, oranlar).net;
-    h.indirimTutar = round2(h.tutar - h.net);
-    h.netBirim = miktar != 0 ? round2(h.net / miktar) : 0.0;
-    h.vergi = round2(h.net * kdv / 100.0);
+    h.tutar = rules::IkiHaneYuvarla(miktar * birimFiyat);
+    h.net = rules::NetHesapla(h.tutar, oranlar).NetTutar;
+    h.indirimTutar = rules::IkiHaneYuvarla(h.tutar - h.net);
+    h.netBirim = miktar != 0 ? rules::IkiHaneYuvarla(h.net / miktar) : 0.0;
+    h.vergi = rules::IkiHaneYuvarla(h.net * kdv / 100.0);
     return h;
 }
 
 void toplamaEkle(SiparisToplam &t, const SatirHesap &h) {
-    t.tutar = round2(t.tutar + h.tutar);
-    t.net = round2(t.net + h.net);
-    t.vergi = round2(t.vergi + h.vergi);
+    t.tutar = rules::IkiHaneYuvarla(t.tutar + h.tutar);
+    t.net = rules::IkiHaneYuvarla(t.net + h.net);
+    t.vergi = rules::IkiHaneYuvarla(t.vergi + h.vergi);
 }
 
 namespace {
@@ -52,7 +56,7 @@ wire::Table sepetTablosu(Db &db, int carino) {
         const double miktar = q.value(9).toDouble(), birim = q.value(10).toDouble(), kdv = q.value(11).toDouble();
         const SatirHesap h = satirHesapla(miktar, birim, kdv, oran);
         const QString stamp = q.value(1).toString();
-        const StokDurumu d{q.value(33).toDouble(), q.value(34).toDouble(), q.value(35).toDouble(),
+        const rules::StokDurumu d{q.value(33).toDouble(), q.value(34).toDouble(), q.value(35).toDouble(),
                            q.value(36).toInt() != 0, q.value(37).toInt() != 0, q.value(38).toInt() != 0};
         c[0].appendInt(q.value(0).toInt());
         appendValue(c[1], stamp);
@@ -69,7 +73,7 @@ wire::Table sepetTablosu(Db &db, int carino) {
         c[12].appendReal(miktar);
         c[13].appendReal(birim);
         c[14].appendReal(h.tutar);
-        text(c[15], indirimYazi(oran));
+        text(c[15], rules::IndirimYazi(oran));
         for (std::size_t i = 0; i < 3; ++i) c[16 + i].appendReal(oran[i]);
         c[19].appendReal(h.indirimTutar);
         c[20].appendReal(h.netBirim);
@@ -88,7 +92,7 @@ wire::Table sepetTablosu(Db &db, int carino) {
         for (int i = 0; i < 7; ++i) text(c[std::size_t(33 + i)], q.value(18 + i));  // VEREN .. OEM4
         c[40].appendInt(q.value(4).toInt());
         for (int i = 0; i < 8; ++i) text(c[std::size_t(41 + i)], q.value(25 + i));  // URETICIKODU .. PKOD
-        c[49].appendInt(durumKodu(d));
+        c[49].appendInt(rules::DurumKodu(d));
         c[50].appendReal(d.miktar);
         c[51].appendReal(oran[3]);
     }
@@ -117,7 +121,7 @@ wire::Table siparisSatirTablosu(QSqlQuery &q) {
         const double miktar = q.value(10).toDouble(), birim = q.value(11).toDouble(), kdv = q.value(13).toDouble();
         const double teslim = q.value(40).toDouble(), iptal = q.value(41).toDouble();
         const SatirHesap h = satirHesapla(miktar, birim, kdv, oran);
-        const StokDurumu d{q.value(43).toDouble(), q.value(44).toDouble(), q.value(45).toDouble(),
+        const rules::StokDurumu d{q.value(43).toDouble(), q.value(44).toDouble(), q.value(45).toDouble(),
                            q.value(46).toInt() != 0, q.value(47).toInt() != 0, q.value(48).toInt() != 0};
         const int idno = q.value(2).toInt();
         appendValue(c[0], q.value(0));
@@ -132,7 +136,7 @@ wire::Table siparisSatirTablosu(QSqlQuery &q) {
         c[12].appendReal(birim);
         c[13].appendReal(q.value(12).toDouble());
         c[14].appendReal(h.tutar);
-        text(c[15], indirimYazi(oran));
+        text(c[15], rules::IndirimYazi(oran));
         for (std::size_t i = 0; i < 4; ++i) c[16 + i].appendReal(oran[i]);
         c[20].appendReal(h.indirimTutar);
         c[21].appendReal(h.netBirim);
@@ -165,7 +169,7 @@ wire::Table siparisSatirTablosu(QSqlQuery &q) {
         c[54].appendInt(idno);
         c[55].appendInt(q.value(42).toInt());
         c[56].appendReal(d.miktar);
-        c[57].appendInt(durumKodu(d));
+        c[57].appendInt(rules::DurumKodu(d));
         c[58].appendReal(q.value(49).toDouble());
         c[59].appendReal(d.yolda);
     }

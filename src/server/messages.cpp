@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 
 #include "rules.h"
+#include "rules/rounding.h"
 
 namespace orvel::server {
 
@@ -86,7 +87,8 @@ void MobilCariBilgisiGetir(Call &c) {
         return;
     }
     auto s = [&](int i) { return q.value(i).toString(); };
-    const double borc = round2(q.value(26).toDouble()), alacak = round2(q.value(27).toDouble());
+    const double borc = rules::IkiHaneYuvarla(q.value(26).toDouble()),
+                 alacak = rules::IkiHaneYuvarla(q.value(27).toDouble());
     TMobilCariBilgisi m;
     m.setBILGISAYARID(idsi);
     m.setCARINO(q.value(0).toInt());
@@ -117,7 +119,7 @@ void MobilCariBilgisiGetir(Call &c) {
     m.setMAIL(s(25));
     m.setTLBORC(borc);
     m.setTLALACAK(alacak);
-    m.setTLBAKIYE(round2(borc - alacak));
+    m.setTLBAKIYE(rules::IkiHaneYuvarla(borc - alacak));
     c.answerObject(m);
 }
 

@@ -4,8 +4,9 @@
 #include <map>
 
 #include "documents.h"
-#include "fold.h"
 #include "lines.h"
+#include "rules/rounding.h"
+#include "rules/turkish_folding.h"
 
 namespace orvel::server {
 namespace {
@@ -42,7 +43,7 @@ wire::Table cariListesi(QSqlQuery &q) {
          {"HAZIRLANDI", Int}, {"PARCALIHAZIRLANDI", Int}});
     auto &col = t.columns;
     while (q.next()) {
-        const double bakiye = round2(q.value(4).toDouble());
+        const double bakiye = rules::IkiHaneYuvarla(q.value(4).toDouble());
         for (int i = 0; i < 4; ++i) appendValue(col[std::size_t(i)], q.value(i));
         col[4].appendReal(std::abs(bakiye));
         col[5].appendText(bakiye > 0 ? "B" : bakiye < 0 ? "A" : "");
@@ -52,7 +53,7 @@ wire::Table cariListesi(QSqlQuery &q) {
 }
 
 QString likeDeseni(const QString &aranan) {
-    QString s = katla(aranan.trimmed());
+    QString s = rules::AramaMetni(aranan.trimmed());
     s.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
     return u'%' + s + u'%';
 }
@@ -177,11 +178,11 @@ void RaporEnCokSatilanStoklar(Call &c) {
         const double kdv = q.value(7).toDouble();
         const SatirHesap h = satirHesapla(q.value(5).toDouble(), q.value(6).toDouble(), kdv,
                                           {q.value(8).toDouble(), q.value(9).toDouble(), 0, 0});
-        const double net = round2(h.net + q.value(10).toDouble());
+        const double net = rules::IkiHaneYuvarla(h.net + q.value(10).toDouble());
         s.miktar += q.value(5).toDouble();
-        s.net = round2(s.net + net);
-        s.vergi = round2(s.vergi + round2(net * kdv / 100.0));
-        s.tutar = round2(s.tutar + h.tutar);
+        s.net = rules::IkiHaneYuvarla(s.net + net);
+        s.vergi = rules::IkiHaneYuvarla(s.vergi + rules::IkiHaneYuvarla(net * kdv / 100.0));
+        s.tutar = rules::IkiHaneYuvarla(s.tutar + h.tutar);
     }
     std::vector<Satis> list;
     for (auto &[no, s] : m) list.push_back(s);
@@ -227,7 +228,7 @@ QByteArray cariOzeti(Db &db, int carino, const QDate &tarih) {
     double bakiye = 0;
     QStringList satirlar;
     while (q.next()) {
-        bakiye = round2(bakiye + q.value(3).toDouble() - q.value(4).toDouble());
+        bakiye = rules::IkiHaneYuvarla(bakiye + q.value(3).toDouble() - q.value(4).toDouble());
         satirlar << satir({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
                            paraYazi(q.value(3).toDouble()), paraYazi(q.value(4).toDouble()), paraYazi(bakiye)});
     }
@@ -251,9 +252,9 @@ QByteArray topluAlacakVadeleri(Db &db, const QString &saticiAdi, const QDate &ta
                          true);
     double toplam = 0;
     while (q.next()) {
-        const double bakiye = round2(q.value(4).toDouble());
+        const double bakiye = rules::IkiHaneYuvarla(q.value(4).toDouble());
         if (bakiye <= 0) continue;
-        toplam = round2(toplam + bakiye);
+        toplam = rules::IkiHaneYuvarla(toplam + bakiye);
         html += satir({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
                        q.value(3).toString() + QStringLiteral(" gün"), paraYazi(bakiye)});
     }
@@ -272,8 +273,8 @@ QByteArray alisSatisTablosu(Db &db, int carino, const QString &saticiAdi, const 
                    satir({QStringLiteral("Ay"), QStringLiteral("Satış (Borç)"), QStringLiteral("Ödeme (Alacak)")}, true);
     double b = 0, a = 0;
     while (q.next()) {
-        b = round2(b + q.value(1).toDouble());
-        a = round2(a + q.value(2).toDouble());
+        b = rules::IkiHaneYuvarla(b + q.value(1).toDouble());
+        a = rules::IkiHaneYuvarla(a + q.value(2).toDouble());
         html += satir({q.value(0).toString(), paraYazi(q.value(1).toDouble()), paraYazi(q.value(2).toDouble())});
     }
     html += satir({QStringLiteral("Toplam"), paraYazi(b), paraYazi(a)}) + QStringLiteral("</table>");

@@ -1,38 +1,13 @@
 #pragma once
-// Business rules shared by the handlers: rounding, successive discounts,
-// stock status codes, order states, and who may act for which account.
+// Server rules shared by the handlers: order states, who may act for which
+// account, money and date texts. Rounding, discounts, status codes and letter
+// folding are in src/rules, shared with the client.
 #include <QString>
-#include <array>
 #include <optional>
 
 #include "rpc.h"
 
 namespace orvel::server {
-
-// Two decimals, halves away from zero, taken from the value at 15 significant
-// digits (1.005 gives 1.01), as the client rounds.
-double round2(double v);
-
-struct NetSonuc {
-    double indirim = 0;  // gross - net, unrounded
-    double net = 0;      // rounded
-};
-// Rates apply one after the other; a rate of 0 or less is skipped.
-NetSonuc netHesapla(double brut, const std::array<double, 4> &oranlar);
-// "10+5" for the positive rates; "0" when there is none.
-QString indirimYazi(const std::array<double, 4> &oranlar);
-
-// Stock facts that decide the status codes.
-struct StokDurumu {
-    double miktar = 0, kritik = 0, yolda = 0;
-    bool tedarik = false, ozelSiparis = false, telefon = false;
-};
-// Codes of the basket-like grids: 0 none, 1 in stock, 2 ask by telephone,
-// 3 on the way, 4 special order, 5 being procured.
-int durumKodu(const StokDurumu &s);
-// Codes of the stock list (text): "1" in stock, "6" critical, "2" ask,
-// "3" on the way, "4" special order, "10" being procured, "0" none.
-const char *stokListesiDurumu(const StokDurumu &s);
 
 // Order states in the order of the status board.
 enum SiparisDurumu { Alindi = 1, Onaylandi, Goruldu, ParcaliHazirlandi, Hazirlandi, SevkEdildi };
@@ -54,5 +29,8 @@ void cariYetkisi(Db &db, const Kullanici &k, int carino);
 
 QString bugun();      // "yyyy-MM-dd"
 QString simdi();      // "yyyy-MM-dd hh:mm:ss.zzz"
+
+// Turkish money text of the documents: 1234.5 -> "1.234,50".
+QString paraYazi(double v);
 
 }  // namespace orvel::server

@@ -1,4 +1,4 @@
-// The catalogue's own rules without a server: letter folding, the price text,
+// The catalogue's own rules without a server: the search text, the price text,
 // the width rule, the dialog's arithmetic and keys, and picture decoding
 // (server stream and web downloads from a real loopback HTTP server).
 #include "support/test_application.h"
@@ -46,16 +46,8 @@ protected:
     }
 };
 
-TEST_F(KatalogTest, LetterFoldingOfTheSearchBox)
+TEST_F(KatalogTest, SearchTextIsTrimmedOfBlanksAndControls)
 {
-    const std::pair<char16_t, char16_t> tablo[] = {
-        {u'ğ', u'g'}, {u'ü', u'u'}, {u'ş', u's'}, {u'ö', u'o'}, {u'ç', u'c'}, {u'Ğ', u'G'}, {u'Ü', u'U'},
-        {u'Ş', u'S'}, {u'İ', u'I'}, {u'Ö', u'O'}, {u'Ç', u'C'}, {u'ı', u'I'}, {u'a', u'a'}, {u'I', u'I'},
-    };
-    for (auto [yazilan, beklenen] : tablo)
-        EXPECT_EQ(HarfCevir(QChar(yazilan)), QChar(beklenen)) << QString(QChar(yazilan)).toStdString();
-    EXPECT_EQ(AramaMetni(QStringLiteral("çağ")), QStringLiteral("CAG"));
-    EXPECT_EQ(AramaMetni(QStringLiteral("ışık iğne")), QStringLiteral("ISIK IGNE"));
     EXPECT_EQ(KirpilmisMetin(QStringLiteral(" \t ab \r\n")), QStringLiteral("ab"));
     EXPECT_EQ(KirpilmisMetin(QStringLiteral("a b")), QStringLiteral("a b"));
 }
@@ -148,15 +140,6 @@ TEST_F(DialogTest, AmountsFollowQuantityPriceAndRates)
         EXPECT_EQ(yeni.indirimoran->isVisible(), d.indirimSatiri);
         yeni.hide();
     }
-}
-
-TEST_F(DialogTest, NetComputationOfTheWorkedExample)
-{
-    const TNetSonuc r = NetHesapla(300, 10, 5, 0, 0, 3);
-    EXPECT_DOUBLE_EQ(r.IndirimTutari, 43.5);
-    EXPECT_DOUBLE_EQ(r.NetTutar, 256.5);
-    EXPECT_DOUBLE_EQ(r.NetBirimFiyat, 85.5);
-    EXPECT_DOUBLE_EQ(NetHesapla(300, 10, 5, 0, 0, 0).NetBirimFiyat, 0);
 }
 
 TEST_F(DialogTest, F4TakesTheVatOutOfThePriceInAnyBox)

@@ -4,8 +4,9 @@
 #include <QSqlQuery>
 #include <cmath>
 
-#include "server/fold.h"
-#include "server/rules.h"
+#include "rules/discount_chain.h"
+#include "rules/rounding.h"
+#include "rules/turkish_folding.h"
 #include "server_fixture.h"
 
 using namespace orvel::test;
@@ -134,7 +135,8 @@ TEST_P(Methods, StockSearchFoldsTurkishAndPricesPerCustomer) {
         ASSERT_GT(v.rows(), 0);
         for (int r = 0; r < v.rows(); ++r) {
             const QString text = v.at(QStringLiteral("ADI"), r).toString() + u' ' + v.at(QStringLiteral("ANAGRUP"), r).toString();
-            EXPECT_TRUE(orvel::server::katla(text).contains(orvel::server::katla(QString::fromUtf8(c.mustContain))))
+            EXPECT_TRUE(
+                orvel::rules::AramaMetni(text).contains(orvel::rules::AramaMetni(QString::fromUtf8(c.mustContain))))
                 << text.toStdString();
         }
     }
@@ -150,10 +152,10 @@ TEST_P(Methods, StockSearchFoldsTurkishAndPricesPerCustomer) {
         EXPECT_TRUE(durum.contains(v.at(QStringLiteral("DURUM"), r).toString()));
         EXPECT_EQ(v.at(QStringLiteral("DEPO2"), r).toString(), v.at(QStringLiteral("KALAN"), r).toDouble() > 0 ? "VAR" : "YOK");
         const double liste = v.at(QStringLiteral("LISTEFIYAT1"), r).toDouble(), net = v.at(QStringLiteral("NETFIYAT"), r).toDouble();
-        EXPECT_DOUBLE_EQ(v.at(QStringLiteral("KDVDAHIL"), r).toDouble(), orvel::server::round2(net * 1.2));
+        EXPECT_DOUBLE_EQ(v.at(QStringLiteral("KDVDAHIL"), r).toDouble(), orvel::rules::IkiHaneYuvarla(net * 1.2));
         if (v.at(QStringLiteral("K"), r).toInt() == 0) {
             sawPlain = true;
-            EXPECT_DOUBLE_EQ(net, orvel::server::round2(liste * 0.9 * 0.95));
+            EXPECT_DOUBLE_EQ(net, orvel::rules::IkiHaneYuvarla(liste * 0.9 * 0.95));
             EXPECT_EQ(v.at(QStringLiteral("INDIRIMYAZI"), r).toString(), QStringLiteral("10+5"));
             EXPECT_DOUBLE_EQ(anon.at(QStringLiteral("NETFIYAT"), r).toDouble(), liste);
         } else {
@@ -179,13 +181,14 @@ TEST_P(Methods, BasketLinesAndTheirRules) {
     const double miktar = b.at(QStringLiteral("MIKTAR"), r).toDouble(), birim = b.at(QStringLiteral("BIRIMFIYAT"), r).toDouble();
     EXPECT_EQ(miktar, 5);
     EXPECT_NE(birim, 1.0);
-    const double tutar = orvel::server::round2(miktar * birim);
+    const double tutar = orvel::rules::IkiHaneYuvarla(miktar * birim);
     EXPECT_DOUBLE_EQ(b.at(QStringLiteral("TUTAR"), r).toDouble(), tutar);
-    const auto n = orvel::server::netHesapla(tutar, {b.at(QStringLiteral("INDIRIMORANI1"), r).toDouble(),
+    const auto n = orvel::rules::NetHesapla(tutar, {b.at(QStringLiteral("INDIRIMORANI1"), r).toDouble(),
                                                      b.at(QStringLiteral("INDIRIMORANI2"), r).toDouble(), 0, 0});
-    EXPECT_DOUBLE_EQ(b.at(QStringLiteral("NETTUTAR"), r).toDouble(), n.net);
-    EXPECT_DOUBLE_EQ(b.at(QStringLiteral("INDIRIMTUTAR"), r).toDouble(), orvel::server::round2(tutar - n.net));
-    EXPECT_DOUBLE_EQ(b.at(QStringLiteral("VERGITUTARI"), r).toDouble(), orvel::server::round2(n.net * 0.2));
+    EXPECT_DOUBLE_EQ(b.at(QStringLiteral("NETTUTAR"), r).toDouble(), n.NetTutar);
+    EXPECT_DOUBLE_EQ(b.at(QStringLiteral("INDIRIMTUTAR"), r).toDouble(),
+                     orvel::rules::IkiHaneYuvarla(tutar - n.NetTutar));
+    EXPECT_DOUBLE_EQ(b.at(QStringLiteral("VERGITUTARI"), r).toDouble(), orvel::rules::IkiHaneYuvarla(n.NetTutar * 0.2));
     EXPECT_EQ(b.at(QStringLiteral("SEC"), r).toInt(), 1);
     EXPECT_EQ(b.at(QStringLiteral("VEREN"), r).toString(), QStringLiteral("DEMO"));
     const int line = b.at(QStringLiteral("SIRANO"), r).toInt();
@@ -348,7 +351,8 @@ TEST_P(Methods, StatementInvoicesAndCollections) {
     ASSERT_EQ(alt.rows(), 1);
     EXPECT_DOUBLE_EQ(alt.at(QStringLiteral("KDVDAHIL"), 0).toDouble(), e.at(QStringLiteral("BORC"), fatura).toDouble());
     EXPECT_DOUBLE_EQ(alt.at(QStringLiteral("MATRAH"), 0).toDouble(),
-                     orvel::server::round2(alt.at(QStringLiteral("TOPLAM"), 0).toDouble() - alt.at(QStringLiteral("TOPLAMINDIRIM"), 0).toDouble()));
+                     orvel::rules::IkiHaneYuvarla(alt.at(QStringLiteral("TOPLAM"), 0).toDouble()
+                                                  - alt.at(QStringLiteral("TOPLAMINDIRIM"), 0).toDouble()));
     for (const char *c : {"STOKHAR_HAREKETTARIHI", "STOKHAR_HAREKETTIPI2", "SATICIADI", "EVRAKNO", "STOKHAR_VADE", "OEMNO"})
         EXPECT_TRUE(lines.has(QString::fromLatin1(c))) << c;
     const TableView t = server().table(QStringLiteral("Tahsilat"), {e.at(QStringLiteral("IDNO"), tahsilat)});

@@ -3,10 +3,11 @@
 #include "client/common/endpoints.h"
 #include "client/common/message_dialog.h"
 #include "client/common/artwork.h"
-#include "client/common/folders.h"
 #include "client/orders/basket.h"
 #include "client/widgets/dataset.h"
 #include "client/remote/call_frames.h"
+#include "rules/discount_chain.h"
+#include "rules/rounding.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -18,19 +19,6 @@
 #include <memory>
 
 namespace orvel {
-
-TNetSonuc NetHesapla(double brut, double r1, double r2, double r3, double r4, double adet)
-{
-    double v = brut;
-    for (double r : {r1, r2, r3, r4})
-        if (r > 0)
-            v = v - (v * r) / 100;
-    TNetSonuc s;
-    s.IndirimTutari = brut - v;
-    s.NetTutar = IkiHaneYuvarla(v);
-    s.NetBirimFiyat = adet != 0 ? IkiHaneYuvarla(s.NetTutar / adet) : 0;
-    return s;
-}
 
 // ---- boxes ----
 
@@ -190,12 +178,12 @@ void AddToBasketDialog::TutarlariHesapla()
 {
     const double miktar = adet->yazilan();
     const double brut = birimfiyat->deger() * miktar;
-    const TNetSonuc r = NetHesapla(brut, edindirim1->deger(), edindirim2->deger(), edindirim3->deger(),
-                                   edindirim4->deger(), miktar);
+    const rules::TNetSonuc r = rules::NetHesapla(
+        brut, {edindirim1->deger(), edindirim2->deger(), edindirim3->deger(), edindirim4->deger()}, miktar);
     indtutar->setDeger(r.IndirimTutari);
-    const double kdvli = IkiHaneYuvarla(r.NetBirimFiyat * (kdvoran / 100 + 1));
+    const double kdvli = rules::IkiHaneYuvarla(r.NetBirimFiyat * (kdvoran / 100 + 1));
     kdvdahiltutar->setDeger(kdvli);
-    geneltutar->setDeger(IkiHaneYuvarla(kdvli * miktar));
+    geneltutar->setDeger(rules::IkiHaneYuvarla(kdvli * miktar));
 }
 
 bool AddToBasketDialog::IndirimVarmi() const

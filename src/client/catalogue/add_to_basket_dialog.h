@@ -19,15 +19,6 @@ class Dataset;
 class Sepet;
 class TSonucBilgisi;
 
-struct TNetSonuc {
-    double IndirimTutari = 0;  // gross minus net, not rounded
-    double NetTutar = 0;
-    double NetBirimFiyat = 0;
-};
-
-// Successive discounts: each rate above 0 applies to what the previous left.
-TNetSonuc NetHesapla(double brut, double r1, double r2, double r3, double r4, double adet);
-
 // A numeric box showing "#,###,##0.00" under the locale; typed text is read back.
 class SayiKutusu : public QLineEdit {
     Q_OBJECT

@@ -6,6 +6,8 @@
 #include "client/common/message_dialog.h"
 #include "client/orders/basket.h"
 #include "client/remote/call_frames.h"
+#include "rules/stock_status.h"
+#include "rules/turkish_folding.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -18,34 +20,6 @@
 #include <memory>
 
 namespace orvel {
-
-QChar HarfCevir(QChar c)
-{
-    switch (c.unicode()) {
-    case u'ğ': return u'g';
-    case u'ü': return u'u';
-    case u'ş': return u's';
-    case u'ö': return u'o';
-    case u'ç': return u'c';
-    case u'Ğ': return u'G';
-    case u'Ü': return u'U';
-    case u'Ş': return u'S';
-    case u'İ': return u'I';
-    case u'Ö': return u'O';
-    case u'Ç': return u'C';
-    case u'ı': return u'I';
-    default: return c;
-    }
-}
-
-QString AramaMetni(const QString &yazilan)
-{
-    QString s = yazilan;
-    for (QChar &c : s)
-        c = HarfCevir(c);
-    // Plain upper case: after the folding 'i' can only become 'I'.
-    return s.toUpper();
-}
 
 QString KirpilmisMetin(const QString &metin)
 {
@@ -78,13 +52,8 @@ PictureList StokListesiDurumlari(const std::vector<QPixmap> &durumResimleri)
 {
     PictureList l;
     l.images = QList<QPixmap>(durumResimleri.begin(), durumResimleri.end());
-    l.values = {{QStringLiteral("0"), 4, QStringLiteral("Yok")},
-                {QStringLiteral("1"), 0, QStringLiteral("Var")},
-                {QStringLiteral("2"), 8, QStringLiteral("Ara")},
-                {QStringLiteral("3"), 2, QStringLiteral("Yolda")},
-                {QStringLiteral("4"), 1, QStringLiteral("Özel Sipariş")},
-                {QStringLiteral("6"), 10, QStringLiteral("Kritik")},
-                {QStringLiteral("10"), 3, QString()}};
+    for (const rules::DurumTanimi &d : rules::StokListesiKodlari())
+        l.values.push_back({d.kod.toString(), int(d.resim), d.aciklama.toString()});
     return l;
 }
 
@@ -161,7 +130,7 @@ StockPage::StockPage(Parcalar parcalar, Baglanti &bagc, TSonucBilgisi &sbilgi, S
     p_.araedit->installEventFilter(this);
     // Pasted text gets the same folding as typed text.
     connect(p_.araedit, &QLineEdit::textEdited, this, [this](const QString &metin) {
-        const QString donusen = AramaMetni(metin);
+        const QString donusen = rules::AramaMetni(metin);
         if (donusen != metin) {
             const int imlec = p_.araedit->cursorPosition();
             p_.araedit->setText(donusen);
@@ -275,7 +244,7 @@ bool StockPage::eventFilter(QObject *nesne, QEvent *olay)
         }
         const QString metin = tus->text();
         if (!metin.isEmpty() && metin.front().isPrint() && !(tus->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            p_.araedit->insert(AramaMetni(metin));
+            p_.araedit->insert(rules::AramaMetni(metin));
             return true;
         }
     }

@@ -24,11 +24,6 @@ class SayfaYukleyici;
 class BasketLineEditor;
 class TSonucBilgisi;
 
-// The letter folding of the search box: Turkish special letters become their
-// plain capitals or small letters (ç -> c, İ -> I, ı -> I).
-QChar HarfCevir(QChar c);
-// A typed text as the search box stores it: folded, then upper case.
-QString AramaMetni(const QString &yazilan);
 // Leading and trailing blanks and control characters removed.
 QString KirpilmisMetin(const QString &metin);
 // The window width above which the separate price columns are shown.

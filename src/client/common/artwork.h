@@ -4,15 +4,15 @@
 #include <QLabel>
 #include <QPixmap>
 
+#include "rules/stock_status.h"
+
 class QMovie;
 
 namespace orvel {
 
-// The status picture list of the "Durum" columns and the legend: eleven 24x24
-// pictures. 0 in stock, 1 special order, 2 on the way, 3 information,
-// 4 not in stock, 5 being procured, 6 campaign, 7 new, 8 call us,
-// 9 question, 10 critical.
-constexpr int DurumResmiSayisi = 11;
+// The status picture list of the "Durum" columns and the legend: 24x24
+// pictures in the order of rules::DurumResmiNo.
+constexpr int DurumResmiSayisi = rules::DurumResmiSayisi;
 QPixmap DurumResmi(int indeks);  // null outside the list
 
 // The tab picture list (32x32). Indices used by the main window's pages:

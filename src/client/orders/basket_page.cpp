@@ -7,6 +7,7 @@
 #include "client/orders/basket_totals.h"
 #include "client/remote/call_frames.h"
 #include "client/widgets/grid_export.h"
+#include "rules/stock_status.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -27,15 +28,8 @@ PictureList StokDurumListesi(const std::vector<QPixmap> &durumResimleri)
 {
     PictureList liste;
     liste.images = QList<QPixmap>(durumResimleri.begin(), durumResimleri.end());
-    // value, picture of the status list, description
-    liste.values = {
-        {QStringLiteral("0"), 4, QStringLiteral("Yok")},
-        {QStringLiteral("1"), 0, QStringLiteral("Var")},
-        {QStringLiteral("2"), 8, QStringLiteral("Telefon Açınız")},
-        {QStringLiteral("3"), 2, QStringLiteral("Yolda")},
-        {QStringLiteral("4"), 1, QStringLiteral("Özel Sipariş")},
-        {QStringLiteral("5"), 5, QStringLiteral("Tedarik Sürecinde")},
-    };
+    for (const rules::DurumTanimi &d : rules::SepetDurumKodlari())
+        liste.values.push_back({d.kod.toString(), int(d.resim), d.aciklama.toString()});
     return liste;
 }
 

@@ -26,11 +26,9 @@ class Sepet;
 class SayfaYukleyici;
 class TSonucBilgisi;
 
-// The stock status values 0 to 5 of the "Durum" columns of the basket-like
-// grids, over the main window's status pictures (the order of DurumResmi:
-// 0 in stock, 1 special order, 2 on the way, 4 not in stock, 5 being
-// procured, 8 call us). Only pictures are drawn; the descriptions serve the
-// filters and the export.
+// The stock status codes of the "Durum" columns of the basket-like grids
+// (rules::SepetDurumKodlari), over the main window's status pictures. Only
+// pictures are drawn; the descriptions serve the filters and the export.
 PictureList StokDurumListesi(const std::vector<QPixmap> &durumResimleri);
 
 class BasketPage : public QObject {

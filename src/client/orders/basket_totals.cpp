@@ -1,7 +1,7 @@
 #include "client/orders/basket_totals.h"
 
-#include "client/common/folders.h"
 #include "client/widgets/dataset.h"
+#include "rules/rounding.h"
 
 #include <QLabel>
 
@@ -42,17 +42,17 @@ SepetToplamlari SepetHesapla(Dataset &veri, ToplamTuru tur)
     for (int satir = 0; satir < veri.recordCount(); ++satir) {
         if (tur == ToplamTuru::Sepet && !secili(veri, satir, sec))
             continue;
-        t.Toplam = IkiHaneYuvarla(t.Toplam + deger(veri, satir, tutar));
-        t.IndirimToplam = IkiHaneYuvarla(t.IndirimToplam + deger(veri, satir, indirim));
+        t.Toplam = rules::IkiHaneYuvarla(t.Toplam + deger(veri, satir, tutar));
+        t.IndirimToplam = rules::IkiHaneYuvarla(t.IndirimToplam + deger(veri, satir, indirim));
         if (tur == ToplamTuru::Sepet)
-            t.Vergi = IkiHaneYuvarla(t.Vergi + deger(veri, satir, vergi));
+            t.Vergi = rules::IkiHaneYuvarla(t.Vergi + deger(veri, satir, vergi));
     }
     veri.enableControls();
 
-    t.AraToplam = IkiHaneYuvarla(t.Toplam - t.IndirimToplam);
+    t.AraToplam = rules::IkiHaneYuvarla(t.Toplam - t.IndirimToplam);
     if (tur == ToplamTuru::Ayrinti)
-        t.Vergi = IkiHaneYuvarla(t.AraToplam * kSabitKdvCarpani) - t.AraToplam;
-    t.GenelToplam = IkiHaneYuvarla(t.AraToplam + t.Vergi);
+        t.Vergi = rules::IkiHaneYuvarla(t.AraToplam * kSabitKdvCarpani) - t.AraToplam;
+    t.GenelToplam = rules::IkiHaneYuvarla(t.AraToplam + t.Vergi);
     return t;
 }
 
