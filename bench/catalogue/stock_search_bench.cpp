@@ -5,7 +5,7 @@
 #include "client/common/background_task.h"
 #include "client/common/message_dialog.h"
 #include "client/orders/basket.h"
-#include "client/remote/server_proxy.h"
+#include "client/remote/call_frames.h"
 #include "support/test_server.h"
 
 #include <QApplication>
@@ -53,24 +53,18 @@ struct Ortam {
         ArayuzCagrisi(bagc, [&](TServerMethods1Client &p) { sbilgi = *p.BuyukGetir(sunucu->istasyon()); });
 
         auto *duzen = new QVBoxLayout(&pencere);
-        araedit = new QLineEdit(&pencere);
+        araedit = new SearchBox(&pencere);
         sekmeler = new QTabWidget(&pencere);
-        auto *sayfaWidget = new QWidget;
-        sekmeler->addTab(sayfaWidget, QStringLiteral("Stok Listesi"));
         duzen->addWidget(araedit);
         duzen->addWidget(sekmeler, 1);
-        ekleme = std::make_unique<BasketLineEditor>(bagc, sbilgi, sepet, &pencere);
-        StockPage::Parcalar p;
-        p.sstoklistesi = sayfaWidget;
-        p.sayfalar = sekmeler;
-        p.araedit = araedit;
-        p.anaPencere = &pencere;
+        ekleme = std::make_unique<BasketLineEditor>(baglam, &pencere);
         for (int i = 0; i < 11; ++i) {
             QPixmap pm(24, 24);
             pm.fill(QColor::fromHsv(i * 30, 200, 220));
-            p.durumResimleri.push_back(pm);
+            baglam.durumResimleri.push_back(pm);
         }
-        sayfa = std::make_unique<StockPage>(std::move(p), bagc, sbilgi, sepet, *ekleme);
+        sayfa = std::make_unique<StockPage>(baglam, *araedit, *ekleme);
+        SayfaEkle(*sekmeler, *sayfa);
         pencere.resize(1400, 800);
         pencere.show();
         QCoreApplication::processEvents();
@@ -84,8 +78,8 @@ struct Ortam {
         araedit->setText(QStringLiteral("HEPSI"));
         QTest::keyClick(araedit, Qt::Key_Return);
         dongu.exec();
-        sayfa->cxGrid1->view()->viewport()->repaint();
-        return sayfa->cxGrid1->visibleRecordCount();
+        sayfa->grid()->view()->viewport()->repaint();
+        return sayfa->grid()->visibleRecordCount();
     }
 
     std::unique_ptr<test::TestSunucu> sunucu;
@@ -93,7 +87,8 @@ struct Ortam {
     TSonucBilgisi sbilgi;
     Sepet sepet;
     QWidget pencere;
-    QLineEdit *araedit = nullptr;
+    ClientContext baglam{sbilgi, bagc, sepet, {}, {}};
+    SearchBox *araedit = nullptr;
     QTabWidget *sekmeler = nullptr;
     std::unique_ptr<BasketLineEditor> ekleme;
     std::unique_ptr<StockPage> sayfa;

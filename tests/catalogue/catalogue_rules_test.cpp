@@ -24,7 +24,7 @@ using namespace orvel;
 
 namespace {
 
-QApplication &uygulama() { return test::TestUygulamasi("katalog_test"); }
+QApplication &uygulama() { return test::TestUygulamasi("catalogue_rules_test"); }
 
 QByteArray resimVerisi(const char *bicim)
 {
@@ -110,7 +110,7 @@ protected:
 TEST_F(DialogTest, AmountsFollowQuantityPriceAndRates)
 {
     const DialogDurumu durumlar[] = {
-        // the worked example: 300 -> 270 -> 256.5; 85.50 net a piece
+        // 300 -> 270 -> 256.5; 85.50 net a piece
         {20, 100, "3", 10, 5, 0, 0, 43.5, 102.60, 307.80, true},
         // no discount: the discount row stays hidden
         {20, 10, "3", 0, 0, 0, 0, 0, 12.00, 36.00, false},
@@ -165,7 +165,7 @@ TEST_F(DialogTest, TypedPriceIsRecomputedOnKeyRelease)
     QTest::keyClicks(dialog.birimfiyat, QStringLiteral("1.000,5"));
     EXPECT_DOUBLE_EQ(dialog.birimfiyat->deger(), 1000.5);
     EXPECT_EQ(dialog.geneltutar->text(), bicim(3601.80));
-    EXPECT_TRUE(dialog.GridPanel2->isVisible());
+    EXPECT_TRUE(dialog.discountPanel->isVisible());
 }
 
 TEST_F(DialogTest, EnterInQuantityAcceptsAndInPriceIsConsumed)
@@ -182,11 +182,11 @@ TEST_F(DialogTest, StaffMayEditPriceAndRatesOthersMayNot)
 {
     EXPECT_TRUE(dialog.birimfiyat->isReadOnly());
     EXPECT_TRUE(dialog.edindirim1->isReadOnly());
-    EXPECT_TRUE(dialog.GridPanel2->isHidden());
+    EXPECT_TRUE(dialog.discountPanel->isHidden());
     dialog.DuzenlenebilirYap(false);  // the campaign path keeps the panel hidden
     EXPECT_FALSE(dialog.birimfiyat->isReadOnly());
     EXPECT_FALSE(dialog.edindirim4->isReadOnly());
-    EXPECT_TRUE(dialog.GridPanel2->isHidden());
+    EXPECT_TRUE(dialog.discountPanel->isHidden());
     EXPECT_TRUE(dialog.kdvdahiltutar->isReadOnly());
 }
 

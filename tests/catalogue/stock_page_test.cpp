@@ -11,7 +11,7 @@
 #include "client/common/application.h"
 #include "client/orders/basket.h"
 #include "client/orders/order_lines_dialog.h"
-#include "client/remote/server_proxy.h"
+#include "client/remote/call_frames.h"
 #include "support/scripted_server.h"
 #include "support/message_capture.h"
 #include "support/test_server.h"
@@ -57,17 +57,6 @@ std::vector<QPixmap> durumResimleri()
         r.push_back(p);
     }
     return r;
-}
-
-// Status values 0..5 over the pictures above, as the basket-like grids show them.
-PictureList durumListesi()
-{
-    const auto r = durumResimleri();
-    PictureList l;
-    l.images = QList<QPixmap>(r.begin(), r.end());
-    l.values = {{"0", 4, "Yok"}, {"1", 0, "Var"}, {"2", 8, "Telefon Açınız"},
-                {"3", 2, "Yolda"}, {"4", 1, "Özel Sipariş"}, {"5", 5, "Tedarik Sürecinde"}};
-    return l;
 }
 
 // Runs `is` once on the first modal window of type T that opens within the
@@ -124,30 +113,19 @@ protected:
         ASSERT_EQ(sbilgi.ADI(), "DEMO");
 
         auto *duzen = new QVBoxLayout(&pencere);
-        araedit = new QLineEdit(&pencere);
-        gif = new QLabel(QStringLiteral("..."), &pencere);
-        gif->hide();
+        araedit = new SearchBox(&pencere);
         sekmeler = new QTabWidget(&pencere);
-        sstoklistesi = new QWidget;
+        ekleme = std::make_unique<BasketLineEditor>(baglam, &pencere);
+        baglam.durumResimleri = durumResimleri();
+        sayfa = std::make_unique<StockPage>(baglam, *araedit, *ekleme);
+        gif = sayfa->busyIndicator();
+        sstoklistesi = sayfa.get();
         diger = new QWidget;
-        sekmeler->addTab(sstoklistesi, QStringLiteral("Stok Listesi"));
+        SayfaEkle(*sekmeler, *sayfa);
         sekmeler->addTab(diger, QStringLiteral("Sepet"));
         duzen->addWidget(araedit);
         duzen->addWidget(gif);
         duzen->addWidget(sekmeler, 1);
-
-        ekleme = std::make_unique<BasketLineEditor>(bagc, sbilgi, sepet, &pencere);
-        StockPage::Parcalar p;
-        p.sstoklistesi = sstoklistesi;
-        p.sayfalar = sekmeler;
-        p.araedit = araedit;
-        p.gifstokara = gif;
-        p.anaPencere = &pencere;
-        p.durumResimleri = durumResimleri();
-        p.SiparisHareketleriGoster = [this](int stokno) {
-            SiparisHareketleriGoster(&pencere, bagc, sbilgi, stokno, durumListesi());
-        };
-        sayfa = std::make_unique<StockPage>(std::move(p), bagc, sbilgi, sepet, *ekleme);
         pencere.resize(1400, 800);
         pencere.show();
         QCoreApplication::processEvents();
@@ -204,8 +182,8 @@ protected:
         const QString barkod = sorgu("SELECT barkod FROM stok WHERE stokno = ?", {stokno}).toString();
         ASSERT_TRUE(ara(barkod));
         ASSERT_TRUE(sayfa->stok.locate(u"STOK_STOKNO", stokno)) << barkod.toStdString();
-        sayfa->cxGrid1->setFocusedRecord(sayfa->stok.recNo());
-        ASSERT_EQ(sayfa->cxGrid1->focusedRecord(), sayfa->stok.recNo());
+        sayfa->grid()->setFocusedRecord(sayfa->stok.recNo());
+        ASSERT_EQ(sayfa->grid()->focusedRecord(), sayfa->stok.recNo());
     }
 
     int mesajSayisi(MesajIstegi::Bicim bicim, const QString &metin = {}) const
@@ -221,8 +199,9 @@ protected:
     TSonucBilgisi sbilgi;
     Sepet sepet;
     QWidget pencere;
-    QLineEdit *araedit = nullptr;
-    QLabel *gif = nullptr;
+    ClientContext baglam{sbilgi, bagc, sepet, {}, {}};
+    SearchBox *araedit = nullptr;
+    QWidget *gif = nullptr;
     QTabWidget *sekmeler = nullptr;
     QWidget *sstoklistesi = nullptr, *diger = nullptr;
     std::unique_ptr<BasketLineEditor> ekleme;
@@ -257,16 +236,16 @@ TEST_F(StokSayfasiTest, SearchShowsTheCountInTheCaption)
     ASSERT_TRUE(ara(QStringLiteral("ELLIYEDI")));
     EXPECT_EQ(baslik(), QStringLiteral("57=Stok Listesi"));
     EXPECT_EQ(sayfa->stok.recordCount(), 57);
-    EXPECT_EQ(sayfa->cxGrid1->visibleRecordCount(), 57);
-    EXPECT_EQ(sayfa->cxGrid1->footerText(u"OEM1"), QStringLiteral("57"));
+    EXPECT_EQ(sayfa->grid()->visibleRecordCount(), 57);
+    EXPECT_EQ(sayfa->grid()->footerText(u"OEM1"), QStringLiteral("57"));
     EXPECT_TRUE(araedit->isEnabled());
     EXPECT_TRUE(gif->isHidden());
-    EXPECT_TRUE(sayfa->cxGrid1->isAttached());
+    EXPECT_TRUE(sayfa->grid()->isAttached());
     // The layout survives the reload: hidden columns stay hidden, widths stay.
-    const int oem1 = sayfa->cxGrid1->columnIndex(u"OEM1");
-    EXPECT_TRUE(sayfa->cxGrid1->view()->isColumnHidden(oem1));
-    EXPECT_FALSE(sayfa->cxGrid1->view()->isColumnHidden(sayfa->cxGrid1->columnIndex(u"KDVDAHIL")));
-    EXPECT_TRUE(sayfa->cxGrid1->view()->isColumnHidden(sayfa->cxGrid1->columnIndex(u"Fiyat Bilgisi")));
+    const int oem1 = sayfa->grid()->columnIndex(u"OEM1");
+    EXPECT_TRUE(sayfa->grid()->view()->isColumnHidden(oem1));
+    EXPECT_FALSE(sayfa->grid()->view()->isColumnHidden(sayfa->grid()->columnIndex(u"KDVDAHIL")));
+    EXPECT_TRUE(sayfa->grid()->view()->isColumnHidden(sayfa->grid()->columnIndex(u"Fiyat Bilgisi")));
     EXPECT_EQ(araedit->selectedText(), QStringLiteral("ELLIYEDI"));
     // Double fields carry the number format, with the dataset's locale.
     const int fiyat = sayfa->stok.fieldIndex(u"NETFIYAT");
@@ -289,7 +268,7 @@ TEST_F(StokSayfasiTest, ShortTextWarnsSendsNothingButActivatesThePage)
         EXPECT_EQ(mesajlar[0].metin, kKisa);
         EXPECT_EQ(mesajlar[0].tip, Uyari);
         EXPECT_EQ(mesajlar[0].dugmeler, DugmeTamam);
-        EXPECT_FALSE(sayfa->yukleyici().calisiyor());
+        EXPECT_FALSE(sayfa->loader().calisiyor());
         EXPECT_EQ(sayfa->stok.recordCount(), onceki);
     }
 }
@@ -304,7 +283,7 @@ TEST_F(StokSayfasiTest, ConnectionFailureEmptiesTheListAndResetsTheCaption)
     EXPECT_EQ(mesajSayisi(MesajIstegi::Duz), 11);
     EXPECT_EQ(mesajSayisi(MesajIstegi::Paylasilan, kKurulamiyor), 1);
     EXPECT_TRUE(sayfa->stok.isEmpty());
-    EXPECT_EQ(sayfa->cxGrid1->visibleRecordCount(), 0);
+    EXPECT_EQ(sayfa->grid()->visibleRecordCount(), 0);
     EXPECT_EQ(baslik(), QStringLiteral("Stok Listesi"));
     EXPECT_TRUE(araedit->isEnabled());
 }
@@ -313,10 +292,10 @@ TEST_F(StokSayfasiTest, ClearDuringASearchDoesNothingAndAfterwardsEmptiesTheList
 {
     araedit->setText(QStringLiteral("FREN"));
     QSignalSpy bitti(sayfa.get(), &StockPage::aramaBitti);
-    sayfa->SpeedButton2Click();
+    sayfa->searchClicked();
     ASSERT_FALSE(araedit->isEnabled());
-    sayfa->SpeedButton1Click();
-    sayfa->SpeedButton2Click();  // "Ara" is inert as well
+    sayfa->clearClicked();
+    sayfa->searchClicked();  // "Ara" is inert as well
     EXPECT_EQ(araedit->text(), QStringLiteral("FREN"));
     ASSERT_TRUE(bitti.wait(30000));
     QTest::qWait(50);
@@ -324,7 +303,7 @@ TEST_F(StokSayfasiTest, ClearDuringASearchDoesNothingAndAfterwardsEmptiesTheList
     ASSERT_GT(sayfa->stok.recordCount(), 0);
 
     sekmeler->setCurrentWidget(diger);
-    sayfa->SpeedButton1Click();
+    sayfa->clearClicked();
     EXPECT_TRUE(sayfa->stok.isEmpty());
     EXPECT_EQ(baslik(), QStringLiteral("Stok Listesi"));
     EXPECT_EQ(sekmeler->currentWidget(), sstoklistesi);
@@ -334,7 +313,7 @@ TEST_F(StokSayfasiTest, ClearDuringASearchDoesNothingAndAfterwardsEmptiesTheList
 TEST_F(StokSayfasiTest, WidthRuleSwitchesThePriceColumnsAbove1152)
 {
     ASSERT_TRUE(ara(QStringLiteral("FREN")));
-    Grid &g = *sayfa->cxGrid1;
+    Grid &g = *sayfa->grid();
     const char16_t *fiyatlar[] = {u"LISTEFIYAT1", u"KAMPFIYAT", u"NETFIYAT", u"KDVDAHIL"};
 
     g.setColumnShown(u"OEM1", true);  // as the user would from the column chooser
@@ -365,15 +344,15 @@ TEST_F(StokSayfasiTest, WidthRuleSwitchesThePriceColumnsAbove1152)
 
 TEST_F(StokSayfasiTest, RoleSwitchOfTheStockView)
 {
-    Grid &g = *sayfa->cxGrid1;
+    Grid &g = *sayfa->grid();
     EXPECT_FALSE(g.isColumnShown(u"KALAN"));
     EXPECT_FALSE(g.chooserFields().contains(QStringLiteral("KALAN")));
-    sayfa->RolAyari(2);
+    sayfa->setUserKind(2);
     for (const char *f : {"KALAN", "ALINANSIPARIS", "VERILENSIPARIS"}) {
         EXPECT_TRUE(g.isColumnShown(QString::fromLatin1(f))) << f;
         EXPECT_TRUE(g.chooserFields().contains(QString::fromLatin1(f))) << f;
     }
-    sayfa->RolAyari(4);
+    sayfa->setUserKind(4);
     for (const char *f : {"KAMPFIYAT", "K"}) {
         EXPECT_FALSE(g.isColumnShown(QString::fromLatin1(f))) << f;
         EXPECT_FALSE(g.chooserFields().contains(QString::fromLatin1(f))) << f;
@@ -390,15 +369,15 @@ TEST_F(StokSayfasiTest, DoubleClickAddsANewLineOrChangesTheExistingOne)
     QString fiyatBasligi;
     int acilanStok = -1;
     ModalBekleyici<AddToBasketDialog> yeni([&](AddToBasketDialog &d) {
-        fiyatBasligi = d.Label2->text();
+        fiyatBasligi = d.priceLabel->text();
         acilanStok = d.stokno;
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Sepete Ekle"));
         EXPECT_EQ(d.adet->value(), 1);
         EXPECT_TRUE(d.birimfiyat->isReadOnly());  // a dealer may not change the price
         d.adet->setValue(2);
-        d.ParcaliTus1->click();
+        d.addButton->click();
     });
-    sayfa->cxGrid1DBTableView1DblClick();
+    sayfa->recordDoubleClicked();
     ASSERT_TRUE(yeni.calisti());
     EXPECT_EQ(fiyatBasligi, QStringLiteral("Fiyat:"));
     EXPECT_EQ(acilanStok, stokno);
@@ -414,9 +393,9 @@ TEST_F(StokSayfasiTest, DoubleClickAddsANewLineOrChangesTheExistingOne)
         gosterilenAdet = d.adet->value();
         acilanStok = d.stokno;
         d.adet->setValue(5);
-        d.ParcaliTus1->click();
+        d.addButton->click();
     });
-    sayfa->cxGrid1DBTableView1DblClick();
+    sayfa->recordDoubleClicked();
     ASSERT_TRUE(degisim.calisti());
     EXPECT_EQ(gosterilenAdet, 2);
     EXPECT_EQ(acilanStok, 0);
@@ -428,9 +407,9 @@ TEST_F(StokSayfasiTest, DoubleClickAddsANewLineOrChangesTheExistingOne)
     // Cancel sends nothing.
     ModalBekleyici<AddToBasketDialog> vazgec([&](AddToBasketDialog &d) {
         d.adet->setValue(9);
-        d.ParcaliTus2->click();
+        d.cancelButton->click();
     });
-    sayfa->cxGrid1DBTableView1DblClick();
+    sayfa->recordDoubleClicked();
     ASSERT_TRUE(vazgec.calisti());
     EXPECT_DOUBLE_EQ(sorgu("SELECT miktar FROM sepet WHERE stokno = ?", {stokno}).toDouble(), 5);
 }
@@ -448,15 +427,15 @@ TEST_F(StokSayfasiTest, StaffSendsPriceAndRatesInOrderAndAChangeKeepsTheStoredRa
     kalemiBul(stokno);
     bool panel = false;
     ModalBekleyici<AddToBasketDialog> yeni([&](AddToBasketDialog &d) {
-        panel = d.GridPanel2->isVisible();
+        panel = d.discountPanel->isVisible();
         d.birimfiyat->setDeger(77.5);
         for (auto [kutu, oran] : {std::pair{d.edindirim1, 1.0}, {d.edindirim2, 2.0}, {d.edindirim3, 3.0},
                                   {d.edindirim4, 4.0}})
             kutu->setDeger(oran);
         d.adet->setValue(6);
-        d.ParcaliTus1->click();
+        d.addButton->click();
     });
-    sayfa->cxGrid1DBTableView1DblClick();
+    sayfa->recordDoubleClicked();
     ASSERT_TRUE(yeni.calisti());
     EXPECT_TRUE(panel);
 
@@ -486,9 +465,9 @@ TEST_F(StokSayfasiTest, StaffSendsPriceAndRatesInOrderAndAChangeKeepsTheStoredRa
         d.edindirim1->setDeger(9);
         d.edindirim4->setDeger(9);
         d.adet->setValue(7);
-        d.ParcaliTus1->click();
+        d.addButton->click();
     });
-    sayfa->cxGrid1DBTableView1DblClick();
+    sayfa->recordDoubleClicked();
     ASSERT_TRUE(degisim.calisti());
     satir();
     EXPECT_DOUBLE_EQ(q.value(3).toDouble(), 7);
@@ -505,14 +484,14 @@ TEST_F(StokSayfasiTest, DialogShowsTheServerPictureAndTheWebPictureOverIt)
     bool sunucuResmi = false, webResmi = false;
     QString adres;
     ModalBekleyici<AddToBasketDialog> d([&](AddToBasketDialog &d) {
-        sunucuResmi = d.Image1->resim().size() == QSize(480, 360);
-        adres = d.AsyncResim1->Url();
-        QSignalSpy geldi(d.AsyncResim1, &WebPicture::indirmeBitti);
+        sunucuResmi = d.serverPicture->resim().size() == QSize(480, 360);
+        adres = d.webPicture->Url();
+        QSignalSpy geldi(d.webPicture, &WebPicture::indirmeBitti);
         // The download may have ended before this check runs.
-        webResmi = !d.AsyncResim1->resim().isNull() || (geldi.wait(10000) && geldi.first().first().toBool());
-        d.ParcaliTus2->click();
+        webResmi = !d.webPicture->resim().isNull() || (geldi.wait(10000) && geldi.first().first().toBool());
+        d.cancelButton->click();
     });
-    sayfa->cxGrid1DBTableView1DblClick();
+    sayfa->recordDoubleClicked();
     ASSERT_TRUE(d.calisti());
     EXPECT_TRUE(sunucuResmi);
     EXPECT_EQ(adres, sunucu->webTaban() + QStringLiteral("resimgoster.ashx?id=%1").arg(stokno));
@@ -536,15 +515,15 @@ TEST_F(StokSayfasiTest, MovementsWindowListsTheItemsMovements)
     QString baslikMetni, tarihBasligi, sayac;
     bool barkodGizli = false;
     ModalBekleyici<StockMovementsDialog> pencereBekle([&](StockMovementsDialog &h) {
-        satirlar = h.har.recordCount();
+        satirlar = h.dataset.recordCount();
         baslikMetni = h.windowTitle();
-        Grid &g = *h.cxGrid1;
+        Grid &g = *h.grid;
         tarihBasligi = g.columns()[g.columnIndex(u"TARIH")].title();
         sayac = g.footerText(u"MIKTAR");
         barkodGizli = !g.isColumnShown(u"BARKOD");
-        h.Button1->click();
+        h.closeButton->click();
     });
-    sayfa->StokHareketleri1->trigger();
+    sayfa->stockMovementsAction->trigger();
     ASSERT_TRUE(pencereBekle.calisti());
     EXPECT_EQ(baslikMetni, QStringLiteral("Stok Hareketleri"));
     EXPECT_EQ(satirlar, adet);
@@ -557,16 +536,16 @@ TEST_F(StokSayfasiTest, MovementsNeedARowAndAConnection)
 {
     // No focused row: nothing opens.
     ModalBekleyici<StockMovementsDialog> hic([](StockMovementsDialog &) {});
-    sayfa->StokHareketleri1->trigger();
+    sayfa->stockMovementsAction->trigger();
     QTest::qWait(100);
     EXPECT_FALSE(hic.calisti());
 
     ASSERT_TRUE(ara(QStringLiteral("FREN")));
-    sayfa->cxGrid1->setFocusedRecord(0);
+    sayfa->grid()->setFocusedRecord(0);
     bagc.setPort(QString::number(KapaliPort()));
     mesajlar.clear();
     ModalBekleyici<StockMovementsDialog> yok([](StockMovementsDialog &) {});
-    sayfa->StokHareketleri1->trigger();
+    sayfa->stockMovementsAction->trigger();
     QTest::qWait(100);
     EXPECT_FALSE(yok.calisti());
     EXPECT_EQ(mesajSayisi(MesajIstegi::Duz), 11);
@@ -590,17 +569,17 @@ TEST_F(StokSayfasiTest, OrderLinesOfTheFocusedItem)
     QString baslikMetni, sayac;
     QRect yer;
     ModalBekleyici<OrderLinesDialog> pencereBekle([&](OrderLinesDialog &t) {
-        satirlar = t.bakiyesepet.recordCount();
+        satirlar = t.dataset.recordCount();
         for (int r = 0; r < satirlar; ++r)
-            hepsiOKalem &= t.bakiyesepet.asInteger(r, t.bakiyesepet.fieldIndex(u"STOKNO")) == stokno;
+            hepsiOKalem &= t.dataset.asInteger(r, t.dataset.fieldIndex(u"STOKNO")) == stokno;
         baslikMetni = t.windowTitle();
-        sayac = t.cxGrid1->footerText(u"VERILISTARIHI");
-        durumGorunur = t.cxGrid1->isColumnShown(u"DURUM");
-        eldekiGorunur = t.cxGrid1->isColumnShown(u"ELDEKI");
+        sayac = t.grid->footerText(u"VERILISTARIHI");
+        durumGorunur = t.grid->isColumnShown(u"DURUM");
+        eldekiGorunur = t.grid->isColumnShown(u"ELDEKI");
         yer = t.geometry();
-        t.Button1->click();
+        t.closeButton->click();
     });
-    sayfa->SiparisleriGoster1->trigger();
+    sayfa->orderLinesAction->trigger();
     ASSERT_TRUE(pencereBekle.calisti());
     EXPECT_EQ(baslikMetni, QStringLiteral("Sipariş Hareketleri"));
     EXPECT_EQ(satirlar, adet);
@@ -615,17 +594,17 @@ TEST_F(StokSayfasiTest, OrderLinesOfTheFocusedItem)
 
 TEST_F(StokSayfasiTest, OrderLinesWindowRoleSettingsAndFailure)
 {
-    OrderLinesDialog uc(&pencere, sbilgi, 0, bagc.Clone(), durumListesi());
+    OrderLinesDialog uc(&pencere, baglam, 0);
     uc.RolAyari(3);
-    EXPECT_FALSE(uc.cxGrid1->isColumnShown(u"DURUM"));
-    EXPECT_FALSE(uc.cxGrid1->chooserFields().contains(QStringLiteral("DURUM")));
-    OrderLinesDialog iki(&pencere, sbilgi, 0, bagc.Clone(), durumListesi());
+    EXPECT_FALSE(uc.grid->isColumnShown(u"DURUM"));
+    EXPECT_FALSE(uc.grid->chooserFields().contains(QStringLiteral("DURUM")));
+    OrderLinesDialog iki(&pencere, baglam, 0);
     iki.RolAyari(2);
-    EXPECT_TRUE(iki.cxGrid1->isColumnShown(u"ELDEKI"));
-    EXPECT_TRUE(iki.cxGrid1->chooserFields().contains(QStringLiteral("ELDEKI")));
+    EXPECT_TRUE(iki.grid->isColumnShown(u"ELDEKI"));
+    EXPECT_TRUE(iki.grid->chooserFields().contains(QStringLiteral("ELDEKI")));
     // All lines of the account for the stock number 0.
     iki.Getir();
-    EXPECT_EQ(iki.bakiyesepet.recordCount(),
+    EXPECT_EQ(iki.dataset.recordCount(),
               sorgu("SELECT COUNT(*) FROM siparis_satir l JOIN siparis o ON o.idno = l.idno WHERE o.carino = ?",
                     {sbilgi.CARINO()})
                   .toInt());
@@ -634,7 +613,7 @@ TEST_F(StokSayfasiTest, OrderLinesWindowRoleSettingsAndFailure)
     // A connection failure is not caught here: it reaches the general error display.
     bagc.setPort(QString::number(KapaliPort()));
     ModalBekleyici<OrderLinesDialog> yok([](OrderLinesDialog &) {});
-    EXPECT_THROW(SiparisHareketleriGoster(&pencere, bagc, sbilgi, 0, durumListesi()), BaglantiHatasi);
+    EXPECT_THROW(SiparisHareketleriGoster(&pencere, baglam, 0), BaglantiHatasi);
     QTest::qWait(50);
     EXPECT_FALSE(yok.calisti());
 }
@@ -660,20 +639,14 @@ TEST(StokAramaCevabi, UntrimmedTextIsSentAndAnAnswerWithoutIND1Fails)
     Sepet sepet;
     QWidget pencere;
     auto *duzen = new QVBoxLayout(&pencere);
-    auto *araedit = new QLineEdit(&pencere);
+    auto *araedit = new SearchBox(&pencere);
     auto *sekmeler = new QTabWidget(&pencere);
-    auto *sayfaWidget = new QWidget;
-    sekmeler->addTab(sayfaWidget, QStringLiteral("Stok Listesi"));
     duzen->addWidget(araedit);
     duzen->addWidget(sekmeler);
-    BasketLineEditor ekleme(bagc, sbilgi, sepet, &pencere);
-    StockPage::Parcalar p;
-    p.sstoklistesi = sayfaWidget;
-    p.sayfalar = sekmeler;
-    p.araedit = araedit;
-    p.anaPencere = &pencere;
-    p.durumResimleri = durumResimleri();
-    StockPage sayfa(std::move(p), bagc, sbilgi, sepet, ekleme);
+    ClientContext baglam{sbilgi, bagc, sepet, {}, durumResimleri()};
+    BasketLineEditor ekleme(baglam, &pencere);
+    StockPage sayfa(baglam, *araedit, ekleme);
+    SayfaEkle(*sekmeler, sayfa);
     pencere.show();
     sekmeler->setTabText(0, QStringLiteral("3=Stok Listesi"));
 

@@ -8,7 +8,7 @@
 #include "client/orders/basket.h"
 #include "client/orders/basket_totals.h"
 #include "client/orders/basket_page.h"
-#include "client/remote/server_proxy.h"
+#include "client/remote/call_frames.h"
 #include "client/common/background_task.h"
 #include "client/widgets/grid_export.h"
 #include "support/message_capture.h"
@@ -71,27 +71,21 @@ protected:
         pencere.resize(1300, 700);
         auto *duzen = new QVBoxLayout(&pencere);
         araedit = new QLineEdit("fren", &pencere);
-        gifsepet = new QLabel(&pencere);
         sekmeler = new QTabWidget(&pencere);
-        ssepet = new QWidget;
-        sekmeler->addTab(new QWidget, "Stok Listesi");
-        sekmeler->addTab(ssepet, "Sepet");
-        duzen->addWidget(araedit);
-        duzen->addWidget(gifsepet);
-        duzen->addWidget(sekmeler, 1);
-
-        BasketPage::Parcalar p;
-        p.ssepet = ssepet;
-        p.araedit = araedit;
-        p.gifsepet = gifsepet;
         for (int i = 0; i < 11; ++i) {
             QPixmap pm(24, 24);
             pm.fill(QColor::fromHsv(i * 30, 200, 200));
-            p.durumResimleri.push_back(pm);
+            baglam.durumResimleri.push_back(pm);
         }
-        p.SepetSatirDuzenle = [this](int sirano) { duzenlenen.push_back(sirano); };
-        p.sekmeBasligi = [this](const QString &b) { sekmeler->setTabText(sekmeler->indexOf(ssepet), b); };
-        sayfa = std::make_unique<BasketPage>(std::move(p), bagc, sbilgi, sepet);
+        sayfa = std::make_unique<BasketPage>(baglam, araedit);
+        sayfa->SepetSatirDuzenle = [this](int sirano) { duzenlenen.push_back(sirano); };
+        gifsepet = sayfa->busyIndicator();
+        ssepet = sayfa.get();
+        sekmeler->addTab(new QWidget, "Stok Listesi");
+        SayfaEkle(*sekmeler, *sayfa);
+        duzen->addWidget(araedit);
+        duzen->addWidget(gifsepet);
+        duzen->addWidget(sekmeler, 1);
         pencere.show();
         sekmeler->setCurrentWidget(ssepet);
     }
@@ -125,7 +119,7 @@ protected:
     // Shows the page and waits for the load and the warning.
     void yukle()
     {
-        QSignalSpy bitti(&sayfa->yukleyici(), &SayfaYukleyici::bitti);
+        QSignalSpy bitti(&sayfa->loader(), &SayfaYukleyici::bitti);
         QSignalSpy uyari(sayfa.get(), &BasketPage::uyariYazildi);
         sayfa->ssepetShow();
         ASSERT_TRUE(bitti.wait(20000));
@@ -165,10 +159,10 @@ protected:
 
     void odakla(int kayit, const char *alan)
     {
-        sayfa->cxGrid2->setFocusedRecord(kayit);
-        QTableView *v = sayfa->cxGrid2->view();
-        v->setCurrentIndex(v->model()->index(v->currentIndex().row(), sayfa->cxGrid2->columnIndex(QString(alan))));
-        ASSERT_EQ(sayfa->cxGrid2->focusedRecord(), kayit);
+        sayfa->grid()->setFocusedRecord(kayit);
+        QTableView *v = sayfa->grid()->view();
+        v->setCurrentIndex(v->model()->index(v->currentIndex().row(), sayfa->grid()->columnIndex(QString(alan))));
+        ASSERT_EQ(sayfa->grid()->focusedRecord(), kayit);
     }
 
     QString bicim(double v) const { return formatNumber(v, u"#,###,##0.00", sepet.sepet.locale()); }
@@ -215,9 +209,10 @@ protected:
     Baglanti bagc;
     TSonucBilgisi sbilgi;
     Sepet sepet;
+    ClientContext baglam{sbilgi, bagc, sepet, {}, {}};
     QWidget pencere;
     QLineEdit *araedit = nullptr;
-    QLabel *gifsepet = nullptr;
+    QWidget *gifsepet = nullptr;
     QTabWidget *sekmeler = nullptr;
     QWidget *ssepet = nullptr;
     std::unique_ptr<BasketPage> sayfa;
@@ -241,10 +236,10 @@ TEST_F(SepetSayfasiTest, GosterilinceYuklerBaslikToplamUyariVeAltToplamlar)
     yukle();
     ASSERT_EQ(sepet.sepet.recordCount(), 4);
     EXPECT_EQ(sekmeler->tabText(sekmeler->indexOf(ssepet)), "4=Sepet");
-    EXPECT_TRUE(sayfa->cxGrid2->isEnabled());
-    EXPECT_TRUE(sayfa->cxGrid2->isAttached());
+    EXPECT_TRUE(sayfa->grid()->isEnabled());
+    EXPECT_TRUE(sayfa->grid()->isAttached());
     EXPECT_FALSE(gifsepet->isVisible());
-    EXPECT_TRUE(sayfa->Button1->isEnabled());
+    EXPECT_TRUE(sayfa->sendButton->isEnabled());
 
     QString uyari;
     sunucuda([&](TServerMethods1Client &p) { uyari = p.CariVadeGunGecmismiBul(sbilgi.CARINO()); });
@@ -270,19 +265,19 @@ TEST_F(SepetSayfasiTest, GosterilinceYuklerBaslikToplamUyariVeAltToplamlar)
     EXPECT_EQ(sayfa->nettutarl->text(), bicim(tutar - indirim));
     EXPECT_EQ(sayfa->vergil->text(), bicim(vergi));
     EXPECT_EQ(sayfa->geneltoplaml->text(), bicim(tutar - indirim + vergi));
-    EXPECT_EQ(sayfa->cxGrid2->footerText(u"VERILISTARIHI"), "4");
-    EXPECT_EQ(sayfa->cxGrid2->footerText(u"MIKTAR"), bicim(miktar));
-    EXPECT_EQ(sayfa->cxGrid2->footerText(u"NETTUTAR"), bicim(net));
+    EXPECT_EQ(sayfa->grid()->footerText(u"VERILISTARIHI"), "4");
+    EXPECT_EQ(sayfa->grid()->footerText(u"MIKTAR"), bicim(miktar));
+    EXPECT_EQ(sayfa->grid()->footerText(u"NETTUTAR"), bicim(net));
 }
 
 TEST_F(SepetSayfasiTest, SecimleriKaldirTumToplamlarSifirHepsiniSecGeriGetirir)
 {
     yukle();
-    const QString netToplam = sayfa->cxGrid2->footerText(u"NETTUTAR");
-    sayfa->Button5->click();
+    const QString netToplam = sayfa->grid()->footerText(u"NETTUTAR");
+    sayfa->clearSelectionButton->click();
     for (QLabel *l : {sayfa->aratoplaml, sayfa->indiriml, sayfa->nettutarl, sayfa->vergil, sayfa->geneltoplaml})
         EXPECT_EQ(l->text(), bicim(0));
-    EXPECT_EQ(sayfa->cxGrid2->footerText(u"NETTUTAR"), netToplam);
+    EXPECT_EQ(sayfa->grid()->footerText(u"NETTUTAR"), netToplam);
     EXPECT_EQ(araedit->selectedText(), "fren");
     auto s = sunucudakiSepet();
     for (auto [no, sec] : secimler(*s))
@@ -290,7 +285,7 @@ TEST_F(SepetSayfasiTest, SecimleriKaldirTumToplamlarSifirHepsiniSecGeriGetirir)
     for (auto [no, sec] : secimler(sepet.sepet))
         EXPECT_EQ(sec, 0) << no;
 
-    sayfa->Button4->click();
+    sayfa->selectAllButton->click();
     s = sunucudakiSepet();
     for (auto [no, sec] : secimler(*s))
         EXPECT_EQ(sec, 1) << no;
@@ -320,7 +315,7 @@ TEST_P(SatirDegistirTest, SecSutunuIsaretiCevirirDigerleriDuzenler)
     const QString onceToplam = sayfa->geneltoplaml->text();
     odakla(kayit, c.sutun);
 
-    sayfa->Deitir1->trigger();
+    sayfa->changeLineAction->trigger();
 
     if (c.duzenlenir) {
         EXPECT_EQ(duzenlenen, std::vector<int>{sirano});
@@ -355,7 +350,7 @@ TEST_F(SepetSayfasiTest, CiftTiklamaSatirDegistirGibidir)
     yukle();
     odakla(2, "STOKADI");
     const int sirano = int(sepet.sepet.asInteger(2, sepet.sepet.fieldIndex(u"SIRANO")));
-    emit sayfa->cxGrid2->recordDoubleClicked(2);
+    emit sayfa->grid()->recordDoubleClicked(2);
     EXPECT_EQ(duzenlenen, std::vector<int>{sirano});
 }
 
@@ -366,7 +361,7 @@ TEST_F(SepetSayfasiTest, SatirSilSorarHayirOdakta)
     const int sirano = int(sepet.sepet.asInteger(0, sepet.sepet.fieldIndex(u"SIRANO")));
 
     cevaplar = {SonucHayir};
-    sayfa->SatrSil1->trigger();
+    sayfa->deleteLineAction->trigger();
     ASSERT_EQ(mesajlar.size(), 1u);
     EXPECT_EQ(mesajlar[0].metin, "Satırı silmek istiyor musunuz ");
     EXPECT_EQ(mesajlar[0].tip, Soru);
@@ -375,7 +370,7 @@ TEST_F(SepetSayfasiTest, SatirSilSorarHayirOdakta)
     EXPECT_EQ(sunucudakiSepet()->recordCount(), 4);
 
     cevaplar = {SonucEvet};
-    sayfa->SatrSil1->trigger();
+    sayfa->deleteLineAction->trigger();
     EXPECT_EQ(metinler().back(), "Satır silindi !");
     EXPECT_EQ(mesajlar.back().tip, Bilgi);
     auto s = sunucudakiSepet();
@@ -390,13 +385,13 @@ TEST_F(SepetSayfasiTest, HepsiniSilSorarBosSepetteHicbirSeyYapmaz)
 {
     yukle();
     cevaplar = {SonucHayir};
-    sayfa->HepsiniSil1->trigger();
+    sayfa->deleteAllAction->trigger();
     ASSERT_EQ(metinler(), std::vector<QString>{"Tüm Sepeti Silmek İstiyor musunuz "});
     EXPECT_EQ(mesajlar[0].odak, 1);
     EXPECT_EQ(sunucudakiSepet()->recordCount(), 4);
 
     cevaplar = {SonucEvet};
-    sayfa->HepsiniSil1->trigger();
+    sayfa->deleteAllAction->trigger();
     EXPECT_EQ(metinler().back(), "Sepet Silindi !");
     EXPECT_EQ(sunucudakiSepet()->recordCount(), 0);
     EXPECT_EQ(sepet.sepet.recordCount(), 0);
@@ -404,7 +399,7 @@ TEST_F(SepetSayfasiTest, HepsiniSilSorarBosSepetteHicbirSeyYapmaz)
 
     const size_t once = mesajlar.size();
     cevaplar = {SonucEvet};
-    sayfa->HepsiniSil1->trigger();
+    sayfa->deleteAllAction->trigger();
     EXPECT_EQ(mesajlar.size(), once);
     EXPECT_EQ(cevaplar.size(), 1u);
 }
@@ -421,14 +416,14 @@ TEST_P(GonderilemezTest, UyariVerirPencereAcmaz)
     yukle();
     if (GetParam().sepetiBosalt) {
         cevaplar = {SonucEvet};
-        sayfa->HepsiniSil1->trigger();
+        sayfa->deleteAllAction->trigger();
     } else {
-        sayfa->Button5->click();
+        sayfa->clearSelectionButton->click();
     }
     mesajlar.clear();
     bool acildi = false;
     onayda([&](OrderConfirmationDialog &) { acildi = true; });
-    sayfa->Button1->click();
+    sayfa->sendButton->click();
     QTest::qWait(100);
     EXPECT_FALSE(acildi);
     ASSERT_EQ(metinler(), std::vector<QString>{"Gönderilecek Parça Yok "});
@@ -454,9 +449,9 @@ TEST_F(SepetSayfasiTest, SiparisGonderilirSunucuSaklarSepetYenilenir)
     onayda([&](OrderConfirmationDialog &d) {
         EXPECT_EQ(d.windowTitle(), "Sipariş Onay");
         EXPECT_EQ(d.size(), QSize(894, 526));
-        EXPECT_EQ(d.Label2->text(), "Kullanıcı: DEMO\r\nCari     : " + sbilgi.CariAdi()
+        EXPECT_EQ(d.summaryLabel->text(), "Kullanıcı: DEMO\r\nCari     : " + sbilgi.CariAdi()
                                         + "\r\nTutar    : " + sayfa->geneltoplaml->text());
-        EXPECT_EQ(d.Label3->text(), sayfa->lbluyarbakiye->text());
+        EXPECT_EQ(d.warningLabel->text(), sayfa->lbluyarbakiye->text());
         ASSERT_EQ(d.teslimbox->Adet(), 3);
         EXPECT_EQ(d.teslimbox->ItemIndex(), 1);
         EXPECT_EQ(d.boxkargo->ItemIndex(), -1);
@@ -473,10 +468,10 @@ TEST_F(SepetSayfasiTest, SiparisGonderilirSunucuSaklarSepetYenilenir)
         d.kargo.locate(u"ADI", firmaAdi);
         firmaNo = int(d.kargo.field(u"SIRANO").asInteger());
         EXPECT_EQ(d.uyarikargo->text(), d.kargo.field(u"UYARI").asText());
-        d.Button1->click();
+        d.yesButton->click();
         EXPECT_EQ(d.result(), QDialog::Accepted);
     });
-    sayfa->Button1->click();
+    sayfa->sendButton->click();
 
     ASSERT_EQ(metinler().back(), "Siparişiniz Gönderildi !");
     EXPECT_EQ(mesajlar.back().tip, Bilgi);
@@ -550,9 +545,9 @@ TEST_P(GonderimHatasiTest, HataMesajiSepetDegismez)
         emit d.kargocombo->activated(1);
         if (GetParam().baglantiYok)
             bagc.setPort("1");  // nothing listens there
-        d.Button1->click();
+        d.yesButton->click();
     });
-    sayfa->Button1->click();
+    sayfa->sendButton->click();
 
     ASSERT_EQ(metinler().back(), "Sipariş Göndermede Hata");
     EXPECT_EQ(mesajlar.back().tip, Hata);
@@ -571,19 +566,19 @@ TEST_F(SepetSayfasiTest, OnayEvetSeciminleriSirayaDenetler)
     // Without a connection the kinds stay empty: only the delivery check can answer.
     bagc.setPort("1");
     {
-        OrderConfirmationDialog d(&pencere, bagc, "", sbilgi, "1,00");
+        OrderConfirmationDialog d(&pencere, baglam, "", "1,00");
         EXPECT_EQ(d.teslimbox->Adet(), 0);
         EXPECT_EQ(d.boxkargo->Adet(), 0);
         mesajlar.clear();
-        d.Button1->click();
+        d.yesButton->click();
         EXPECT_EQ(metinler(), std::vector<QString>{"Lütfen Teslim Durumu Seçiniz !"});
         EXPECT_NE(d.result(), QDialog::Accepted);
     }
     bagc.setPort(QString::number(sunucu->rpcPort()));
-    OrderConfirmationDialog d(&pencere, bagc, "uyarı", sbilgi, "1,00");
+    OrderConfirmationDialog d(&pencere, baglam, "uyarı", "1,00");
     d.show();
     mesajlar.clear();
-    d.Button1->click();
+    d.yesButton->click();
     EXPECT_EQ(metinler(), std::vector<QString>{"Lütfen Kargo Türünü Seçiniz !"});
 
     // A kind without firms leaves only the blank entry.
@@ -591,7 +586,7 @@ TEST_F(SepetSayfasiTest, OnayEvetSeciminleriSirayaDenetler)
     ASSERT_EQ(d.kargocombo->count(), 1);
     EXPECT_EQ(d.kargocombo->itemText(0), " ");
     mesajlar.clear();
-    d.Button1->click();
+    d.yesButton->click();
     EXPECT_EQ(metinler(), std::vector<QString>{"Lütfen Kargo  Seçiniz !"});
     EXPECT_EQ(mesajlar[0].tip, Uyari);
     EXPECT_EQ(d.focusWidget(), d.kargocombo);
@@ -601,7 +596,7 @@ TEST_F(SepetSayfasiTest, OnayEvetSeciminleriSirayaDenetler)
 
 TEST_F(SepetSayfasiTest, TekFirmaHemenSecilirUyarisiGorunur)
 {
-    OrderConfirmationDialog d(&pencere, bagc, "", sbilgi, "1,00");
+    OrderConfirmationDialog d(&pencere, baglam, "", "1,00");
     radyoSec(d.boxkargo, 0);  // two firms: the warning stays empty until one is chosen
     EXPECT_EQ(d.uyarikargo->text(), "");
     radyoSec(d.boxkargo, kargoTuruSirasi(d, kTekFirmaliTur));
@@ -609,7 +604,7 @@ TEST_F(SepetSayfasiTest, TekFirmaHemenSecilirUyarisiGorunur)
     EXPECT_EQ(d.kargocombo->currentText(), "Yalnız Kargo");
     EXPECT_EQ(d.uyarikargo->text(), "Yalnız hafta içi");
     mesajlar.clear();
-    d.Button1->click();
+    d.yesButton->click();
     EXPECT_TRUE(mesajlar.empty());
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(d.KN, 10);
@@ -625,14 +620,14 @@ TEST_F(SepetSayfasiTest, AyniAdliFirmalardanIlkiGonderilir)
     ASSERT_EQ(firmalar.recordCount(), 2);
     const int ilk = int(firmalar.asInteger(0, firmalar.fieldIndex(u"SIRANO")));
 
-    OrderConfirmationDialog d(&pencere, bagc, "", sbilgi, sayfa->geneltoplaml->text());
+    OrderConfirmationDialog d(&pencere, baglam, "", sayfa->geneltoplaml->text());
     radyoSec(d.boxkargo, kargoTuruSirasi(d, kAyniAdliTur));
     ASSERT_EQ(d.kargocombo->count(), 3);
     d.kargocombo->setCurrentIndex(2);  // the second of the two names
     emit d.kargocombo->activated(2);
     EXPECT_EQ(d.uyarikargo->text(), firmalar.asText(0, firmalar.fieldIndex(u"UYARI")));
     d.aciklamagir->setPlainText("Öğleden önce lütfen");
-    d.Button1->click();
+    d.yesButton->click();
     ASSERT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(d.KN, ilk);
 
@@ -656,7 +651,7 @@ TEST_F(SepetSayfasiTest, AyniAdliFirmalardanIlkiGonderilir)
 
 TEST_F(SepetSayfasiTest, KargoTuruDegisinceEskiFirmalarGider)
 {
-    OrderConfirmationDialog d(&pencere, bagc, "", sbilgi, "1,00");
+    OrderConfirmationDialog d(&pencere, baglam, "", "1,00");
     radyoSec(d.boxkargo, kargoTuruSirasi(d, kTekFirmaliTur));
     ASSERT_EQ(d.kargocombo->currentText(), "Yalnız Kargo");
     // The lookup of the next kind fails: the old kind's firm must not stay choosable.
@@ -665,7 +660,7 @@ TEST_F(SepetSayfasiTest, KargoTuruDegisinceEskiFirmalarGider)
     EXPECT_EQ(d.uyarikargo->text(), "");
     EXPECT_LE(d.kargocombo->count(), 1);
     mesajlar.clear();
-    d.Button1->click();
+    d.yesButton->click();
     EXPECT_EQ(metinler(), std::vector<QString>{"Lütfen Kargo  Seçiniz !"});
     EXPECT_NE(d.result(), QDialog::Accepted);
 }
@@ -683,19 +678,16 @@ TEST_P(RolTest, KolonlarKullaniciTuruneGore)
     Baglanti bagc;
     TSonucBilgisi sbilgi;
     Sepet sepet;
-    QWidget ssepet;
-    BasketPage::Parcalar p;
-    p.ssepet = &ssepet;
-    BasketPage sayfa(std::move(p), bagc, sbilgi, sepet);
-    // Design state: "Kalan" hidden and withheld, "Durum" shown and offered, "Seç" never offered.
-    sayfa.RolAyari(GetParam().tip);
-    const QStringList secici = sayfa.cxGrid2->chooserFields();
-    EXPECT_EQ(sayfa.cxGrid2->isColumnShown(u"KALAN"), GetParam().kalan);
+    ClientContext baglam{sbilgi, bagc, sepet, {}, {}};
+    BasketPage sayfa(baglam);
+    sayfa.setUserKind(GetParam().tip);
+    const QStringList secici = sayfa.grid()->chooserFields();
+    EXPECT_EQ(sayfa.grid()->isColumnShown(u"KALAN"), GetParam().kalan);
     EXPECT_EQ(secici.contains("KALAN"), GetParam().kalan);
-    EXPECT_EQ(sayfa.cxGrid2->isColumnShown(u"DURUM"), GetParam().durum);
+    EXPECT_EQ(sayfa.grid()->isColumnShown(u"DURUM"), GetParam().durum);
     EXPECT_EQ(secici.contains("DURUM"), GetParam().durum);
     EXPECT_FALSE(secici.contains("SEC"));
-    EXPECT_TRUE(sayfa.cxGrid2->isColumnShown(u"SEC"));
+    EXPECT_TRUE(sayfa.grid()->isColumnShown(u"SEC"));
     EXPECT_FALSE(secici.contains("SIRANO"));
     EXPECT_TRUE(secici.contains("SIPARISNO"));
 }
@@ -707,7 +699,7 @@ INSTANTIATE_TEST_SUITE_P(Turler, RolTest,
 TEST_F(SepetSayfasiTest, KolonGenisligiEkranaGore)
 {
     yukle();
-    Grid &g = *sayfa->cxGrid2;
+    Grid &g = *sayfa->grid();
     g.setColumnShown(u"SIPARISNO", true);  // weight 0
     sayfa->KolonGenislikAyarla(1153);
     int toplamAgirlik = 0;
@@ -734,7 +726,7 @@ TEST_F(SepetSayfasiTest, ExcelKaydetSepetGridiniYazar)
         EXPECT_EQ(filtre, "Excel (*.xls*)");
         return yol;
     });
-    sayfa->Button2->click();
+    sayfa->exportButton->click();
     KayitDosyasiSorucuAyarla(onceki);
     QFile f(yol);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

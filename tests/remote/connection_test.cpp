@@ -1,6 +1,6 @@
 // The connection, BaglantiAc's retries and the two call frames, on real sockets.
 #include "client/common/message_dialog.h"
-#include "client/remote/server_proxy.h"
+#include "client/remote/call_frames.h"
 #include "support/message_capture.h"
 #include "support/scripted_server.h"
 

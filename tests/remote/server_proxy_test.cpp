@@ -232,7 +232,7 @@ TEST(ProxyCatalogue, EveryOperationSendsTheCataloguesWireForm)
         for (std::size_t n = 0; n < m->outs.size(); ++n)
             sonuc.push_back(std::int64_t(2));
         switch (m->result) {
-        case wire::Kind::Text: sonuc.emplace_back(std::in_place_type<QString>, u"metin"); break;
+        case wire::Kind::Text: sonuc.emplace_back(std::in_place_type<QString>, QStringLiteral("metin")); break;
         case wire::Kind::Int32: sonuc.push_back(std::int32_t(1)); break;
         case wire::Kind::Boolean: sonuc.push_back(true); break;
         case wire::Kind::Object: sonuc.push_back(std::monostate{}); break;

@@ -113,7 +113,7 @@ protected:
         form.adi->setText(ad);
         form.sifre->setText(sifre);
         int mesajSayisi = kayit_.mesajlar.size();
-        form.Button1Click();
+        form.loginClicked();
         QTRY_VERIFY_WITH_TIMEOUT(form.result() == QDialog::Accepted || kayit_.mesajlar.size() > mesajSayisi
                                      || kayit_.bitis > 0,
                                  30000);
@@ -140,7 +140,7 @@ TEST_F(Giris, CorrectLoginFillsTheRecordAndRemembersTheUser)
     LoginDialog form(nullptr, bagc_, bilgi_, ortam(*sunucu, sunucu->istasyon()));
     girisYap(form, "DEMO", "1234");
     ASSERT_EQ(form.result(), QDialog::Accepted) << kayit_.mesajlar.join(" | ").toStdString();
-    EXPECT_EQ(form.Button1->text(), QStringLiteral("Giriş!"));
+    EXPECT_EQ(form.loginButton->text(), QStringLiteral("Giriş!"));
     EXPECT_EQ(bilgi_.ADI(), "DEMO");
     EXPECT_FALSE(bilgi_.CariAdi().isEmpty());
     EXPECT_EQ(bilgi_.AKTIF(), 1);
@@ -173,11 +173,11 @@ TEST_F(Giris, MismatchesGetTheSameWarning)
         form.show();
         QTest::keyClicks(form.adi, d.ad);
         form.sifre->setText(d.sifre);
-        form.Button1Click();
+        form.loginClicked();
         QTRY_VERIFY_WITH_TIMEOUT(!kayit_.mesajlar.isEmpty() || form.result() == QDialog::Accepted, 30000);
         EXPECT_NE(form.result(), QDialog::Accepted);
         EXPECT_EQ(kayit_.mesajlar, QStringList{kHatali});
-        EXPECT_TRUE(form.Button1->isEnabled());
+        EXPECT_TRUE(form.loginButton->isEnabled());
         EXPECT_EQ(QFile::exists(dizin_.filePath("ayar.ini")), d.ayarYazilir);
     }
 }
@@ -215,7 +215,7 @@ TEST_F(Giris, UnreachableServerReportsAfterTheRetries)
     girisYap(form, "DEMO", "1234");
     QTRY_VERIFY_WITH_TIMEOUT(kayit_.mesajlar.contains("Bağlantı Kurulamadı !"), 30000);
     EXPECT_EQ(kayit_.mesajlar.size(), 12);  // eleven attempts, then the login's own message
-    EXPECT_TRUE(form.Button1->isEnabled());
+    EXPECT_TRUE(form.loginButton->isEnabled());
 }
 
 TEST_F(Giris, NoPublicAddressStopsBeforeTheServer)
@@ -225,7 +225,7 @@ TEST_F(Giris, NoPublicAddressStopsBeforeTheServer)
     LoginDialog form(nullptr, bagc_, bilgi_, o);
     girisYap(form, "DEMO", "1234");
     EXPECT_EQ(kayit_.mesajlar, QStringList{"Bağlantı Kurulamıyor Lütfen Tekrar Deneyiniz !"});
-    EXPECT_TRUE(form.Button1->isEnabled());
+    EXPECT_TRUE(form.loginButton->isEnabled());
 }
 
 TEST_F(Giris, UnknownWorkstationGetsTheRequestFormThenEnds)

@@ -4,6 +4,8 @@
 #include "client/common/background_task.h"
 #include "client/common/message_dialog.h"
 #include "client/common/program_exit.h"
+#include "client/catalogue/stock_page.h"
+#include "client/orders/basket_page.h"
 #include "client/shell/main_window.h"
 
 #include <QAction>
@@ -90,41 +92,41 @@ TEST_F(AnaPencereTest, YerlesimYukaridanAsagiya)
     EXPECT_EQ(QApplication::applicationDisplayName(), "Orvel Yedek Parça B2B");
 
     // Bands in order, with their heights.
-    const QList<QWidget *> bantlar = {f.Panel1, f.RxGIFAnimator2, f.Panel2, f.sPageControl1, f.Panel3, f.Panel5};
+    const QList<QWidget *> bantlar = {f.headerPanel, f.topBanner, f.searchBar, f.tabs, f.statusLegend, f.bottomPanel};
     for (int i = 1; i < bantlar.size(); ++i)
         EXPECT_LE(bantlar[i - 1]->geometry().bottom(), bantlar[i]->geometry().top()) << i;
-    EXPECT_EQ(f.Panel1->height(), 100);
-    EXPECT_EQ(f.RxGIFAnimator2->height(), 0);
-    EXPECT_EQ(f.Panel2->height(), 35);
-    EXPECT_EQ(f.Panel3->height(), 27);
-    EXPECT_EQ(f.Panel5->height(), 40);
-    EXPECT_EQ(f.Panel5->geometry().bottom(), f.rect().bottom());
+    EXPECT_EQ(f.headerPanel->height(), 100);
+    EXPECT_EQ(f.topBanner->height(), 0);
+    EXPECT_EQ(f.searchBar->height(), 35);
+    EXPECT_EQ(f.statusLegend->height(), 27);
+    EXPECT_EQ(f.bottomPanel->height(), 40);
+    EXPECT_EQ(f.bottomPanel->geometry().bottom(), f.rect().bottom());
 
     // Header: logo left, labels next, banner and menu button on the right.
-    EXPECT_EQ(f.Image1->size(), QSize(350, 100));
-    EXPECT_FALSE(f.Image1->pixmap().isNull());
-    EXPECT_GE(f.GridPanel1->width(), 442);
-    EXPECT_EQ(f.RxGIFAnimator1->size(), QSize(409, 100));
-    EXPECT_EQ(f.Button3->width(), 84);
-    EXPECT_LT(f.Image1->x(), f.GridPanel1->x());
-    EXPECT_LT(f.GridPanel1->x(), f.RxGIFAnimator1->x());
-    EXPECT_LT(f.RxGIFAnimator1->x(), f.Button3->x());
+    EXPECT_EQ(f.logoLabel->size(), QSize(350, 100));
+    EXPECT_FALSE(f.logoLabel->pixmap().isNull());
+    EXPECT_GE(f.userInfoPanel->width(), 442);
+    EXPECT_EQ(f.headerBanner->size(), QSize(409, 100));
+    EXPECT_EQ(f.generalMenuButton->width(), 84);
+    EXPECT_LT(f.logoLabel->x(), f.userInfoPanel->x());
+    EXPECT_LT(f.userInfoPanel->x(), f.headerBanner->x());
+    EXPECT_LT(f.headerBanner->x(), f.generalMenuButton->x());
     QStringList basliklar;
-    for (auto *e : f.GridPanel1->findChildren<QLabel *>())
+    for (auto *e : f.userInfoPanel->findChildren<QLabel *>())
         if (e != f.kullanicilbl && e != f.cariadilbl && e != f.saticilbl)
             basliklar << e->text();
     EXPECT_EQ(basliklar, QStringList({"Kullanıcı: ", "Firma: ", "Temsilci: "}));
 
     // The window's font (13 px bold) reaches its controls and those pages add later.
-    auto *sonradan = new QLabel("yeni", f.ssepet);
+    auto *sonradan = new QLabel("yeni", f.sepetSayfasi);
     for (QWidget *w : QList<QWidget *>{f.kullanicilbl, f.musteritus, sonradan}) {
         EXPECT_TRUE(w->font().bold()) << w->objectName().toStdString();
         EXPECT_EQ(w->font().pixelSize(), 13) << w->objectName().toStdString();
     }
 
     // Search bar: hints, seven hidden 28x27 busy animations, the search box.
-    EXPECT_EQ(f.SpeedButton1->toolTip(), "Temizle");
-    EXPECT_EQ(f.SpeedButton2->toolTip(), "Ara");
+    EXPECT_EQ(f.clearButton->toolTip(), "Temizle");
+    EXPECT_EQ(f.searchButton->toolTip(), "Ara");
     for (auto *g : {f.gifstokara, f.gifyeniler, f.gifkampanyali, f.gifduyuru, f.gifekstre, f.gifoncekiler, f.gifsepet}) {
         EXPECT_TRUE(g->isHidden()) << g->objectName().toStdString();
         EXPECT_EQ(g->size(), QSize(28, 27));
@@ -136,23 +138,25 @@ TEST_F(AnaPencereTest, YerlesimYukaridanAsagiya)
     EXPECT_TRUE(f.musteritus->isHidden());  // until the role switch
     // Left to right in the bar's own order.
     QList<int> sira;
-    for (QWidget *w : QList<QWidget *>{f.Image2, f.SpeedButton1, f.SpeedButton2, f.gifstokara, f.gifsepet, f.araedit,
+    for (QWidget *w : QList<QWidget *>{f.searchIcon, f.clearButton, f.searchButton, f.gifstokara, f.gifsepet, f.araedit,
                                        f.musteritus})
-        sira << f.Panel2->layout()->indexOf(w);
+        sira << f.searchBar->layout()->indexOf(w);
     EXPECT_TRUE(std::is_sorted(sira.begin(), sira.end()) && sira.first() >= 0) << sira.first();
 
     // Legend texts with their blanks, each after its picture.
     QStringList efsane;
-    for (auto *e : f.Panel3->findChildren<QLabel *>())
+    for (auto *e : f.statusLegend->findChildren<QLabel *>())
         if (!e->text().isEmpty())
             efsane << e->text();
-    for (auto *e : f.Panel3->findChildren<QLabel *>())
-        if (!e->text().isEmpty())
+    for (auto *e : f.statusLegend->findChildren<QLabel *>()) {
+        if (!e->text().isEmpty()) {
             EXPECT_EQ(e->font().pixelSize(), 11);
+        }
+    }
     EXPECT_EQ(efsane, QStringList({"Durum Açıklaması:    ", " Stok mevcut  ", " Telefon Açınız  ", " Yolda  ",
                                    " Tedarik Sürecinde ", " Özel Sipariş  ", " Yok  "}));
     int resimler = 0;
-    for (auto *e : f.Panel3->findChildren<QLabel *>())
+    for (auto *e : f.statusLegend->findChildren<QLabel *>())
         if (!e->pixmap().isNull()) {
             ++resimler;
             EXPECT_EQ(e->pixmap().size(), QSize(24, 24));
@@ -173,26 +177,26 @@ TEST_F(AnaPencereTest, SayfalarSiraBaslikVeResim)
                                "syeniler", "skampanyali", "sTabSheetduyuru", "sTabbakiyeler"};
     const QStringList basliklar = {"Stok Listesi", "Sepet", "Önceki Siparişler", "Cari Ekstre",
                                    "Yeni Stoklar", "Kampanyalı Stoklar", "Duyurular", "Bakiyeler"};
-    ASSERT_EQ(f.sPageControl1->count(), 8);
+    ASSERT_EQ(f.tabs->count(), 8);
     for (int i = 0; i < 8; ++i) {
-        EXPECT_EQ(f.sPageControl1->widget(i)->objectName(), adlar[i]);
-        EXPECT_EQ(f.sPageControl1->tabText(i), basliklar[i]);
-        EXPECT_EQ(f.sPageControl1->tabIcon(i).isNull(), i == 0) << i;
+        EXPECT_EQ(f.tabs->widget(i)->objectName(), adlar[i]);
+        EXPECT_EQ(f.tabs->tabText(i), basliklar[i]);
+        EXPECT_EQ(f.tabs->tabIcon(i).isNull(), i == 0) << i;
     }
-    EXPECT_EQ(f.sPageControl1->currentWidget(), f.sstoklistesi);
-    EXPECT_EQ(f.sPageControl1->iconSize(), QSize(32, 32));
+    EXPECT_EQ(f.tabs->currentWidget(), f.stokSayfasi);
+    EXPECT_EQ(f.tabs->iconSize(), QSize(32, 32));
 
     // Show and hide notifications drive the pages' loads.
     QList<QWidget *> gosterilen, gizlenen;
     QObject::connect(&f, &MainWindow::sayfaGosterildi, [&](QWidget *s) { gosterilen << s; });
     QObject::connect(&f, &MainWindow::sayfaGizlendi, [&](QWidget *s) { gizlenen << s; });
-    f.sPageControl1->setCurrentWidget(f.sTabbakiyeler);
-    f.sPageControl1->setCurrentWidget(f.sonceki);
+    f.tabs->setCurrentWidget(f.sTabbakiyeler);
+    f.tabs->setCurrentWidget(f.sonceki);
     EXPECT_EQ(gosterilen, QList<QWidget *>({f.sTabbakiyeler, f.sonceki}));
-    EXPECT_EQ(gizlenen, QList<QWidget *>({f.sstoklistesi, f.sTabbakiyeler}));
+    EXPECT_EQ(gizlenen, QList<QWidget *>({f.stokSayfasi, f.sTabbakiyeler}));
 
-    f.SekmeSayaciYaz(f.ssepet, "12", "Sepet");
-    EXPECT_EQ(f.sPageControl1->tabText(1), "12=Sepet");
+    f.SekmeSayaciYaz(f.sepetSayfasi, "12", "Sepet");
+    EXPECT_EQ(f.tabs->tabText(1), "12=Sepet");
 }
 
 TEST_F(AnaPencereTest, GenelMenuSiraVeAyiraclar)
@@ -201,11 +205,11 @@ TEST_F(AnaPencereTest, GenelMenuSiraVeAyiraclar)
     QStringList ogeler;
     for (auto *a : f.Genelmenu->actions())
         ogeler << (a->isSeparator() ? QString("-") : a->objectName() + ":" + a->text());
-    EXPECT_EQ(ogeler, QStringList({"M1:Mail Gönder", "-", "N4:Şifre Değiştirme İsteği", "-",
-                                   "WebSitesi1:http://bayi.example.test/", "-", "G1:Çıkış", "-", "R1:Raporlar"}));
-    EXPECT_FALSE(f.R1->isVisible());
-    EXPECT_EQ(f.Button3->menu(), f.Genelmenu);
-    EXPECT_EQ(f.Button3->popupMode(), QToolButton::MenuButtonPopup);
+    EXPECT_EQ(ogeler, QStringList({"mailAction:Mail Gönder", "-", "passwordRequestAction:Şifre Değiştirme İsteği", "-",
+                                   "webSiteAction:http://bayi.example.test/", "-", "exitAction:Çıkış", "-", "reportsAction:Raporlar"}));
+    EXPECT_FALSE(f.reportsAction->isVisible());
+    EXPECT_EQ(f.generalMenuButton->menu(), f.Genelmenu);
+    EXPECT_EQ(f.generalMenuButton->popupMode(), QToolButton::MenuButtonPopup);
 }
 
 struct Rol {
@@ -226,9 +230,9 @@ TEST_P(RolTest, GiristenSonraBirKezUygulanir)
     f.GirisYap();
     EXPECT_EQ(sayfaninGordugu, std::vector<int>{r.tip});
     EXPECT_EQ(!f.musteritus->isHidden(), r.musteritus);
-    EXPECT_EQ(f.R1->isVisible(), r.raporlar);
-    EXPECT_EQ(f.sPageControl1->isTabVisible(f.sPageControl1->indexOf(f.skampanyali)), r.kampanya);
-    EXPECT_TRUE(f.sPageControl1->isTabVisible(f.sPageControl1->indexOf(f.syeniler)));
+    EXPECT_EQ(f.reportsAction->isVisible(), r.raporlar);
+    EXPECT_EQ(f.tabs->isTabVisible(f.tabs->indexOf(f.skampanyali)), r.kampanya);
+    EXPECT_TRUE(f.tabs->isTabVisible(f.tabs->indexOf(f.syeniler)));
 
     // A page that joins later still gets the kind, at once.
     int gecGelen = 0;
@@ -277,7 +281,7 @@ TEST_F(AnaPencereTest, GirisKaydiDoldururRolAnlasilirPencereBaglantisiVerilir)
     });
     f.GirisYap();
     EXPECT_EQ(bitisler, 0);
-    EXPECT_FALSE(f.sPageControl1->isTabVisible(f.sPageControl1->indexOf(f.skampanyali)));
+    EXPECT_FALSE(f.tabs->isTabVisible(f.tabs->indexOf(f.skampanyali)));
 }
 
 TEST_F(AnaPencereTest, KapatmaOnayiHayirdaPencereAcikKalir)
@@ -295,7 +299,7 @@ TEST_F(AnaPencereTest, KapatmaOnayiHayirdaPencereAcikKalir)
     EXPECT_EQ(istekler[0].odak, 0);
 
     // "Çıkış" asks the same question.
-    f.G1->trigger();
+    f.exitAction->trigger();
     EXPECT_TRUE(f.isVisible());
     EXPECT_EQ(istekler.size(), 2u);
 }
@@ -306,7 +310,7 @@ TEST_F(AnaPencereTest, KapatmaOnayiEvetteGorevSurerkenProgramBiter)
     QSemaphore birak;
     GorevBaslat([&] { birak.acquire(); });  // a task still running
     cevap = SonucEvet;
-    EXPECT_THROW(f.FormCloseQuery(), ProgramSonu);
+    EXPECT_THROW(f.confirmClose(), ProgramSonu);
     EXPECT_EQ(bitisler, 1);
     birak.release();
 }
@@ -369,8 +373,8 @@ TEST_F(AnaPencereTest, WebSitesiAcilirAramaKutusuSecilir)
     f.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
     f.araedit->setText("fren balata");
-    f.SpeedButton1->setFocus();
-    f.WebSitesi1->trigger();
+    f.clearButton->setFocus();
+    f.webSiteAction->trigger();
     QDesktopServices::unsetUrlHandler("http");
     EXPECT_EQ(yakalayici.acilanlar, QList<QUrl>({QUrl("http://bayi.example.test/")}));
     EXPECT_EQ(f.araedit->selectedText(), "fren balata");

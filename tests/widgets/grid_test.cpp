@@ -230,6 +230,34 @@ TEST_F(GridTest, ChooserOffersOnlyOfferedColumnsAndRoleSwitchesChangeThat)
     EXPECT_EQ(grid.cellText(0, u"OLMAYAN"), "");  // a field the answer lacks shows empty
 }
 
+// Per-kind visibility declared on the column: on-kinds show and offer it,
+// off-kinds hide and withdraw it, every other kind keeps the declaration.
+TEST_F(GridTest, UserKindAppliesTheColumnsDeclaredForIt)
+{
+    using C = GridColumn;
+    const struct {
+        int kind;
+        bool kalanShown, kalanOffered, durumShown, durumOffered;
+    } cases[] = {
+        {0, false, false, true, true},
+        {1, true, true, true, true},
+        {2, true, true, true, true},
+        {3, false, false, false, false},
+        {4, false, false, true, true},
+    };
+    for (const auto &c : cases) {
+        Grid g;
+        g.setColumns({C("DURUM", "Durum").offFor({3}), C("KALAN", "Kalan").hidden().fixed().onFor({1, 2}),
+                      C("BARKOD", "Barkod")});
+        g.applyUserKind(c.kind);
+        EXPECT_EQ(g.isColumnShown(u"KALAN"), c.kalanShown) << c.kind;
+        EXPECT_EQ(g.chooserFields().contains("KALAN"), c.kalanOffered) << c.kind;
+        EXPECT_EQ(g.isColumnShown(u"DURUM"), c.durumShown) << c.kind;
+        EXPECT_EQ(g.chooserFields().contains("DURUM"), c.durumOffered) << c.kind;
+        EXPECT_TRUE(g.isColumnShown(u"BARKOD")) << c.kind;
+    }
+}
+
 TEST_F(GridTest, IncrementalSearchFindsNextRowOfFocusedColumn)
 {
     grid.show();

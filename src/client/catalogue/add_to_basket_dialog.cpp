@@ -6,6 +6,7 @@
 #include "client/orders/basket.h"
 #include "client/widgets/dataset.h"
 #include "client/remote/call_frames.h"
+#include "client/remote/client_context.h"
 #include "rules/discount_chain.h"
 #include "rules/rounding.h"
 
@@ -247,8 +248,8 @@ bool AddToBasketDialog::eventFilter(QObject *nesne, QEvent *olay)
 
 // ---- operations of the main window ----
 
-BasketLineEditor::BasketLineEditor(Baglanti &bagc, TSonucBilgisi &sbilgi, Sepet &sepet, QWidget *sahip)
-    : bagc_(bagc), sbilgi_(sbilgi), sepet_(sepet), sahip_(sahip)
+BasketLineEditor::BasketLineEditor(ClientContext &ctx, QWidget *sahip)
+    : bagc_(ctx.bagc), sbilgi_(ctx.sbilgi), sepet_(ctx.sepet), sahip_(sahip)
 {
 }
 

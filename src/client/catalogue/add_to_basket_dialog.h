@@ -15,6 +15,7 @@ class QPushButton;
 namespace orvel {
 
 class Baglanti;
+struct ClientContext;
 class Dataset;
 class Sepet;
 class TSonucBilgisi;
@@ -84,7 +85,7 @@ private:
 // over the main connection.
 class BasketLineEditor {
 public:
-    BasketLineEditor(Baglanti &bagc, TSonucBilgisi &sbilgi, Sepet &sepet, QWidget *sahip);
+    BasketLineEditor(ClientContext &ctx, QWidget *sahip);
 
     // Called after every basket reload made here (the basket page recomputes
     // its totals).

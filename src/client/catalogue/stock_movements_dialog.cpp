@@ -1,6 +1,7 @@
 #include "client/catalogue/stock_movements_dialog.h"
 
 #include "client/remote/call_frames.h"
+#include "client/remote/client_context.h"
 #include "client/widgets/grid.h"
 
 namespace orvel {
@@ -32,10 +33,10 @@ StockMovementsDialog::StockMovementsDialog(QWidget *owner)
     grid->setColumns(kolonlar);
 }
 
-void StokHareketGoster(QWidget *sahip, const Baglanti &bagc, const TSonucBilgisi &sbilgi, int stokno)
+void StokHareketGoster(QWidget *sahip, const ClientContext &ctx, int stokno)
 {
     wire::Table paket;
-    if (IsciCagrisi(bagc, [&](TServerMethods1Client &p) { paket = p.StokHareketVer(sbilgi.CARINO(), stokno); }))
+    if (IsciCagrisi(ctx.bagc, [&](TServerMethods1Client &p) { paket = p.StokHareketVer(ctx.sbilgi.CARINO(), stokno); }))
         return;
     StockMovementsDialog pencere(sahip);
     pencere.load(std::move(paket));

@@ -5,8 +5,7 @@
 
 namespace orvel {
 
-class Baglanti;
-class TSonucBilgisi;
+struct ClientContext;
 
 class StockMovementsDialog : public GridDialog {
     Q_OBJECT
@@ -17,6 +16,6 @@ public:
 // Fetches the movements over a clone of `bagc` and shows them modally. When the
 // clone cannot be opened the user has seen the per-attempt messages and no
 // window opens.
-void StokHareketGoster(QWidget *sahip, const Baglanti &bagc, const TSonucBilgisi &sbilgi, int stokno);
+void StokHareketGoster(QWidget *sahip, const ClientContext &ctx, int stokno);
 
 }  // namespace orvel

@@ -5,6 +5,8 @@
 #include "client/common/background_task.h"
 #include "client/common/message_dialog.h"
 #include "client/orders/basket.h"
+#include "client/orders/basket_page.h"
+#include "client/orders/order_lines_dialog.h"
 #include "client/remote/call_frames.h"
 #include "rules/stock_status.h"
 #include "rules/turkish_folding.h"
@@ -106,56 +108,48 @@ const QString kStokListesi = QStringLiteral("Stok Listesi");
 
 }  // namespace
 
-StockPage::StockPage(Parcalar parcalar, Baglanti &bagc, TSonucBilgisi &sbilgi, Sepet &sepet,
-                           BasketLineEditor &ekleme, QObject *ebeveyn)
-    : QObject(ebeveyn), p_(std::move(parcalar)), bagc_(bagc), sbilgi_(sbilgi), sepet_(sepet), ekleme_(ekleme)
+SearchBox::SearchBox(QWidget *parent) : QLineEdit(parent)
 {
-    kurGrid();
-
-    SayfaYukleyici::Parcalar y;
-    y.mesgul = p_.gifstokara;
-    y.denetim = p_.araedit;
-    y.ayir = [this] {
-        stok.disableControls();
-        grid->detach();
-        grid->clearFilter();
-    };
-    y.bagla = [this] {
-        stok.enableControls();
-        grid->attach();
-    };
-    yukleyici_ = new SayfaYukleyici(std::move(y), this);
-    connect(yukleyici_, &SayfaYukleyici::bitti, this, &StockPage::aramaBitti);
-
-    p_.araedit->installEventFilter(this);
     // Pasted text gets the same folding as typed text.
-    connect(p_.araedit, &QLineEdit::textEdited, this, [this](const QString &metin) {
+    connect(this, &QLineEdit::textEdited, this, [this](const QString &metin) {
         const QString donusen = rules::AramaMetni(metin);
         if (donusen != metin) {
-            const int imlec = p_.araedit->cursorPosition();
-            p_.araedit->setText(donusen);
-            p_.araedit->setCursorPosition(imlec);
+            const int imlec = cursorPosition();
+            setText(donusen);
+            setCursorPosition(imlec);
         }
     });
 }
 
-StockPage::~StockPage() = default;
-
-void StockPage::kurGrid()
+void SearchBox::keyPressEvent(QKeyEvent *tus)
 {
-    grid = new Grid(p_.sstoklistesi);
-    if (!p_.sstoklistesi->layout()) {
-        auto *duzen = new QVBoxLayout(p_.sstoklistesi);
-        duzen->setContentsMargins(0, 0, 0, 0);
+    if (tus->key() == Qt::Key_Return || tus->key() == Qt::Key_Enter) {
+        emit searchRequested();
+        return;
     }
-    p_.sstoklistesi->layout()->addWidget(grid);
+    const QString metin = tus->text();
+    if (!metin.isEmpty() && metin.front().isPrint() && !(tus->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        insert(rules::AramaMetni(metin));
+        return;
+    }
+    QLineEdit::keyPressEvent(tus);
+}
 
+StockPage::StockPage(ClientContext &ctx, SearchBox &aramaKutusu, BasketLineEditor &ekleme, QWidget *parent)
+    : GridPage(ctx, parent), stok(dataset()), aramaKutusu_(aramaKutusu), ekleme_(ekleme)
+{
+    setTitle(kStokListesi);
+    setLoadControl(&aramaKutusu_);
+    connect(&loader(), &SayfaYukleyici::bitti, this, &StockPage::aramaBitti);
+    connect(&aramaKutusu_, &SearchBox::searchRequested, this, &StockPage::AramaYap);
+
+    Grid *grid = this->grid();
     using C = GridColumn;
     const GridLook gorunum = grid->look();
     grid->setColumns({
-        C("DURUM", "Durum").pictured(StokListesiDurumlari(p_.durumResimleri)).centred(),
+        C("DURUM", "Durum").pictured(StokListesiDurumlari(ctx.durumResimleri)).centred(),
         C("DEPO2", "Depo")
-            .pictured({QList<QPixmap>(p_.durumResimleri.begin(), p_.durumResimleri.end()),
+            .pictured({QList<QPixmap>(ctx.durumResimleri.begin(), ctx.durumResimleri.end()),
                        {{QStringLiteral("VAR"), 0, QStringLiteral("VAR")}, {QStringLiteral("YOK"), 4, QStringLiteral("YOK")}}})
             .centred(),
         C("OEM1", "Oem1").weighted(2).hidden().sized(136).footer(Summary::Count),
@@ -204,75 +198,46 @@ void StockPage::kurGrid()
     grid->setIncrementalSearch(true);
     grid->setFooterShown(true);
     grid->setWholeRowSelection(true);
-    grid->setDataset(&stok);
 
-    contextMenu = new QMenu(grid);
-    addToBasketAction = contextMenu->addAction(QStringLiteral("Sepete Ekle"));
-    contextMenu->addSeparator();
-    orderBalancesAction = contextMenu->addAction(QStringLiteral("Sipariş Bakiyeleriniz"));
-    contextMenu->addSeparator();
-    orderLinesAction = contextMenu->addAction(QStringLiteral("Siparişleri Göster"));
-    contextMenu->addSeparator();
-    stockMovementsAction = contextMenu->addAction(QStringLiteral("Stok Hareketleri"));
-    grid->setContextMenu(contextMenu);
-
-    connect(addToBasketAction, &QAction::triggered, this, &StockPage::recordDoubleClicked);
-    connect(orderLinesAction, &QAction::triggered, this, &StockPage::showOrderLines);
-    connect(stockMovementsAction, &QAction::triggered, this, &StockPage::StokHareketGoster);
-    connect(grid, &Grid::recordDoubleClicked, this, &StockPage::recordDoubleClicked);
-    connect(grid, &Grid::resized, this, &StockPage::StokKolonlariAyarla);
+    addToBasketAction = addMenuItem(QStringLiteral("Sepete Ekle"), [this] { recordDoubleClicked(); });
+    addMenuSeparator();
+    orderBalancesAction = addMenuItem(QStringLiteral("Sipariş Bakiyeleriniz"), {});
+    addMenuSeparator();
+    orderLinesAction = addMenuItem(QStringLiteral("Siparişleri Göster"), [this] { showOrderLines(); });
+    addMenuSeparator();
+    stockMovementsAction = addMenuItem(QStringLiteral("Stok Hareketleri"), [this] { StokHareketGoster(); });
+    setDoubleClick([this] { recordDoubleClicked(); });
 }
 
-void StockPage::RolAyari(int musteriTipi)
-{
-    grid->applyUserKind(musteriTipi);
-}
+StockPage::~StockPage() = default;
 
-void StockPage::sayfaBasligi(const QString &baslik)
+void StockPage::beginLoad()
 {
-    if (p_.sayfalar)
-        p_.sayfalar->setTabText(p_.sayfalar->indexOf(p_.sstoklistesi), baslik);
-}
-
-bool StockPage::eventFilter(QObject *nesne, QEvent *olay)
-{
-    if (nesne == p_.araedit && olay->type() == QEvent::KeyPress) {
-        auto *tus = static_cast<QKeyEvent *>(olay);
-        if (tus->key() == Qt::Key_Return || tus->key() == Qt::Key_Enter) {
-            AramaYap();
-            return true;
-        }
-        const QString metin = tus->text();
-        if (!metin.isEmpty() && metin.front().isPrint() && !(tus->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            p_.araedit->insert(rules::AramaMetni(metin));
-            return true;
-        }
-    }
-    return QObject::eventFilter(nesne, olay);
+    GridPage::beginLoad();
+    grid()->clearFilter();
 }
 
 void StockPage::AramaYap()
 {
-    if (p_.sayfalar && p_.sayfalar->currentWidget() != p_.sstoklistesi)
-        p_.sayfalar->setCurrentWidget(p_.sstoklistesi);
-    const QString aranan = p_.araedit->text();
+    emit showRequested();
+    const QString aranan = aramaKutusu_.text();
     if (KirpilmisMetin(aranan).size() < 3) {
         MesajGoster(QStringLiteral("Lütfen en az 3 harf giriniz !"), Uyari, DugmeTamam, 2);
         return;
     }
     auto sayi = std::make_shared<int>(0);
     auto hata = std::make_shared<bool>(false);
-    yukleyici_->Yukle(
+    loader().Yukle(
         [this, aranan, sayi, hata] { return *hata = StokListesiGetir(aranan, sayi.get()); },
         [this, sayi, hata] {
-            p_.araedit->selectAll();
-            p_.araedit->setFocus();
+            aramaKutusu_.selectAll();
+            aramaKutusu_.setFocus();
             if (*hata) {
                 if (!stok.isEmpty())
                     stok.empty();
-                sayfaBasligi(kStokListesi);
+                writeCaption();
             } else {
-                sayfaBasligi(QString::number(*sayi) + QStringLiteral("=") + kStokListesi);
+                writeCaption(*sayi);
             }
         });
 }
@@ -282,8 +247,8 @@ bool StockPage::StokListesiGetir(const QString &aranan, int *sayi)
     // Runs on a worker while the grid is detached; any failure, also an answer
     // that lacks the discount column, empties the list on the UI thread.
     try {
-        const TSonucBilgisi kopya = sbilgi_;
-        if (IsciCagrisi(bagc_, [&](TServerMethods1Client &p) { stok.load(p.StokAraGetirOrvelOto(aranan, kopya)); }))
+        const TSonucBilgisi kopya = ctx.sbilgi;
+        if (IsciCagrisi(ctx.bagc, [&](TServerMethods1Client &p) { stok.load(p.StokAraGetirOrvelOto(aranan, kopya)); }))
             return true;
         if (stok.fieldIndex(u"IND1") < 0)
             throw std::runtime_error("Field 'IND1' not found");
@@ -297,33 +262,33 @@ bool StockPage::StokListesiGetir(const QString &aranan, int *sayi)
 
 void StockPage::searchClicked()
 {
-    if (p_.araedit->isEnabled())
+    if (aramaKutusu_.isEnabled())
         AramaYap();
 }
 
 void StockPage::clearClicked()
 {
-    if (!p_.araedit->isEnabled())
+    if (!aramaKutusu_.isEnabled())
         return;
     if (!stok.isEmpty()) {
         stok.empty();
-        sayfaBasligi(kStokListesi);
+        writeCaption();
     }
-    if (p_.sayfalar)
-        p_.sayfalar->setCurrentWidget(p_.sstoklistesi);
-    grid->clearFilter();
-    p_.araedit->clear();
-    p_.araedit->selectAll();
-    p_.araedit->setFocus();
+    emit showRequested();
+    grid()->clearFilter();
+    aramaKutusu_.clear();
+    aramaKutusu_.selectAll();
+    aramaKutusu_.setFocus();
 }
 
-void StockPage::StokKolonlariAyarla()
+void StockPage::applyWidths()
 {
-    if (!p_.araedit->isEnabled())
+    if (!aramaKutusu_.isEnabled())
         return;
+    Grid *grid = this->grid();
     QTableView *gorunum = grid->view();
     gorunum->setUpdatesEnabled(false);
-    const bool genis = GenisMi(p_.anaPencere ? p_.anaPencere->width() : 0);
+    const bool genis = GenisMi(window()->width());
     for (const char16_t *alan : kFiyatKolonlari)
         grid->setColumnShown(alan, genis);
     grid->setColumnShown(kFiyatBilgisi, !genis);
@@ -338,16 +303,21 @@ void StockPage::StokKolonlariAyarla()
     gorunum->setUpdatesEnabled(grid->isAttached());
 }
 
+int StockPage::odaktakiStokNo() const
+{
+    const int kayit = grid()->focusedRecord();
+    return kayit < 0 ? -1 : int(stok.asInteger(kayit, stok.fieldIndex(u"STOK_STOKNO")));
+}
+
 void StockPage::recordDoubleClicked()
 {
-    const int kayit = grid->focusedRecord();
-    if (kayit < 0)
+    const int stokno = odaktakiStokNo();
+    if (stokno < 0)
         return;
-    const int stokno = int(stok.asInteger(kayit, stok.fieldIndex(u"STOK_STOKNO")));
     stok.locate(u"STOK_STOKNO", stokno);
-    if (!sepet_.yuklendi())
+    if (!ctx.sepet.yuklendi())
         ekleme_.SepetYukle();
-    Dataset &sepet = sepet_.sepet;
+    Dataset &sepet = ctx.sepet.sepet;
     if (sepet.fieldIndex(u"STOKNO") >= 0 && sepet.locate(u"STOKNO", stokno))
         ekleme_.SepetSatirDuzenle(int(sepet.field(u"SIRANO").asInteger()));
     else
@@ -356,18 +326,16 @@ void StockPage::recordDoubleClicked()
 
 void StockPage::StokHareketGoster()
 {
-    const int kayit = grid->focusedRecord();
-    if (kayit < 0)
-        return;
-    orvel::StokHareketGoster(p_.anaPencere, bagc_, sbilgi_, int(stok.asInteger(kayit, stok.fieldIndex(u"STOK_STOKNO"))));
+    const int stokno = odaktakiStokNo();
+    if (stokno >= 0)
+        orvel::StokHareketGoster(window(), ctx, stokno);
 }
 
 void StockPage::showOrderLines()
 {
-    const int kayit = grid->focusedRecord();
-    if (kayit < 0 || !p_.SiparisHareketleriGoster)
-        return;
-    p_.SiparisHareketleriGoster(int(stok.asInteger(kayit, stok.fieldIndex(u"STOK_STOKNO"))));
+    const int stokno = odaktakiStokNo();
+    if (stokno >= 0)
+        SiparisHareketleriGoster(window(), ctx, stokno);
 }
 
 }  // namespace orvel

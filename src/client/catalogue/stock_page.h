@@ -1,28 +1,18 @@
 #pragma once
-// The stock page "Stok Listesi": the search bar's behaviour, the stock grid with
+// The stock page "Stok Listesi": the search box's behaviour, the stock grid with
 // its price layout by window width, and the grid's commands (add to basket,
 // order lines of an item, stock movements).
-#include "client/widgets/dataset.h"
-#include "client/widgets/grid.h"
+#include "client/widgets/grid_page.h"
 
-#include <QObject>
+#include <QLineEdit>
 #include <QPixmap>
-#include <functional>
 #include <vector>
 
 class QAction;
-class QLineEdit;
-class QMenu;
-class QTabWidget;
-class QWidget;
 
 namespace orvel {
 
-class Baglanti;
-class Sepet;
-class SayfaYukleyici;
 class BasketLineEditor;
-class TSonucBilgisi;
 
 // Leading and trailing blanks and control characters removed.
 QString KirpilmisMetin(const QString &metin);
@@ -34,60 +24,54 @@ QString FiyatBilgisiMetni(const Dataset &stok, int kayit);
 // The stock list's status pictures (DURUM codes) and its two-value picture columns.
 PictureList StokListesiDurumlari(const std::vector<QPixmap> &durumResimleri);
 
-class StockPage : public QObject {
+// The search box of the main window's search bar: typed and pasted letters are
+// folded to the form the stock is searched in; Enter asks for a search.
+class SearchBox : public QLineEdit {
     Q_OBJECT
 public:
-    struct Parcalar {
-        QWidget *sstoklistesi = nullptr;   // the tab page the grid is built into
-        QTabWidget *sayfalar = nullptr;    // the page control (activation and caption)
-        QLineEdit *araedit = nullptr;
-        QWidget *gifstokara = nullptr;     // busy indicator of the search
-        QWidget *anaPencere = nullptr;     // its width decides the price layout
-        std::vector<QPixmap> durumResimleri;
-        // Opens the order lines of a stock number (the all-orders window).
-        std::function<void(int stokno)> SiparisHareketleriGoster;
-    };
+    explicit SearchBox(QWidget *parent = nullptr);
 
-    StockPage(Parcalar parcalar, Baglanti &bagc, TSonucBilgisi &sbilgi, Sepet &sepet, BasketLineEditor &ekleme,
-                 QObject *ebeveyn = nullptr);
+signals:
+    void searchRequested();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+};
+
+class StockPage : public GridPage {
+    Q_OBJECT
+public:
+    // `aramaKutusu` drives the page: its text is searched, and it is disabled
+    // while a search runs.
+    StockPage(ClientContext &ctx, SearchBox &aramaKutusu, BasketLineEditor &ekleme, QWidget *parent = nullptr);
     ~StockPage() override;
 
-    Dataset stok;
-    Grid *grid = nullptr;
-    QMenu *contextMenu = nullptr;
+    Dataset &stok;
     QAction *addToBasketAction = nullptr, *orderBalancesAction = nullptr, *orderLinesAction = nullptr,
             *stockMovementsAction = nullptr;
 
-    // Role settings, made once after the login.
-    void RolAyari(int musteriTipi);
-
-    void AramaYap();           // Enter in the search box
+    void AramaYap();       // Enter in the search box
     void searchClicked();  // "Ara"
-    void clearClicked();  // "Temizle"
-    void StokKolonlariAyarla();
+    void clearClicked();   // "Temizle"
+    // The price layout by the window's width: separate price columns above
+    // GenisPencereSiniri, the "Fiyat Bilgisi" column below.
+    void applyWidths() override;
     void recordDoubleClicked();
     void StokHareketGoster();
     void showOrderLines();
-
-    SayfaYukleyici &yukleyici() { return *yukleyici_; }
 
 signals:
     void aramaBitti(bool hata);
 
 protected:
-    bool eventFilter(QObject *nesne, QEvent *olay) override;
+    void beginLoad() override;
 
 private:
-    void kurGrid();
-    void sayfaBasligi(const QString &baslik);
     bool StokListesiGetir(const QString &aranan, int *sayi);
+    int odaktakiStokNo() const;  // -1 without a focused row
 
-    Parcalar p_;
-    Baglanti &bagc_;
-    TSonucBilgisi &sbilgi_;
-    Sepet &sepet_;
+    SearchBox &aramaKutusu_;
     BasketLineEditor &ekleme_;
-    SayfaYukleyici *yukleyici_ = nullptr;
 };
 
 }  // namespace orvel

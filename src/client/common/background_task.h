@@ -53,6 +53,9 @@ public:
     // after the view is back (column widths and the like).
     void Yukle(std::function<bool()> yukleyici, std::function<void()> sonra = {});
 
+    // The control disabled while a load runs.
+    void setDenetim(QWidget *denetim) { parcalar_.denetim = denetim; }
+
     bool calisiyor() const { return calisiyor_; }
     bool bekleyenVar() const { return static_cast<bool>(bekleyen_.yukleyici); }
 

@@ -33,54 +33,41 @@ PictureList StokDurumListesi(const std::vector<QPixmap> &durumResimleri)
     return liste;
 }
 
-BasketPage::BasketPage(Parcalar parcalar, Baglanti &bagc, TSonucBilgisi &sbilgi, Sepet &sepet,
-                             QObject *ebeveyn)
-    : QObject(ebeveyn), p_(std::move(parcalar)), bagc_(bagc), sbilgi_(sbilgi), sepet_(sepet)
+BasketPage::BasketPage(ClientContext &ctx, QLineEdit *aramaKutusu, QWidget *parent)
+    : GridPage(ctx, parent), aramaKutusu_(aramaKutusu)
 {
+    setSharedDataset(&ctx.sepet.sepet);
+    setTitle(QStringLiteral("Sepet"));
     kurGrid();
     kurAltPanel();
-
-    // The main window gives its pages a layout of their own; a bare page gets one here.
-    auto *duzen = qobject_cast<QVBoxLayout *>(p_.ssepet->layout());
-    if (!duzen) {
-        duzen = new QVBoxLayout(p_.ssepet);
-        duzen->setContentsMargins(0, 0, 0, 0);
-        duzen->setSpacing(0);
-    }
-    duzen->addWidget(grid, 1);
-    duzen->addWidget(panelsec);
-    duzen->addWidget(Mesaj);
-
-    SayfaYukleyici::Parcalar yukleme;
-    yukleme.mesgul = p_.gifsepet;
-    yukleme.denetim = grid;
-    // The selection bar and the buttons read the dataset too: they wait with the grid.
-    yukleme.ayir = [this] {
-        panelsec->setEnabled(false);
-        sendButton->setEnabled(false);
-        exportButton->setEnabled(false);
-        sepet_.sepet.disableControls();
-        grid->detach();
-    };
-    yukleme.bagla = [this] {
-        sepet_.sepet.enableControls();
-        grid->attach();
-        panelsec->setEnabled(true);
-        sendButton->setEnabled(true);
-        exportButton->setEnabled(true);
-    };
-    yukleyici_ = new SayfaYukleyici(std::move(yukleme), this);
-
+    pageLayout()->addWidget(panelsec);
+    pageLayout()->addWidget(Mesaj);
     SepetHesapla();
 }
 
 BasketPage::~BasketPage() = default;
 
+// The selection bar and the buttons read the dataset too: they wait with the grid.
+void BasketPage::beginLoad()
+{
+    panelsec->setEnabled(false);
+    sendButton->setEnabled(false);
+    exportButton->setEnabled(false);
+    GridPage::beginLoad();
+}
+
+void BasketPage::endLoad()
+{
+    GridPage::endLoad();
+    panelsec->setEnabled(true);
+    sendButton->setEnabled(true);
+    exportButton->setEnabled(true);
+}
+
 void BasketPage::kurGrid()
 {
     using C = GridColumn;
-    grid = new Grid(p_.ssepet);
-    grid->setObjectName(QStringLiteral("grid"));
+    Grid *grid = this->grid();
     grid->setColumns({
         C("SEC", "Seç").checkBox().fixed(),
         C("VERILISTARIHI", "Sipariş Tarihi").footer(Summary::Count),
@@ -131,7 +118,7 @@ void BasketPage::kurGrid()
         C("ANAGRUP", "Ana Grup").hidden(),
         C("OZELKOD", "Özel Kod").hidden(),
         C("PKOD").hidden(),
-        C("DURUM", "Durum").pictured(StokDurumListesi(p_.durumResimleri)).centred().offFor({3}),
+        C("DURUM", "Durum").pictured(StokDurumListesi(ctx.durumResimleri)).centred().offFor({3}),
         C("KALAN", "Kalan").hidden().fixed().onFor({1, 2}),
         C("INDIRIMORANI4").hidden().weighted(0),
     });
@@ -140,26 +127,18 @@ void BasketPage::kurGrid()
     grid->setFilterButtons(true);
     grid->setIncrementalSearch(true);
     grid->setFooterShown(true);
-    grid->setDataset(&sepet_.sepet);
 
-    contextMenu = new QMenu(grid);
-    changeLineAction = contextMenu->addAction(QStringLiteral("Satır Değiştir"));
-    contextMenu->addSeparator();
-    deleteLineAction = contextMenu->addAction(QStringLiteral("Satır Sil"));
-    contextMenu->addSeparator();
-    deleteAllAction = contextMenu->addAction(QStringLiteral("Hepsini Sil"));
-    grid->setContextMenu(contextMenu);
-
-    connect(changeLineAction, &QAction::triggered, this, &BasketPage::changeLine);
-    connect(deleteLineAction, &QAction::triggered, this, &BasketPage::deleteLine);
-    connect(deleteAllAction, &QAction::triggered, this, &BasketPage::deleteAll);
-    connect(grid, &Grid::recordDoubleClicked, this, &BasketPage::changeLine);
-    connect(grid, &Grid::resized, this, &BasketPage::gridResized);
+    changeLineAction = addMenuItem(QStringLiteral("Satır Değiştir"), [this] { changeLine(); });
+    addMenuSeparator();
+    deleteLineAction = addMenuItem(QStringLiteral("Satır Sil"), [this] { deleteLine(); });
+    addMenuSeparator();
+    deleteAllAction = addMenuItem(QStringLiteral("Hepsini Sil"), [this] { deleteAll(); });
+    setDoubleClick([this] { changeLine(); });
 }
 
 void BasketPage::kurAltPanel()
 {
-    panelsec = new QWidget(p_.ssepet);
+    panelsec = new QWidget(this);
     panelsec->setObjectName(QStringLiteral("panelsec"));
     panelsec->setFixedHeight(35);
     selectAllButton = new QPushButton(QStringLiteral("Hepsini Seç"), panelsec);
@@ -182,7 +161,7 @@ void BasketPage::kurAltPanel()
     connect(selectAllButton, &QPushButton::clicked, this, &BasketPage::selectAll);
     connect(clearSelectionButton, &QPushButton::clicked, this, &BasketPage::clearSelection);
 
-    Mesaj = new QGroupBox(QStringLiteral("Mesaj"), p_.ssepet);
+    Mesaj = new QGroupBox(QStringLiteral("Mesaj"), this);
     sendButton = new QPushButton(QStringLiteral("Gönder"), Mesaj);
     exportButton = new QPushButton(QStringLiteral("Excel Kaydet"), Mesaj);
     sendButton->setMinimumSize(160, 56);
@@ -220,11 +199,6 @@ void BasketPage::kurAltPanel()
     altDuzen->addLayout(toplamlar);
 }
 
-void BasketPage::RolAyari(int musteriTipi)
-{
-    grid->applyUserKind(musteriTipi);
-}
-
 // ---- loading ----
 
 void BasketPage::ssepetShow()
@@ -233,10 +207,10 @@ void BasketPage::ssepetShow()
     CariBakiyeUyariBak();
     // SepetYukle reports its own connection failure with the final message,
     // so the task carries no failure flag.
-    const TSonucBilgisi kopya = sbilgi_;
-    yukleyici_->Yukle(
+    const TSonucBilgisi kopya = ctx.sbilgi;
+    loader().Yukle(
         [this, kopya] {
-            SepetYukle(sepet_, bagc_, kopya);
+            SepetYukle(ctx.sepet, ctx.bagc, kopya);
             return false;
         },
         [this] { yuklendi(); });
@@ -244,9 +218,9 @@ void BasketPage::ssepetShow()
 
 void BasketPage::CariBakiyeUyariBak()
 {
-    auto kopya = std::make_shared<Baglanti>(bagc_.Clone());
+    auto kopya = std::make_shared<Baglanti>(ctx.bagc.Clone());
     auto metin = std::make_shared<QString>();
-    const int carino = sbilgi_.CARINO();
+    const int carino = ctx.sbilgi.CARINO();
     const int sira = ++uyariSirasi_;
     GorevBaslat(
         [kopya, metin, carino] {
@@ -267,20 +241,19 @@ void BasketPage::CariBakiyeUyariBak()
 
 void BasketPage::yenidenYukle()
 {
-    SepetYukle(sepet_, bagc_, sbilgi_);
+    SepetYukle(ctx.sepet, ctx.bagc, ctx.sbilgi);
     yuklendi();
 }
 
 void BasketPage::yuklendi()
 {
-    if (p_.sekmeBasligi)
-        p_.sekmeBasligi(QString::number(sepet_.sepet.recordCount()) + QStringLiteral("=Sepet"));
+    writeCaption(dataset().recordCount());
     SepetHesapla();
 }
 
 void BasketPage::SepetHesapla()
 {
-    orvel::SepetHesapla(sepet_.sepet, ToplamTuru::Sepet,
+    orvel::SepetHesapla(dataset(), ToplamTuru::Sepet,
                         ToplamEtiketleri{aratoplaml, indiriml, nettutarl, vergil, geneltoplaml});
 }
 
@@ -289,7 +262,7 @@ void BasketPage::SepetHesapla()
 bool BasketPage::SecimGuncelle(int sirano, int secim)
 {
     try {
-        return ArayuzCagrisi(bagc_.Clone(), [&](TServerMethods1Client &p) { p.SepetSecimGuncelle(sirano, secim); });
+        return ArayuzCagrisi(ctx.bagc.Clone(), [&](TServerMethods1Client &p) { p.SepetSecimGuncelle(sirano, secim); });
     } catch (...) {
         return false;  // the grid keeps the flag the user chose
     }
@@ -297,7 +270,7 @@ bool BasketPage::SecimGuncelle(int sirano, int secim)
 
 void BasketPage::secimleriYaz(int secim)
 {
-    Dataset &d = sepet_.sepet;
+    Dataset &d = dataset();
     const int sec = d.fieldIndex(u"SEC");
     const int no = d.fieldIndex(u"SIRANO");
     if (sec >= 0 && no >= 0)
@@ -306,9 +279,9 @@ void BasketPage::secimleriYaz(int secim)
             SecimGuncelle(static_cast<int>(d.asInteger(r, no)), secim);
         }
     SepetHesapla();
-    if (p_.araedit && p_.araedit->isEnabled()) {
-        p_.araedit->selectAll();
-        p_.araedit->setFocus();
+    if (aramaKutusu_ && aramaKutusu_->isEnabled()) {
+        aramaKutusu_->selectAll();
+        aramaKutusu_->setFocus();
     }
 }
 
@@ -317,7 +290,7 @@ void BasketPage::clearSelection() { secimleriYaz(0); }
 
 bool BasketPage::SecimKontrol()
 {
-    const Dataset &d = sepet_.sepet;
+    const Dataset &d = dataset();
     const int sec = d.fieldIndex(u"SEC");
     for (int r = 0; sec >= 0 && r < d.recordCount(); ++r)
         if (!d.isNull(r, sec) && d.asDouble(r, sec) == 1.0)
@@ -329,8 +302,8 @@ bool BasketPage::SecimKontrol()
 
 bool BasketPage::odaktakiSatir(int &sirano)
 {
-    Dataset &d = sepet_.sepet;
-    const int kayit = grid->focusedRecord();
+    Dataset &d = dataset();
+    const int kayit = grid()->focusedRecord();
     const int no = d.fieldIndex(u"SIRANO");
     if (kayit < 0 || no < 0 || kayit >= d.recordCount())
         return false;
@@ -344,15 +317,15 @@ void BasketPage::changeLine()
     int sirano = 0;
     if (!odaktakiSatir(sirano))
         return;
-    const int sutun = grid->focusedColumn();
-    if (sutun < 0 || grid->columns()[sutun].title() != QStringLiteral("Seç")) {
-        if (p_.SepetSatirDuzenle) {
-            p_.SepetSatirDuzenle(sirano);
+    const int sutun = grid()->focusedColumn();
+    if (sutun < 0 || grid()->columns()[sutun].title() != QStringLiteral("Seç")) {
+        if (SepetSatirDuzenle) {
+            SepetSatirDuzenle(sirano);
             SepetHesapla();
         }
         return;
     }
-    Field sec = sepet_.sepet.field(u"SEC");
+    Field sec = dataset().field(u"SEC");
     const int yeni = !sec.isNull() && sec.asDouble() == 0.0 ? 1 : 0;
     sec.setValue(yeni);
     SecimGuncelle(sirano, yeni);
@@ -366,10 +339,10 @@ void BasketPage::deleteLine()
         return;
     if (MesajGoster(QStringLiteral("Satırı silmek istiyor musunuz "), Soru, DugmeEvet | DugmeHayir, 1) != SonucEvet)
         return;
-    Dataset &d = sepet_.sepet;
+    Dataset &d = dataset();
     const QString aciklama = d.field(u"BARKOD").asText() + QStringLiteral("-") + d.field(u"STOKADI").asText();
-    const TSonucBilgisi kopya = sbilgi_;
-    if (!ArayuzCagrisi(bagc_, [&](TServerMethods1Client &p) { p.SepetSatirSil(kopya, sirano, aciklama); }))
+    const TSonucBilgisi kopya = ctx.sbilgi;
+    if (!ArayuzCagrisi(ctx.bagc, [&](TServerMethods1Client &p) { p.SepetSatirSil(kopya, sirano, aciklama); }))
         return;
     yenidenYukle();
     MesajGoster(QStringLiteral("Satır silindi !"), Bilgi, DugmeTamam, 2);
@@ -377,13 +350,13 @@ void BasketPage::deleteLine()
 
 void BasketPage::deleteAll()
 {
-    if (sepet_.sepet.isEmpty())
+    if (dataset().isEmpty())
         return;
     if (MesajGoster(QStringLiteral("Tüm Sepeti Silmek İstiyor musunuz "), Soru, DugmeEvet | DugmeHayir, 1)
         != SonucEvet)
         return;
-    const TSonucBilgisi kopya = sbilgi_;
-    if (!ArayuzCagrisi(bagc_, [&](TServerMethods1Client &p) { p.SepetHepsiniSil(kopya); }))
+    const TSonucBilgisi kopya = ctx.sbilgi;
+    if (!ArayuzCagrisi(ctx.bagc, [&](TServerMethods1Client &p) { p.SepetHepsiniSil(kopya); }))
         return;
     MesajGoster(QStringLiteral("Sepet Silindi !"), Bilgi, DugmeTamam, 2);
     yenidenYukle();
@@ -391,25 +364,17 @@ void BasketPage::deleteAll()
 
 // ---- widths, export ----
 
-void BasketPage::KolonGenislikAyarla(int ekranGenisligi) { orvel::KolonGenislikAyarla(*grid, ekranGenisligi); }
+void BasketPage::KolonGenislikAyarla(int ekranGenisligi) { orvel::KolonGenislikAyarla(*grid(), ekranGenisligi); }
 
-void BasketPage::gridResized()
-{
-    if (!grid->isEnabled())
-        return;
-    const QScreen *ekran = grid->screen();
-    KolonGenislikAyarla(ekran ? ekran->geometry().width() : 0);
-}
-
-void BasketPage::exportClicked() { ExcelKaydet(*grid, p_.ssepet); }
+void BasketPage::exportClicked() { ExcelKaydet(*grid(), this); }
 
 // ---- order ----
 
 bool BasketPage::SiparisGonder(int KN, int kt, int td, const QString &aciklama)
 {
-    const TSonucBilgisi kopya = sbilgi_;
+    const TSonucBilgisi kopya = ctx.sbilgi;
     bool kaydedildi = false;
-    ArayuzCagrisi(bagc_, [&](TServerMethods1Client &p) {
+    ArayuzCagrisi(ctx.bagc, [&](TServerMethods1Client &p) {
         kaydedildi = p.SiparisKaydet(kopya, kopya.CARINO(), td, kt, aciklama, kopya.Sirano(), KN);
     });
     return kaydedildi;
@@ -421,7 +386,7 @@ void BasketPage::sendClicked()
         MesajGoster(QStringLiteral("Gönderilecek Parça Yok "), Uyari, DugmeTamam, 2);
         return;
     }
-    OrderConfirmationDialog onay(p_.ssepet->window(), bagc_, lbluyarbakiye->text(), sbilgi_, geneltoplaml->text());
+    OrderConfirmationDialog onay(window(), ctx, lbluyarbakiye->text(), geneltoplaml->text());
     onay.warningLabel->setText(lbluyarbakiye->text());
     if (onay.exec() != QDialog::Accepted)
         return;

@@ -2,11 +2,9 @@
 // The basket page of the main window: the basket grid, the totals panel
 // "Mesaj", the selection bar with the overdue-balance warning, the buttons
 // "Gönder" and "Excel Kaydet", and the line commands of the grid's menu.
-// The page is built into a page widget handed in by the main window and works
-// on the main window's connection, session record and basket.
-#include "client/widgets/grid.h"
+// The page shows the session's shared basket.
+#include "client/widgets/grid_page.h"
 
-#include <QObject>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -21,37 +19,21 @@ class QWidget;
 
 namespace orvel {
 
-class Baglanti;
-class Sepet;
-class SayfaYukleyici;
-class TSonucBilgisi;
-
 // The stock status codes of the "Durum" columns of the basket-like grids
 // (rules::SepetDurumKodlari), over the main window's status pictures. Only
 // pictures are drawn; the descriptions serve the filters and the export.
 PictureList StokDurumListesi(const std::vector<QPixmap> &durumResimleri);
 
-class BasketPage : public QObject {
+class BasketPage : public GridPage {
     Q_OBJECT
 public:
-    struct Parcalar {
-        QWidget *ssepet = nullptr;      // the tab page the basket is built into
-        QLineEdit *araedit = nullptr;   // the stock search box, refocused after selecting
-        QWidget *gifsepet = nullptr;    // busy indicator of the basket load
-        std::vector<QPixmap> durumResimleri;
-        // The basket line edit (opens the add-to-basket dialog for a line and
-        // reloads the basket); the page recomputes the totals afterwards.
-        std::function<void(int sirano)> SepetSatirDuzenle;
-        // Writes the tab caption ("N=Sepet").
-        std::function<void(const QString &)> sekmeBasligi;
-    };
-
-    BasketPage(Parcalar parcalar, Baglanti &bagc, TSonucBilgisi &sbilgi, Sepet &sepet,
-                  QObject *ebeveyn = nullptr);
+    // `aramaKutusu` (may be null) is refocused after the selection buttons.
+    explicit BasketPage(ClientContext &ctx, QLineEdit *aramaKutusu = nullptr, QWidget *parent = nullptr);
     ~BasketPage() override;
 
-    // Role settings, made once after the login.
-    void RolAyari(int musteriTipi);
+    // The basket line edit (opens the add-to-basket dialog for a line and
+    // reloads the basket); the page recomputes the totals afterwards.
+    std::function<void(int sirano)> SepetSatirDuzenle;
 
     // The page was shown: the warning and the basket load in the background.
     void ssepetShow();
@@ -70,17 +52,14 @@ public:
     void KolonGenislikAyarla(int ekranGenisligi);
 
     // Handlers
-    void sendClicked();   // "Gönder"
+    void sendClicked();     // "Gönder"
     void exportClicked();   // "Excel Kaydet"
-    void selectAll();   // "Hepsini Seç"
-    void clearSelection();   // "Seçimleri Kaldır"
-    void changeLine();   // "Satır Değiştir" and double click
-    void deleteLine();  // "Satır Sil"
-    void deleteAll();
-    void gridResized();
+    void selectAll();       // "Hepsini Seç"
+    void clearSelection();  // "Seçimleri Kaldır"
+    void changeLine();      // "Satır Değiştir" and double click
+    void deleteLine();      // "Satır Sil"
+    void deleteAll();       // "Hepsini Sil"
 
-    Grid *grid = nullptr;
-    QMenu *contextMenu = nullptr;
     QAction *changeLineAction = nullptr;
     QAction *deleteLineAction = nullptr;
     QAction *deleteAllAction = nullptr;
@@ -97,11 +76,13 @@ public:
     QPushButton *sendButton = nullptr;
     QPushButton *exportButton = nullptr;
 
-    SayfaYukleyici &yukleyici() { return *yukleyici_; }
-
 signals:
     // The warning text has been written (after every show).
     void uyariYazildi();
+
+protected:
+    void beginLoad() override;
+    void endLoad() override;
 
 private:
     void kurGrid();
@@ -111,11 +92,7 @@ private:
     void yenidenYukle();  // on this thread, after a change the server made
     void yuklendi();      // caption and totals after a load
 
-    Parcalar p_;
-    Baglanti &bagc_;
-    TSonucBilgisi &sbilgi_;
-    Sepet &sepet_;
-    SayfaYukleyici *yukleyici_ = nullptr;
+    QLineEdit *aramaKutusu_ = nullptr;
     int uyariSirasi_ = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include "client/common/message_dialog.h"
 #include "client/remote/call_frames.h"
+#include "client/remote/client_context.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -77,9 +78,9 @@ QFont sabitAralikliYazi()
 
 }  // namespace
 
-OrderConfirmationDialog::OrderConfirmationDialog(QWidget *sahip, Baglanti &bagc, const QString &uyari, const TSonucBilgisi &sbilgi,
-                   const QString &toplamYazi)
-    : QDialog(sahip), toplam(toplamYazi), bagc_(bagc), sbilgi_(sbilgi), sahip_(sahip)
+OrderConfirmationDialog::OrderConfirmationDialog(QWidget *sahip, ClientContext &ctx, const QString &uyari,
+                                                 const QString &toplamYazi)
+    : QDialog(sahip), toplam(toplamYazi), bagc_(ctx.bagc), sbilgi_(ctx.sbilgi), sahip_(sahip)
 {
     setWindowTitle(QStringLiteral("Sipariş Onay"));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);

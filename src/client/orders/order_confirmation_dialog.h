@@ -20,6 +20,7 @@ class QVBoxLayout;
 namespace orvel {
 
 class Baglanti;
+struct ClientContext;
 
 // A titled group of radio buttons, one entry per row of a lookup, each entry
 // carrying its id. ItemIndex is -1 while nothing is chosen.
@@ -47,11 +48,10 @@ private:
 class OrderConfirmationDialog : public QDialog {
     Q_OBJECT
 public:
-    // Ac: keeps the connection, session record and amount text, shows the
+    // Keeps the session's connection and record and the amount text, shows the
     // warning, builds the summary and fills the delivery and cargo kinds over
     // a private copy of the connection.
-    OrderConfirmationDialog(QWidget *sahip, Baglanti &bagc, const QString &uyari, const TSonucBilgisi &sbilgi,
-             const QString &toplam);
+    OrderConfirmationDialog(QWidget *sahip, ClientContext &ctx, const QString &uyari, const QString &toplam);
 
     // Choices, set when the dialog closes as accepted.
     int td = 0;  // delivery kind id

@@ -1,5 +1,6 @@
 #include "client/orders/order_lines_dialog.h"
 
+#include "client/orders/basket_page.h"
 #include "client/remote/call_frames.h"
 
 #include <QTimer>
@@ -7,10 +8,9 @@
 
 namespace orvel {
 
-OrderLinesDialog::OrderLinesDialog(QWidget *sahip, const TSonucBilgisi &bilgi_, int stokno_, Baglanti bagim_,
-                                   PictureList durum)
-    : GridDialog(sahip, QStringLiteral("Sipariş Hareketleri"), Buttons::ExportAndClose), bilgi(bilgi_),
-      stokno(stokno_), bagim(std::move(bagim_))
+OrderLinesDialog::OrderLinesDialog(QWidget *sahip, const ClientContext &ctx, int stokno_)
+    : GridDialog(sahip, QStringLiteral("Sipariş Hareketleri"), Buttons::ExportAndClose), bilgi(ctx.sbilgi),
+      stokno(stokno_), bagim(ctx.bagc.Clone())
 {
     using C = GridColumn;
     QList<GridColumn> k{
@@ -49,7 +49,7 @@ OrderLinesDialog::OrderLinesDialog(QWidget *sahip, const TSonucBilgisi &bilgi_, 
       << C("OZELKOD", "Özel Kod").hidden() << C("TESLIM").hidden().fixed() << C("KARGO").hidden().fixed()
       << C("TESLIMEDILEN", "Teslim Edilen") << C("KALAN", "Kalan Bakiye").footer(Summary::Sum)
       << C("STOKHAR_NO").hidden().fixed() << C("ELDEKI", "Eldeki").hidden().fixed().onFor({1, 2})
-      << C("DURUM", "Durum").pictured(std::move(durum)).centred().offFor({3})
+      << C("DURUM", "Durum").pictured(StokDurumListesi(ctx.durumResimleri)).centred().offFor({3})
       << C("ALINANSIPARIS").hidden().fixed() << C("VERILENSIPARIS").hidden().fixed();
     grid->setColumns(k);
     grid->setAutoWidth(true);
@@ -75,11 +75,10 @@ void OrderLinesDialog::showEvent(QShowEvent *olay)
     QTimer::singleShot(0, this, [this] { grid->setAutoWidth(true); });
 }
 
-void SiparisHareketleriGoster(QWidget *sahip, const Baglanti &bagc, const TSonucBilgisi &sbilgi, int stokno,
-                              const PictureList &durum)
+void SiparisHareketleriGoster(QWidget *sahip, const ClientContext &ctx, int stokno)
 {
-    auto pencere = std::make_unique<OrderLinesDialog>(sahip, sbilgi, stokno, bagc.Clone(), durum);
-    pencere->RolAyari(sbilgi.MusteriTipi());
+    auto pencere = std::make_unique<OrderLinesDialog>(sahip, ctx, stokno);
+    pencere->RolAyari(ctx.musteriTipi());
     pencere->Getir();
     pencere->fitToScreen();
     pencere->exec();

@@ -2,19 +2,16 @@
 // "Sipariş Hareketleri": the order lines of the customer account with their
 // ordered, delivered and remaining quantities; all of them, or those of one
 // stock item. It only shows.
-#include "client/remote/connection.h"
+#include "client/remote/client_context.h"
 #include "client/widgets/grid_dialog.h"
 
 namespace orvel {
 
-class TSonucBilgisi;
-
 class OrderLinesDialog : public GridDialog {
     Q_OBJECT
 public:
-    // `bagim` is the window's private copy of the main connection; `durum` the
-    // stock status pictures of the basket-like grids.
-    OrderLinesDialog(QWidget *sahip, const TSonucBilgisi &bilgi, int stokno, Baglanti bagim, PictureList durum);
+    // The window works on a private copy of the main connection.
+    OrderLinesDialog(QWidget *sahip, const ClientContext &ctx, int stokno);
 
     // Kinds 1 and 2 see "Eldeki"; kind 3 does not see "Durum".
     void RolAyari(int musteriTipi);
@@ -32,7 +29,6 @@ protected:
 // Opens the window for a stock number (0: every order line): role settings,
 // load, placement, then shown modally. An error of the load reaches the
 // general error display and no window is shown.
-void SiparisHareketleriGoster(QWidget *sahip, const Baglanti &bagc, const TSonucBilgisi &sbilgi, int stokno,
-                              const PictureList &durum);
+void SiparisHareketleriGoster(QWidget *sahip, const ClientContext &ctx, int stokno);
 
 }  // namespace orvel

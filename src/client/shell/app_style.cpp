@@ -2,6 +2,8 @@
 
 #include "main_window.h"
 
+#include "client/catalogue/stock_page.h"
+
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>

@@ -54,7 +54,7 @@ QLabel *etiketOlustur(const QString &metin, QWidget *ebeveyn, const char *ad = n
 }  // namespace
 
 MainWindow::MainWindow(const Endpoints &uclar, const TSonucBilgisi &bilgi, QWidget *ebeveyn)
-    : QWidget(ebeveyn), sbilgi(bilgi), uclar_(uclar)
+    : QWidget(ebeveyn), sbilgi(bilgi), baglam{sbilgi, bagc, sepet, uclar, {}}, uclar_(uclar)
 {
     setObjectName(QStringLiteral("mainWindow"));
     _acilisadet = 0;
@@ -79,17 +79,17 @@ MainWindow::MainWindow(const Endpoints &uclar, const TSonucBilgisi &bilgi, QWidg
     bagc.setHostName(uclar_.serverHost);
 
     for (int i = 0; i < DurumResmiSayisi; ++i)
-        durumResimleri_.push_back(DurumResmi(i));
+        baglam.durumResimleri.push_back(DurumResmi(i));
 
     auto *duzen = new QVBoxLayout(this);
     duzen->setContentsMargins(0, 0, 0, 0);
     duzen->setSpacing(0);
     kurBaslik();
+    kurSayfalar();
     duzen->addWidget(headerPanel);
     duzen->addWidget(topBanner);
     kurAramaCubugu();
     duzen->addWidget(searchBar);
-    kurSayfalar();
     duzen->addWidget(tabs, 1);
     kurDurumAciklamasi();
     duzen->addWidget(statusLegend);
@@ -125,40 +125,17 @@ MainWindow::MainWindow(const Endpoints &uclar, const TSonucBilgisi &bilgi, QWidg
         }
     });
 
-    // The stock page: the search bar drives it, the role switch sets its columns.
-    sepetEkleme = std::make_unique<BasketLineEditor>(bagc, sbilgi, sepet, this);
-    StockPage::Parcalar stok;
-    stok.sstoklistesi = sstoklistesi;
-    stok.sayfalar = tabs;
-    stok.araedit = araedit;
-    stok.gifstokara = gifstokara;
-    stok.anaPencere = this;
-    stok.durumResimleri = durumResimleri_;
-    stok.SiparisHareketleriGoster = [this](int stokno) {
-        SiparisHareketleriGoster(this, bagc, sbilgi, stokno, StokDurumListesi(durumResimleri_));
-    };
-    stokSayfasi = std::make_unique<StockPage>(std::move(stok), bagc, sbilgi, sepet, *sepetEkleme);
-    connect(searchButton, &QToolButton::clicked, stokSayfasi.get(), &StockPage::searchClicked);
-    connect(clearButton, &QToolButton::clicked, stokSayfasi.get(), &StockPage::clearClicked);
-    RolAyariEkle([this](int tip) { stokSayfasi->RolAyari(tip); });
-
-    // The basket page: loaded each time it is shown; line edits recompute its totals.
-    BasketPage::Parcalar sepetParcalari;
-    sepetParcalari.ssepet = ssepet;
-    sepetParcalari.araedit = araedit;
-    sepetParcalari.gifsepet = gifsepet;
-    sepetParcalari.durumResimleri = durumResimleri_;
-    sepetParcalari.SepetSatirDuzenle = [this](int sirano) { sepetEkleme->SepetSatirDuzenle(sirano); };
-    sepetParcalari.sekmeBasligi = [this](const QString &baslik) {
-        tabs->setTabText(tabs->indexOf(ssepet), baslik);
-    };
-    sepetSayfasi = std::make_unique<BasketPage>(std::move(sepetParcalari), bagc, sbilgi, sepet);
+    connect(searchButton, &QToolButton::clicked, stokSayfasi, &StockPage::searchClicked);
+    connect(clearButton, &QToolButton::clicked, stokSayfasi, &StockPage::clearClicked);
     sepetEkleme->sepetYenilendi = [this] { sepetSayfasi->SepetHesapla(); };
-    connect(this, &MainWindow::sayfaGosterildi, sepetSayfasi.get(), [this](QWidget *sayfa) {
-        if (sayfa == ssepet)
+    sepetSayfasi->SepetSatirDuzenle = [this](int sirano) { sepetEkleme->SepetSatirDuzenle(sirano); };
+    // The basket is loaded each time its page is shown.
+    connect(this, &MainWindow::sayfaGosterildi, sepetSayfasi, [this](QWidget *sayfa) {
+        if (sayfa == sepetSayfasi)
             sepetSayfasi->ssepetShow();
     });
-    RolAyariEkle([this](int tip) { sepetSayfasi->RolAyari(tip); });
+    for (GridPage *sayfa : {static_cast<GridPage *>(stokSayfasi), static_cast<GridPage *>(sepetSayfasi)})
+        RolAyariEkle([sayfa](int tip) { sayfa->setUserKind(tip); });
 
     AnaPencereGorunumu(*this);
     araedit->setFocus();
@@ -292,15 +269,17 @@ void MainWindow::kurAramaCubugu()
         {&gifduyuru, "gifduyuru"},   {&gifekstre, "gifekstre"},   {&gifoncekiler, "gifoncekiler"},
         {&gifsepet, "gifsepet"},
     };
+    gifstokara = stokSayfasi->busyIndicator();
+    gifsepet = sepetSayfasi->busyIndicator();
     for (const auto &g : gostergeler) {
-        *g.gosterge = new MesgulGostergesi(searchBar);
+        if (!*g.gosterge)
+            *g.gosterge = new MesgulGostergesi(searchBar);
         (*g.gosterge)->setObjectName(QString::fromLatin1(g.ad));
         (*g.gosterge)->hide();
         duzen->addWidget(*g.gosterge);
     }
 
-    araedit = new QLineEdit(searchBar);
-    araedit->setObjectName(QStringLiteral("araedit"));
+    araedit->setParent(searchBar);
     araedit->setFixedWidth(340);
     QFont aramaYazisi = araedit->font();
     aramaYazisi.setPixelSize(20);
@@ -330,8 +309,6 @@ void MainWindow::kurSayfalar()
         const char *baslik;
         int resim;  // index in the tab picture list, -1 for none
     } sayfalar[] = {
-        {&sstoklistesi, "sstoklistesi", "Stok Listesi", -1},
-        {&ssepet, "ssepet", "Sepet", 8},
         {&sonceki, "sonceki", "Önceki Siparişler", 3},
         {&sccariekstre, "sccariekstre", "Cari Ekstre", 1},
         {&syeniler, "syeniler", "Yeni Stoklar", 10},
@@ -339,6 +316,16 @@ void MainWindow::kurSayfalar()
         {&sTabSheetduyuru, "sTabSheetduyuru", "Duyurular", 5},
         {&sTabbakiyeler, "sTabbakiyeler", "Bakiyeler", 7},
     };
+    // The search box drives the stock page, so it exists before the pages.
+    araedit = new SearchBox;
+    araedit->setObjectName(QStringLiteral("araedit"));
+    sepetEkleme = std::make_unique<BasketLineEditor>(baglam, this);
+    stokSayfasi = new StockPage(baglam, *araedit, *sepetEkleme);
+    stokSayfasi->setObjectName(QStringLiteral("sstoklistesi"));
+    sepetSayfasi = new BasketPage(baglam, araedit);
+    sepetSayfasi->setObjectName(QStringLiteral("ssepet"));
+    SayfaEkle(*tabs, *stokSayfasi);
+    SayfaEkle(*tabs, *sepetSayfasi, SekmeResmi(8));
     for (const auto &s : sayfalar) {
         auto *sayfa = new QWidget(tabs);
         sayfa->setObjectName(QString::fromLatin1(s.ad));
@@ -348,8 +335,8 @@ void MainWindow::kurSayfalar()
         *s.sayfa = sayfa;
         tabs->addTab(sayfa, s.resim >= 0 ? SekmeResmi(s.resim) : QIcon(), QString::fromUtf8(s.baslik));
     }
-    tabs->setCurrentWidget(sstoklistesi);
-    oncekiSayfa_ = sstoklistesi;
+    tabs->setCurrentWidget(stokSayfasi);
+    oncekiSayfa_ = stokSayfasi;
     connect(tabs, &QTabWidget::currentChanged, this, [this](int) {
         QWidget *yeni = tabs->currentWidget();
         QWidget *eski = oncekiSayfa_;
@@ -387,7 +374,7 @@ void MainWindow::kurDurumAciklamasi()
     };
     for (const auto &d : durumlar) {
         auto *resim = new QLabel(statusLegend);
-        resim->setPixmap(durumResimleri_[d.resim]);
+        resim->setPixmap(baglam.durumResimleri[d.resim]);
         resim->setFixedSize(24, 24);
         duzen->addWidget(resim);
         duzen->addWidget(aciklama(QString::fromUtf8(d.metin)));

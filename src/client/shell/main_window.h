@@ -2,10 +2,11 @@
 // The main window: header with logo, user labels and the general menu; banner
 // places; the search bar with the pages' busy animations; the tab pages; the
 // status legend; the bottom panel of the scrolling text and bottom banner.
-// Page contents are added by their own units through the members below.
+// The stock and basket pages are widgets of their own, added as tabs.
 #include "client/common/endpoints.h"
 #include "client/common/artwork.h"
 #include "client/orders/basket.h"
+#include "client/remote/client_context.h"
 #include "client/remote/connection.h"
 #include "wire/session_objects.h"
 
@@ -28,6 +29,7 @@ namespace orvel {
 
 class BasketLineEditor;
 class BasketPage;
+class SearchBox;
 class StockPage;
 
 class MainWindow : public QWidget {
@@ -75,7 +77,7 @@ public:
     void SekmeSayaciYaz(QWidget *sayfa, const QString &sayi, const QString &ad);
 
     const Endpoints &uclar() const { return uclar_; }
-    const std::vector<QPixmap> &durumResimleri() const { return durumResimleri_; }
+    const std::vector<QPixmap> &durumResimleri() const { return baglam.durumResimleri; }
 
     // The session record. Written and copied on the UI thread only: a
     // background part receives its copy when its task is started.
@@ -84,11 +86,12 @@ public:
     Baglanti bagc;
     // Number of opening screens the server offers; 0 until asked.
     int _acilisadet = 0;
-    // The basket dataset, the add-to-basket operations, the stock and basket pages.
+    // The basket dataset.
     Sepet sepet;
+    // What pages and windows are handed: the record, the connection, the basket.
+    ClientContext baglam;
+    // The add-to-basket operations.
     std::unique_ptr<BasketLineEditor> sepetEkleme;
-    std::unique_ptr<StockPage> stokSayfasi;
-    std::unique_ptr<BasketPage> sepetSayfasi;
 
     // Header
     QFrame *headerPanel = nullptr;
@@ -119,13 +122,13 @@ public:
     MesgulGostergesi *gifekstre = nullptr;
     MesgulGostergesi *gifoncekiler = nullptr;
     MesgulGostergesi *gifsepet = nullptr;
-    QLineEdit *araedit = nullptr;
+    SearchBox *araedit = nullptr;
     QPushButton *musteritus = nullptr;  // "Başka Cari Seç"
 
     // Pages, in tab order
     QTabWidget *tabs = nullptr;
-    QWidget *sstoklistesi = nullptr;
-    QWidget *ssepet = nullptr;
+    StockPage *stokSayfasi = nullptr;
+    BasketPage *sepetSayfasi = nullptr;
     QWidget *sonceki = nullptr;
     QWidget *sccariekstre = nullptr;
     QWidget *syeniler = nullptr;
@@ -158,7 +161,6 @@ private:
     bool rolUygulandi_ = false;
     std::vector<std::function<void()>> baslangicAdimlari_;
     std::function<void()> baslangicSonu_;
-    std::vector<QPixmap> durumResimleri_;
     QWidget *oncekiSayfa_ = nullptr;
 };
 

@@ -804,9 +804,9 @@ void Grid::bestFit()
             view_->resizeColumnToContents(c);
 }
 
-void KolonGenislikAyarla(Grid &grid, int screenWidth)
+void KolonGenislikAyarla(Grid &grid, int width, int threshold)
 {
-    if (screenWidth > 1152)
+    if (width > threshold)
         grid.setWidthsFromWeights();
     else
         grid.bestFit();

@@ -273,7 +273,8 @@ private:
     bool groupingAllowed_ = false;
 };
 
-// Proportional widths on wide screens, best fit otherwise.
-void KolonGenislikAyarla(Grid &grid, int screenWidth);
+// Proportional widths above the threshold width (of the screen unless a page
+// declares otherwise), best fit otherwise.
+void KolonGenislikAyarla(Grid &grid, int width, int threshold = 1152);
 
 }  // namespace orvel

@@ -1,0 +1,130 @@
+#pragma once
+// A tab page that shows one grid. It owns the grid, the busy indicator, the
+// loader and (unless it shows a shared one) the dataset, and is declared by:
+// its columns (with per-kind visibility), the remote call that fills it, its
+// title (the tab caption "N=Title" after a load), its context menu, its
+// double-click action and its column-width rule. A new page is a subclass
+// that declares these in its constructor and adds its own handlers:
+//
+//   NewStockPage::NewStockPage(ClientContext &ctx) : GridPage(ctx)
+//   {
+//       grid()->setColumns({GridColumn("BARKOD", "Barkod").weighted(2), ...});
+//       setTitle(QStringLiteral("Yeni Stoklar"));
+//       setFill([](TServerMethods1Client &p, const TSonucBilgisi &s) { return p.YenilerVer2(s.CARINO()); });
+//       addMenuItem(QStringLiteral("Sepete Ekle"), [this] { sepeteEkle(); });
+//       setDoubleClick([this] { sepeteEkle(); });
+//       setWidthRule({WidthRule::WeightsAboveThreshold, WidthRule::Screen, 1152});
+//   }
+//
+// The main window adds pages with SayfaEkle and tells each the user kind.
+#include "client/common/artwork.h"
+#include "client/common/background_task.h"
+#include "client/remote/client_context.h"
+#include "client/widgets/dataset.h"
+#include "client/widgets/grid.h"
+#include "wire/table.h"
+
+#include <QWidget>
+#include <functional>
+#include <initializer_list>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QTabWidget;
+class QVBoxLayout;
+
+namespace orvel {
+
+class TServerMethods1Client;
+
+struct WidthRule {
+    enum Mode { WeightsAboveThreshold, Fill };
+    enum Basis { Screen, Window };
+    Mode mode = WeightsAboveThreshold;  // weights above the threshold, best fit otherwise
+    Basis basis = Screen;               // whose width is held against the threshold
+    int threshold = 1152;
+};
+
+class GridPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit GridPage(ClientContext &ctx, QWidget *parent = nullptr);
+    ~GridPage() override;
+
+    // ---- declaration ----
+    void setTitle(const QString &title);
+    using Fill = std::function<wire::Table(TServerMethods1Client &, const TSonucBilgisi &)>;
+    void setFill(Fill fill);
+    // A menu entry hidden for the given user kinds; separators go between entries.
+    QAction *addMenuItem(const QString &caption, std::function<void()> handler,
+                         std::initializer_list<int> hiddenForKinds = {});
+    void addMenuSeparator();
+    void setDoubleClick(std::function<void()> action);
+    void setWidthRule(WidthRule rule);
+    // Shows a dataset the page does not own (the shared basket).
+    void setSharedDataset(Dataset *shared);
+
+    // ---- parts ----
+    Grid *grid() const { return grid_; }
+    Dataset &dataset() { return *dataset_; }
+    MesgulGostergesi *busyIndicator() const { return busy_; }  // placed by the main window
+    SayfaYukleyici &loader() { return *loader_; }
+    QMenu *contextMenu() const { return menu_; }
+    const QString &title() const { return title_; }
+    QString caption() const { return caption_; }
+
+    // ---- behaviour ----
+    // Columns and menu entries for the user kind; made once, after the login.
+    virtual void setUserKind(int kind);
+    // The declared fill on a worker: busy indicator, grid detached, number
+    // format, caption "N=Title"; a connection failure shows the shared message.
+    void reload();
+    // Column widths by the declared rule.
+    virtual void applyWidths();
+
+signals:
+    void captionChanged(const QString &caption);
+    // The page asks to become the current tab (a search started from elsewhere).
+    void showRequested();
+
+protected:
+    // Extra panels go below the grid.
+    QVBoxLayout *pageLayout() const { return layout_; }
+    // Writes the caption: the title alone, or "N=Title".
+    void writeCaption(int count = -1);
+    // Load hooks on the UI thread: before the worker starts, after it ended.
+    virtual void beginLoad();
+    virtual void endLoad();
+    // The page's own UI work after a load (totals and the like).
+    virtual void afterLoad() {}
+    // The control disabled while a load runs (the grid unless set).
+    void setLoadControl(QWidget *control);
+
+    ClientContext &ctx;
+
+private:
+    struct MenuEntry {
+        QAction *action;
+        unsigned hiddenForKinds;
+    };
+    void resizeGrid();
+
+    Grid *grid_ = nullptr;
+    Dataset ownDataset_;
+    Dataset *dataset_ = &ownDataset_;
+    MesgulGostergesi *busy_ = nullptr;
+    SayfaYukleyici *loader_ = nullptr;
+    QMenu *menu_ = nullptr;
+    QVBoxLayout *layout_ = nullptr;
+    QString title_, caption_;
+    Fill fill_;
+    std::function<void()> doubleClick_;
+    WidthRule widthRule_;
+    std::vector<MenuEntry> menuEntries_;
+};
+
+// Adds a page as a tab: its caption and its requests to be shown reach the tabs.
+void SayfaEkle(QTabWidget &sekmeler, GridPage &sayfa, const QIcon &simge = {});
+
+}  // namespace orvel
