@@ -41,7 +41,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-Uygulama &uygulama() { return test::TestUygulamasi<Uygulama>("sepetsayfasi_test"); }
+Uygulama &uygulama() { return test::TestUygulamasi<Uygulama>("basket_page_test"); }
 
 // Extra cargo kinds written into the demo database before the server starts.
 constexpr int kTekFirmaliTur = 4;

@@ -173,8 +173,8 @@ TEST_F(AnaPencereTest, YerlesimYukaridanAsagiya)
 TEST_F(AnaPencereTest, SayfalarSiraBaslikVeResim)
 {
     MainWindow f(testUclari());
-    const QStringList adlar = {"sstoklistesi", "ssepet", "sonceki", "sccariekstre",
-                               "syeniler", "skampanyali", "sTabSheetduyuru", "sTabbakiyeler"};
+    const QStringList adlar = {"stokSayfasi", "sepetSayfasi", "oncekiSiparislerSayfasi", "cariEkstreSayfasi",
+                               "yenilerSayfasi", "kampanyaliSayfasi", "duyurularSayfasi", "bakiyelerSayfasi"};
     const QStringList basliklar = {"Stok Listesi", "Sepet", "Önceki Siparişler", "Cari Ekstre",
                                    "Yeni Stoklar", "Kampanyalı Stoklar", "Duyurular", "Bakiyeler"};
     ASSERT_EQ(f.tabs->count(), 8);
@@ -190,10 +190,10 @@ TEST_F(AnaPencereTest, SayfalarSiraBaslikVeResim)
     QList<QWidget *> gosterilen, gizlenen;
     QObject::connect(&f, &MainWindow::sayfaGosterildi, [&](QWidget *s) { gosterilen << s; });
     QObject::connect(&f, &MainWindow::sayfaGizlendi, [&](QWidget *s) { gizlenen << s; });
-    f.tabs->setCurrentWidget(f.sTabbakiyeler);
-    f.tabs->setCurrentWidget(f.sonceki);
-    EXPECT_EQ(gosterilen, QList<QWidget *>({f.sTabbakiyeler, f.sonceki}));
-    EXPECT_EQ(gizlenen, QList<QWidget *>({f.stokSayfasi, f.sTabbakiyeler}));
+    f.tabs->setCurrentWidget(f.bakiyelerSayfasi);
+    f.tabs->setCurrentWidget(f.oncekiSiparislerSayfasi);
+    EXPECT_EQ(gosterilen, QList<QWidget *>({f.bakiyelerSayfasi, f.oncekiSiparislerSayfasi}));
+    EXPECT_EQ(gizlenen, QList<QWidget *>({f.stokSayfasi, f.bakiyelerSayfasi}));
 
     f.SekmeSayaciYaz(f.sepetSayfasi, "12", "Sepet");
     EXPECT_EQ(f.tabs->tabText(1), "12=Sepet");
@@ -231,8 +231,8 @@ TEST_P(RolTest, GiristenSonraBirKezUygulanir)
     EXPECT_EQ(sayfaninGordugu, std::vector<int>{r.tip});
     EXPECT_EQ(!f.musteritus->isHidden(), r.musteritus);
     EXPECT_EQ(f.reportsAction->isVisible(), r.raporlar);
-    EXPECT_EQ(f.tabs->isTabVisible(f.tabs->indexOf(f.skampanyali)), r.kampanya);
-    EXPECT_TRUE(f.tabs->isTabVisible(f.tabs->indexOf(f.syeniler)));
+    EXPECT_EQ(f.tabs->isTabVisible(f.tabs->indexOf(f.kampanyaliSayfasi)), r.kampanya);
+    EXPECT_TRUE(f.tabs->isTabVisible(f.tabs->indexOf(f.yenilerSayfasi)));
 
     // A page that joins later still gets the kind, at once.
     int gecGelen = 0;
@@ -281,7 +281,7 @@ TEST_F(AnaPencereTest, GirisKaydiDoldururRolAnlasilirPencereBaglantisiVerilir)
     });
     f.GirisYap();
     EXPECT_EQ(bitisler, 0);
-    EXPECT_FALSE(f.tabs->isTabVisible(f.tabs->indexOf(f.skampanyali)));
+    EXPECT_FALSE(f.tabs->isTabVisible(f.tabs->indexOf(f.kampanyaliSayfasi)));
 }
 
 TEST_F(AnaPencereTest, KapatmaOnayiHayirdaPencereAcikKalir)

@@ -117,7 +117,7 @@ MainWindow::MainWindow(const Endpoints &uclar, const TSonucBilgisi &bilgi, QWidg
             reportsAction->setVisible(false);
             break;
         case 4:
-            tabs->setTabVisible(tabs->indexOf(skampanyali), false);
+            tabs->setTabVisible(tabs->indexOf(kampanyaliSayfasi), false);
             reportsAction->setVisible(false);
             break;
         default:
@@ -309,21 +309,21 @@ void MainWindow::kurSayfalar()
         const char *baslik;
         int resim;  // index in the tab picture list, -1 for none
     } sayfalar[] = {
-        {&sonceki, "sonceki", "Önceki Siparişler", 3},
-        {&sccariekstre, "sccariekstre", "Cari Ekstre", 1},
-        {&syeniler, "syeniler", "Yeni Stoklar", 10},
-        {&skampanyali, "skampanyali", "Kampanyalı Stoklar", 6},
-        {&sTabSheetduyuru, "sTabSheetduyuru", "Duyurular", 5},
-        {&sTabbakiyeler, "sTabbakiyeler", "Bakiyeler", 7},
+        {&oncekiSiparislerSayfasi, "oncekiSiparislerSayfasi", "Önceki Siparişler", 3},
+        {&cariEkstreSayfasi, "cariEkstreSayfasi", "Cari Ekstre", 1},
+        {&yenilerSayfasi, "yenilerSayfasi", "Yeni Stoklar", 10},
+        {&kampanyaliSayfasi, "kampanyaliSayfasi", "Kampanyalı Stoklar", 6},
+        {&duyurularSayfasi, "duyurularSayfasi", "Duyurular", 5},
+        {&bakiyelerSayfasi, "bakiyelerSayfasi", "Bakiyeler", 7},
     };
     // The search box drives the stock page, so it exists before the pages.
     araedit = new SearchBox;
     araedit->setObjectName(QStringLiteral("araedit"));
     sepetEkleme = std::make_unique<BasketLineEditor>(baglam, this);
     stokSayfasi = new StockPage(baglam, *araedit, *sepetEkleme);
-    stokSayfasi->setObjectName(QStringLiteral("sstoklistesi"));
+    stokSayfasi->setObjectName(QStringLiteral("stokSayfasi"));
     sepetSayfasi = new BasketPage(baglam, araedit);
-    sepetSayfasi->setObjectName(QStringLiteral("ssepet"));
+    sepetSayfasi->setObjectName(QStringLiteral("sepetSayfasi"));
     SayfaEkle(*tabs, *stokSayfasi);
     SayfaEkle(*tabs, *sepetSayfasi, SekmeResmi(8));
     for (const auto &s : sayfalar) {

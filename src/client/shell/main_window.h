@@ -129,12 +129,12 @@ public:
     QTabWidget *tabs = nullptr;
     StockPage *stokSayfasi = nullptr;
     BasketPage *sepetSayfasi = nullptr;
-    QWidget *sonceki = nullptr;
-    QWidget *sccariekstre = nullptr;
-    QWidget *syeniler = nullptr;
-    QWidget *skampanyali = nullptr;
-    QWidget *sTabSheetduyuru = nullptr;
-    QWidget *sTabbakiyeler = nullptr;
+    QWidget *oncekiSiparislerSayfasi = nullptr;
+    QWidget *cariEkstreSayfasi = nullptr;
+    QWidget *yenilerSayfasi = nullptr;
+    QWidget *kampanyaliSayfasi = nullptr;
+    QWidget *duyurularSayfasi = nullptr;
+    QWidget *bakiyelerSayfasi = nullptr;
 
     // Status legend and bottom panel
     QFrame *statusLegend = nullptr;
