@@ -43,7 +43,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-Uygulama &uygulama() { return test::TestUygulamasi<Uygulama>("stoksayfasi_test"); }
+Uygulama &uygulama() { return test::TestUygulamasi<Uygulama>("stock_page_test"); }
 
 const QString kKisa = QStringLiteral("Lütfen en az 3 harf giriniz !");
 const QString kKurulamiyor = QStringLiteral("Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!");

@@ -1,0 +1,149 @@
+// The page skeleton against a real orvel-server: a page declared by its columns,
+// fill, title and menu loads on a worker, writes "N=Title" into its tab, hides the
+// menu entries of a user kind, and reports a connection failure once. The grid
+// dialog loads a table with the number format.
+#include "client/common/application.h"
+#include "client/orders/basket.h"
+#include "client/remote/call_frames.h"
+#include "client/remote/client_context.h"
+#include "client/widgets/grid_dialog.h"
+#include "client/widgets/grid_page.h"
+#include "support/message_capture.h"
+#include "support/scripted_server.h"
+#include "support/test_application.h"
+#include "support/test_server.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+using namespace orvel;
+using namespace std::chrono_literals;
+
+namespace {
+
+Uygulama &uygulama() { return test::TestUygulamasi<Uygulama>("grid_page_test"); }
+
+// A page as a new tab would declare it: the new-stock list of the account.
+class YeniStokSayfasi : public GridPage {
+public:
+    explicit YeniStokSayfasi(ClientContext &ctx) : GridPage(ctx)
+    {
+        grid()->setColumns({GridColumn("BARKOD", "Barkod").weighted(2), GridColumn("ADI", "Açıklama").weighted(3),
+                            GridColumn("KAMPFIYAT", "Kampanyalı Fiyat").offFor({4})});
+        setTitle(QStringLiteral("Yeni Stoklar"));
+        setFill([](TServerMethods1Client &p, const TSonucBilgisi &s) { return p.YenilerVer2(s.CARINO()); });
+        sepete = addMenuItem(QStringLiteral("Sepete Ekle"), [this] { ++eklenen; });
+        addMenuSeparator();
+        kampanya = addMenuItem(QStringLiteral("Kampanyalar"), {}, {4});
+        setDoubleClick([this] { ++eklenen; });
+    }
+    QAction *sepete = nullptr, *kampanya = nullptr;
+    int eklenen = 0;
+};
+
+class GridPageTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        uygulama();
+        BaglantiAcBeklemesiAyarla(1ms);
+    }
+
+    void SetUp() override
+    {
+        sunucu = std::make_unique<test::TestSunucu>();
+        bagc.setHostName("127.0.0.1");
+        bagc.setPort(QString::number(sunucu->rpcPort()));
+        ASSERT_TRUE(ArayuzCagrisi(bagc, [&](TServerMethods1Client &p) { sbilgi = *p.BuyukGetir(sunucu->istasyon()); }));
+        sayfa = new YeniStokSayfasi(baglam);
+        SayfaEkle(sekmeler, *sayfa);
+    }
+
+    // Reloads and waits for the UI part; returns the failure flag.
+    bool yukle()
+    {
+        QSignalSpy bitti(&sayfa->loader(), &SayfaYukleyici::bitti);
+        sayfa->reload();
+        EXPECT_TRUE(bitti.wait(20000));
+        return bitti.isEmpty() || bitti.first().first().toBool();
+    }
+
+    std::unique_ptr<test::TestSunucu> sunucu;
+    Baglanti bagc;
+    TSonucBilgisi sbilgi;
+    Sepet sepet;
+    ClientContext baglam{sbilgi, bagc, sepet, {}, {}};
+    QTabWidget sekmeler;
+    YeniStokSayfasi *sayfa = nullptr;  // owned by the tabs
+    test::MesajYakalama yakalama;
+};
+
+TEST_F(GridPageTest, ReloadFillsTheGridAndWritesTheCountIntoTheTab)
+{
+    EXPECT_EQ(sekmeler.tabText(0), QStringLiteral("Yeni Stoklar"));
+    ASSERT_FALSE(yukle());
+    const int adet = sayfa->dataset().recordCount();
+    ASSERT_GT(adet, 0);
+    EXPECT_EQ(sekmeler.tabText(0), QString::number(adet) + QStringLiteral("=Yeni Stoklar"));
+    EXPECT_TRUE(sayfa->grid()->isAttached());
+    EXPECT_TRUE(sayfa->grid()->isEnabled());
+    EXPECT_TRUE(sayfa->busyIndicator()->isHidden());
+    EXPECT_TRUE(yakalama.istekler.empty());
+
+    // The double click and the menu entry run the page's own handler.
+    sayfa->grid()->setFocusedRecord(0);
+    emit sayfa->grid()->recordDoubleClicked(0);
+    sayfa->sepete->trigger();
+    EXPECT_EQ(sayfa->eklenen, 2);
+}
+
+TEST_F(GridPageTest, UserKindHidesItsColumnsAndMenuEntries)
+{
+    const struct {
+        int kind;
+        bool kampanyaGorunur;
+    } durumlar[] = {{2, true}, {5, true}, {4, false}};
+    for (const auto &d : durumlar) {
+        YeniStokSayfasi s(baglam);
+        s.setUserKind(d.kind);
+        EXPECT_EQ(s.kampanya->isVisible(), d.kampanyaGorunur) << d.kind;
+        EXPECT_EQ(s.grid()->isColumnShown(u"KAMPFIYAT"), d.kampanyaGorunur) << d.kind;
+        EXPECT_TRUE(s.sepete->isVisible()) << d.kind;
+    }
+}
+
+TEST_F(GridPageTest, ConnectionFailureKeepsTheTitleAndReportsOnce)
+{
+    bagc.setPort(QString::number(KapaliPort()));
+    EXPECT_TRUE(yukle());
+    EXPECT_EQ(sekmeler.tabText(0), QStringLiteral("Yeni Stoklar"));
+    EXPECT_TRUE(sayfa->grid()->isEnabled());
+    const QStringList metinler = yakalama.metinler();
+    EXPECT_EQ(metinler.count(QStringLiteral("Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!")), 1) << metinler.join(" | ").toStdString();
+}
+
+TEST_F(GridPageTest, GridDialogLoadsWithTheNumberFormatAndOffersItsButtons)
+{
+    wire::Table tablo;
+    ASSERT_TRUE(ArayuzCagrisi(bagc, [&](TServerMethods1Client &p) { tablo = p.YenilerVer2(sbilgi.CARINO()); }));
+    GridDialog kapatir(nullptr, QStringLiteral("Stok Hareketleri"), GridDialog::Buttons::Close);
+    EXPECT_EQ(kapatir.exportButton, nullptr);
+    GridDialog d(nullptr, QStringLiteral("Sipariş Hareketleri"), GridDialog::Buttons::ExportAndClose);
+    ASSERT_NE(d.exportButton, nullptr);
+    EXPECT_EQ(d.closeButton->text(), QStringLiteral("Kapat"));
+    EXPECT_EQ(d.exportButton->text(), QStringLiteral("Excel Kaydet"));
+    d.grid->setColumns({GridColumn("BARKOD", "Barkod"), GridColumn("NETFIYAT", "Net Fiyatı")});
+    d.load(std::move(tablo));
+    ASSERT_GT(d.dataset.recordCount(), 0);
+    EXPECT_TRUE(d.grid->isAttached());
+    const int f = d.dataset.fieldIndex(u"NETFIYAT");
+    ASSERT_GE(f, 0);
+    EXPECT_EQ(d.grid->cellText(0, u"NETFIYAT"),
+              formatNumber(d.dataset.asDouble(0, f), QStringLiteral("#,###,##0.00"), d.dataset.locale()));
+}
+
+}  // namespace
