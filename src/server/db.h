@@ -131,6 +131,23 @@ void satirEkle(wire::Table &t, std::span<const Kolon<R>> kolonlar, const R &r) {
     for (const Kolon<R> &k : kolonlar) k.deger(*c++, r);
 }
 
+inline void metin(wire::Column &c, const QString &s) {
+    const QByteArray u = s.toUtf8();
+    c.appendText(std::string_view(u.constData(), std::size_t(u.size())));
+}
+
+// The column's zero whatever the row: 0, 0.0, false or an empty text.
+template <class R>
+void sifir(wire::Column &c, const R &) {
+    switch (c.storage()) {
+    case wire::Storage::Integer: c.appendInt(0); break;
+    case wire::Storage::Real: c.appendReal(0.0); break;
+    case wire::Storage::Boolean: c.appendBool(false); break;
+    case wire::Storage::Text:
+    case wire::Storage::Bytes: c.appendText(std::string_view()); break;
+    }
+}
+
 // Values straight from the row's query `r.q` at a select position.
 template <int I, class R>
 void sqlDeger(wire::Column &c, const R &r) { appendValue(c, r.q.value(I)); }  // null stays null
@@ -143,6 +160,19 @@ template <int I, class R>
 void sqlInt(wire::Column &c, const R &r) { c.appendInt(r.q.value(I).toInt()); }
 template <int I, class R>
 void sqlReal(wire::Column &c, const R &r) { c.appendReal(r.q.value(I).toDouble()); }
+
+// A row that is nothing but the query's current record.
+struct SqlSatiri {
+    const QSqlQuery &q;
+};
+using SqlKolon = Kolon<SqlSatiri>;
+
+// The table of `kolonlar` with one row per record of `q`.
+inline wire::Table sqlTablosu(std::span<const SqlKolon> kolonlar, QSqlQuery &q) {
+    wire::Table t = makeTable(kolonlar);
+    while (q.next()) satirEkle(t, kolonlar, SqlSatiri{q});
+    return t;
+}
 
 
 }  // namespace orvel::server

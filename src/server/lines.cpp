@@ -24,23 +24,151 @@ void toplamaEkle(SiparisToplam &t, const SatirHesap &h) {
 
 namespace {
 
-void text(wire::Column &c, const QVariant &v) { appendValue(c, v.isNull() ? QVariant(QString()) : v); }
+// One basket line (sepetTablosu's query) and its amounts.
+struct SepetSatiri {
+    const QSqlQuery &q;
+    std::array<double, 4> oran;
+    double miktar, birim, kdv;
+    SatirHesap h;
+    QString stamp;
+    rules::StokDurumu d;
+};
+
+using SS = const SepetSatiri &;
+// SQL values by select position.
+const Kolon<SepetSatiri> kSepetKolonlari[] = {
+    {"SEC", Int, 0, sqlInt<0>},
+    {"VERILISTARIHI", Stamp, 0, [](wire::Column &c, SS r) { appendValue(c, r.stamp); }},
+    {"SIRANO", Int, 0, sqlInt<2>},
+    {"SIPARISNO", Int, 0, sifir},
+    {"CARINO", Int, 0, sqlInt<3>},
+    {"TARIH", Day, 0, [](wire::Column &c, SS r) { appendValue(c, r.stamp); }},
+    {"AKTAR", Int, 0, sifir},
+    {"STOKNO", Int, 0, sqlInt<4>},
+    {"BARKOD", Str, 50, sqlMetin<5>},
+    {"FINISHKOD", Str, 50, sqlMetin<6>},
+    {"OEMNO", Str, 50, sqlMetin<7>},
+    {"STOKADI", Str, 100, sqlMetin<8>},
+    {"MIKTAR", Dbl, 0, [](wire::Column &c, SS r) { c.appendReal(r.miktar); }},
+    {"BIRIMFIYAT", Dbl, 0, [](wire::Column &c, SS r) { c.appendReal(r.birim); }},
+    {"TUTAR", Dbl, 0, [](wire::Column &c, SS r) { c.appendReal(r.h.tutar); }},
+    {"INDIRIMYAZI", Str, 30, [](wire::Column &c, SS r) { metin(c, rules::IndirimYazi(r.oran)); }},
+    {"INDIRIMORANI1", Dbl, 0, [](wire::Column &c, SS r) { c.appendReal(r.oran[0]); }},
+    {"INDIRIMORANI2", Dbl, 0, [](wire::Column &c, SS r) { c.appendReal(r.oran[1]); }},
+    {"INDIRIMORANI3", Dbl, 0, [](wire::Column &c, SS r) { c.appendReal(r.oran[2]); }},
+    {"INDIRIMTUTAR", Dbl, 0, [](wire::Column &c, SS r) { c.appendReal(r.h.indirimTutar); }},
+    {"NETBIRIMFIYAT", Dbl, 0, [](wire::Column &c, SS r) { c.appendReal(r.h.netBirim); }},
+    {"KDV", Dbl, 0, [](wire::Column &c, SS r) { c.appendReal(r.kdv); }},
+    {"VERGITUTARI", Dbl, 0, [](wire::Column &c, SS r) { c.appendReal(r.h.vergi); }},
+    {"NETTUTAR", Dbl, 0, [](wire::Column &c, SS r) { c.appendReal(r.h.net); }},
+    {"KUR", Str, 5, [](wire::Column &c, SS) { c.appendText("TL"); }},
+    {"KURTL", Dbl, 0, [](wire::Column &c, SS) { c.appendReal(1.0); }},
+    {"VERENIDNO", Int, 0, sqlInt<16>},
+    {"SAAT", Str, 8, [](wire::Column &c, SS r) { metin(c, r.stamp.mid(11, 8)); }},
+    {"TESLIMID", Int, 0, sifir},
+    {"KARGOID", Int, 0, sifir},
+    {"ACIKLAMA", Str, 250, sqlMetin<17>},
+    {"IDNO", Int, 0, sqlInt<2>},
+    {"VERENSIRANO", Int, 0, sqlInt<16>},
+    {"VEREN", Str, 50, sqlMetin<18>},
+    {"CARIKOD", Str, 25, sqlMetin<19>},
+    {"CARIADI", Str, 100, sqlMetin<20>},
+    {"OEM1", Str, 50, sqlMetin<21>},
+    {"OEM2", Str, 50, sqlMetin<22>},
+    {"OEM3", Str, 50, sqlMetin<23>},
+    {"OEM4", Str, 50, sqlMetin<24>},
+    {"STOK_STOKNO", Int, 0, sqlInt<4>},
+    {"URETICIKODU", Str, 50, sqlMetin<25>},
+    {"DIGERADI", Str, 100, sqlMetin<26>},
+    {"DPKOD", Str, 50, sqlMetin<27>},
+    {"MARKA", Str, 50, sqlMetin<28>},
+    {"MODEL", Str, 50, sqlMetin<29>},
+    {"ANAGRUP", Str, 50, sqlMetin<30>},
+    {"OZELKOD", Str, 50, sqlMetin<31>},
+    {"PKOD", Str, 50, sqlMetin<32>},
+    {"DURUM", Int, 0, [](wire::Column &c, SS r) { c.appendInt(rules::DurumKodu(r.d)); }},
+    {"KALAN", Dbl, 0, [](wire::Column &c, SS r) { c.appendReal(r.d.miktar); }},
+    {"INDIRIMORANI4", Dbl, 0, [](wire::Column &c, SS r) { c.appendReal(r.oran[3]); }},
+};
+
+// One order line (SIPARIS_SATIR_KOLONLARI) and its amounts.
+struct SiparisSatiri {
+    const QSqlQuery &q;
+    std::array<double, 4> oran;
+    double miktar, birim, kdv, teslim, iptal;
+    SatirHesap h;
+    rules::StokDurumu d;
+};
+
+using OS = const SiparisSatiri &;
+// SQL values by select position.
+const Kolon<SiparisSatiri> kSiparisSatirKolonlari[] = {
+    {"VERILISTARIHI", Stamp, 0, sqlDeger<0>},
+    {"SIRANO", Int, 0, sqlInt<1>},
+    {"SIPARISNO", Int, 0, sqlInt<2>},
+    {"CARINO", Int, 0, sqlInt<3>},
+    {"TARIH", Day, 0, sqlDeger<4>},
+    {"AKTAR", Int, 0, sifir},
+    {"STOKNO", Int, 0, sqlInt<5>},
+    {"BARKOD", Str, 50, sqlMetin<6>},
+    {"FINISHKOD", Str, 50, sqlMetin<7>},
+    {"OEMNO", Str, 50, sqlMetin<8>},
+    {"STOKADI", Str, 100, sqlMetin<9>},
+    {"MIKTAR", Dbl, 0, [](wire::Column &c, OS r) { c.appendReal(r.miktar); }},
+    {"BIRIMFIYAT", Dbl, 0, [](wire::Column &c, OS r) { c.appendReal(r.birim); }},
+    {"ILKFIYAT", Dbl, 0, sqlReal<12>},
+    {"TUTAR", Dbl, 0, [](wire::Column &c, OS r) { c.appendReal(r.h.tutar); }},
+    {"INDIRIMYAZI", Str, 30, [](wire::Column &c, OS r) { metin(c, rules::IndirimYazi(r.oran)); }},
+    {"INDIRIMORANI1", Dbl, 0, [](wire::Column &c, OS r) { c.appendReal(r.oran[0]); }},
+    {"INDIRIMORANI2", Dbl, 0, [](wire::Column &c, OS r) { c.appendReal(r.oran[1]); }},
+    {"INDIRIMORANI3", Dbl, 0, [](wire::Column &c, OS r) { c.appendReal(r.oran[2]); }},
+    {"INDIRIMORANI4", Dbl, 0, [](wire::Column &c, OS r) { c.appendReal(r.oran[3]); }},
+    {"INDIRIMTUTAR", Dbl, 0, [](wire::Column &c, OS r) { c.appendReal(r.h.indirimTutar); }},
+    {"NETBIRIMFIYAT", Dbl, 0, [](wire::Column &c, OS r) { c.appendReal(r.h.netBirim); }},
+    {"KDV", Dbl, 0, [](wire::Column &c, OS r) { c.appendReal(r.kdv); }},
+    {"VERGITUTARI", Dbl, 0, [](wire::Column &c, OS r) { c.appendReal(r.h.vergi); }},
+    {"NETTUTAR", Dbl, 0, [](wire::Column &c, OS r) { c.appendReal(r.h.net); }},
+    {"KUR", Str, 5, [](wire::Column &c, OS) { c.appendText("TL"); }},
+    {"KURTL", Dbl, 0, [](wire::Column &c, OS) { c.appendReal(1.0); }},
+    {"VERENIDNO", Int, 0, sqlInt<22>},
+    {"TESLIMID", Int, 0, sqlInt<19>},
+    {"KARGOID", Int, 0, sqlInt<20>},
+    {"IDNO", Int, 0, sqlInt<2>},
+    {"VERENSIRANO", Int, 0, sqlInt<22>},
+    {"CARIKOD", Str, 25, sqlMetin<24>},
+    {"CARIADI", Str, 100, sqlMetin<25>},
+    {"STOK_STOKNO", Int, 0, sqlInt<5>},
+    {"URETICIKODU", Str, 50, sqlMetin<30>},
+    {"SAAT", Str, 8, sqlMetin<18>},
+    {"ACIKLAMA", Str, 250, sqlMetin<21>},
+    {"VEREN", Str, 50, sqlMetin<23>},
+    {"OEM1", Str, 50, sqlMetin<26>},
+    {"OEM2", Str, 50, sqlMetin<27>},
+    {"OEM3", Str, 50, sqlMetin<28>},
+    {"OEM4", Str, 50, sqlMetin<29>},
+    {"DIGERADI", Str, 100, sqlMetin<31>},
+    {"DPKOD", Str, 50, sqlMetin<32>},
+    {"PKOD", Str, 50, sqlMetin<33>},
+    {"MARKA", Str, 50, sqlMetin<34>},
+    {"MODEL", Str, 50, sqlMetin<35>},
+    {"ANAGRUP", Str, 50, sqlMetin<36>},
+    {"OZELKOD", Str, 50, sqlMetin<37>},
+    {"TESLIM", Str, 50, sqlMetin<38>},
+    {"KARGO", Str, 50, sqlMetin<39>},
+    {"TESLIMEDILEN", Dbl, 0, [](wire::Column &c, OS r) { c.appendReal(r.teslim); }},
+    {"KALAN", Dbl, 0, [](wire::Column &c, OS r) { c.appendReal(std::max(0.0, r.miktar - r.teslim - r.iptal)); }},
+    {"IDNO", Int, 0, sqlInt<2>},
+    {"STOKHAR_NO", Int, 0, sqlInt<42>},
+    {"ELDEKI", Dbl, 0, [](wire::Column &c, OS r) { c.appendReal(r.d.miktar); }},
+    {"DURUM", Int, 0, [](wire::Column &c, OS r) { c.appendInt(rules::DurumKodu(r.d)); }},
+    {"ALINANSIPARIS", Dbl, 0, sqlReal<49>},
+    {"VERILENSIPARIS", Dbl, 0, [](wire::Column &c, OS r) { c.appendReal(r.d.yolda); }},
+};
 
 }  // namespace
 
 wire::Table sepetTablosu(Db &db, int carino) {
-    wire::Table t = makeTable(
-        {{"SEC", Int}, {"VERILISTARIHI", Stamp}, {"SIRANO", Int}, {"SIPARISNO", Int}, {"CARINO", Int},
-         {"TARIH", Day}, {"AKTAR", Int}, {"STOKNO", Int}, {"BARKOD", Str, 50}, {"FINISHKOD", Str, 50},
-         {"OEMNO", Str, 50}, {"STOKADI", Str, 100}, {"MIKTAR", Dbl}, {"BIRIMFIYAT", Dbl}, {"TUTAR", Dbl},
-         {"INDIRIMYAZI", Str, 30}, {"INDIRIMORANI1", Dbl}, {"INDIRIMORANI2", Dbl}, {"INDIRIMORANI3", Dbl},
-         {"INDIRIMTUTAR", Dbl}, {"NETBIRIMFIYAT", Dbl}, {"KDV", Dbl}, {"VERGITUTARI", Dbl}, {"NETTUTAR", Dbl},
-         {"KUR", Str, 5}, {"KURTL", Dbl}, {"VERENIDNO", Int}, {"SAAT", Str, 8}, {"TESLIMID", Int},
-         {"KARGOID", Int}, {"ACIKLAMA", Str, 250}, {"IDNO", Int}, {"VERENSIRANO", Int}, {"VEREN", Str, 50},
-         {"CARIKOD", Str, 25}, {"CARIADI", Str, 100}, {"OEM1", Str, 50}, {"OEM2", Str, 50}, {"OEM3", Str, 50},
-         {"OEM4", Str, 50}, {"STOK_STOKNO", Int}, {"URETICIKODU", Str, 50}, {"DIGERADI", Str, 100},
-         {"DPKOD", Str, 50}, {"MARKA", Str, 50}, {"MODEL", Str, 50}, {"ANAGRUP", Str, 50}, {"OZELKOD", Str, 50},
-         {"PKOD", Str, 50}, {"DURUM", Int}, {"KALAN", Dbl}, {"INDIRIMORANI4", Dbl}});
+    wire::Table t = makeTable<SepetSatiri>(kSepetKolonlari);
     QSqlQuery &q = db.run(
         "SELECT b.sec, b.verilistarihi, b.sirano, b.carino, b.stokno, b.barkod, s.finishkod, s.oemno, b.stokadi, "
         "b.miktar, b.birimfiyat, b.kdv, b.ind1, b.ind2, b.ind3, b.ind4, b.verenid, b.aciklama, u.adi, ca.carikod, "
@@ -49,129 +177,37 @@ wire::Table sepetTablosu(Db &db, int carino) {
         "FROM sepet b JOIN stok s ON s.stokno = b.stokno JOIN cari ca ON ca.carino = b.carino "
         "JOIN kullanici u ON u.sirano = b.verenid WHERE b.carino = ? ORDER BY b.sirano",
         {carino});
-    auto &c = t.columns;
     while (q.next()) {
-        const std::array<double, 4> oran{q.value(12).toDouble(), q.value(13).toDouble(), q.value(14).toDouble(),
-                                         q.value(15).toDouble()};
-        const double miktar = q.value(9).toDouble(), birim = q.value(10).toDouble(), kdv = q.value(11).toDouble();
-        const SatirHesap h = satirHesapla(miktar, birim, kdv, oran);
-        const QString stamp = q.value(1).toString();
-        const rules::StokDurumu d{q.value(33).toDouble(), q.value(34).toDouble(), q.value(35).toDouble(),
-                           q.value(36).toInt() != 0, q.value(37).toInt() != 0, q.value(38).toInt() != 0};
-        c[0].appendInt(q.value(0).toInt());
-        appendValue(c[1], stamp);
-        c[2].appendInt(q.value(2).toInt());
-        c[3].appendInt(0);
-        c[4].appendInt(q.value(3).toInt());
-        appendValue(c[5], stamp);
-        c[6].appendInt(0);
-        c[7].appendInt(q.value(4).toInt());
-        text(c[8], q.value(5));
-        text(c[9], q.value(6));
-        text(c[10], q.value(7));
-        text(c[11], q.value(8));
-        c[12].appendReal(miktar);
-        c[13].appendReal(birim);
-        c[14].appendReal(h.tutar);
-        text(c[15], rules::IndirimYazi(oran));
-        for (std::size_t i = 0; i < 3; ++i) c[16 + i].appendReal(oran[i]);
-        c[19].appendReal(h.indirimTutar);
-        c[20].appendReal(h.netBirim);
-        c[21].appendReal(kdv);
-        c[22].appendReal(h.vergi);
-        c[23].appendReal(h.net);
-        text(c[24], QStringLiteral("TL"));
-        c[25].appendReal(1.0);
-        c[26].appendInt(q.value(16).toInt());
-        text(c[27], stamp.mid(11, 8));
-        c[28].appendInt(0);
-        c[29].appendInt(0);
-        text(c[30], q.value(17));
-        c[31].appendInt(q.value(2).toInt());
-        c[32].appendInt(q.value(16).toInt());
-        for (int i = 0; i < 7; ++i) text(c[std::size_t(33 + i)], q.value(18 + i));  // VEREN .. OEM4
-        c[40].appendInt(q.value(4).toInt());
-        for (int i = 0; i < 8; ++i) text(c[std::size_t(41 + i)], q.value(25 + i));  // URETICIKODU .. PKOD
-        c[49].appendInt(rules::DurumKodu(d));
-        c[50].appendReal(d.miktar);
-        c[51].appendReal(oran[3]);
+        SepetSatiri r{q,
+                      {q.value(12).toDouble(), q.value(13).toDouble(), q.value(14).toDouble(), q.value(15).toDouble()},
+                      q.value(9).toDouble(),
+                      q.value(10).toDouble(),
+                      q.value(11).toDouble(),
+                      {},
+                      q.value(1).toString(),
+                      {q.value(33).toDouble(), q.value(34).toDouble(), q.value(35).toDouble(), q.value(36).toInt() != 0,
+                       q.value(37).toInt() != 0, q.value(38).toInt() != 0}};
+        r.h = satirHesapla(r.miktar, r.birim, r.kdv, r.oran);
+        satirEkle<SepetSatiri>(t, kSepetKolonlari, r);
     }
     return t;
 }
 
 wire::Table siparisSatirTablosu(QSqlQuery &q) {
-    wire::Table t = makeTable(
-        {{"VERILISTARIHI", Stamp}, {"SIRANO", Int}, {"SIPARISNO", Int}, {"CARINO", Int}, {"TARIH", Day},
-         {"AKTAR", Int}, {"STOKNO", Int}, {"BARKOD", Str, 50}, {"FINISHKOD", Str, 50}, {"OEMNO", Str, 50},
-         {"STOKADI", Str, 100}, {"MIKTAR", Dbl}, {"BIRIMFIYAT", Dbl}, {"ILKFIYAT", Dbl}, {"TUTAR", Dbl},
-         {"INDIRIMYAZI", Str, 30}, {"INDIRIMORANI1", Dbl}, {"INDIRIMORANI2", Dbl}, {"INDIRIMORANI3", Dbl},
-         {"INDIRIMORANI4", Dbl}, {"INDIRIMTUTAR", Dbl}, {"NETBIRIMFIYAT", Dbl}, {"KDV", Dbl},
-         {"VERGITUTARI", Dbl}, {"NETTUTAR", Dbl}, {"KUR", Str, 5}, {"KURTL", Dbl}, {"VERENIDNO", Int},
-         {"TESLIMID", Int}, {"KARGOID", Int}, {"IDNO", Int}, {"VERENSIRANO", Int}, {"CARIKOD", Str, 25},
-         {"CARIADI", Str, 100}, {"STOK_STOKNO", Int}, {"URETICIKODU", Str, 50}, {"SAAT", Str, 8},
-         {"ACIKLAMA", Str, 250}, {"VEREN", Str, 50}, {"OEM1", Str, 50}, {"OEM2", Str, 50}, {"OEM3", Str, 50},
-         {"OEM4", Str, 50}, {"DIGERADI", Str, 100}, {"DPKOD", Str, 50}, {"PKOD", Str, 50}, {"MARKA", Str, 50},
-         {"MODEL", Str, 50}, {"ANAGRUP", Str, 50}, {"OZELKOD", Str, 50}, {"TESLIM", Str, 50}, {"KARGO", Str, 50},
-         {"TESLIMEDILEN", Dbl}, {"KALAN", Dbl}, {"IDNO", Int}, {"STOKHAR_NO", Int}, {"ELDEKI", Dbl},
-         {"DURUM", Int}, {"ALINANSIPARIS", Dbl}, {"VERILENSIPARIS", Dbl}});
-    auto &c = t.columns;
+    wire::Table t = makeTable<SiparisSatiri>(kSiparisSatirKolonlari);
     while (q.next()) {
-        const std::array<double, 4> oran{q.value(14).toDouble(), q.value(15).toDouble(), q.value(16).toDouble(),
-                                         q.value(17).toDouble()};
-        const double miktar = q.value(10).toDouble(), birim = q.value(11).toDouble(), kdv = q.value(13).toDouble();
-        const double teslim = q.value(40).toDouble(), iptal = q.value(41).toDouble();
-        const SatirHesap h = satirHesapla(miktar, birim, kdv, oran);
-        const rules::StokDurumu d{q.value(43).toDouble(), q.value(44).toDouble(), q.value(45).toDouble(),
-                           q.value(46).toInt() != 0, q.value(47).toInt() != 0, q.value(48).toInt() != 0};
-        const int idno = q.value(2).toInt();
-        appendValue(c[0], q.value(0));
-        c[1].appendInt(q.value(1).toInt());
-        c[2].appendInt(idno);
-        c[3].appendInt(q.value(3).toInt());
-        appendValue(c[4], q.value(4));
-        c[5].appendInt(0);
-        c[6].appendInt(q.value(5).toInt());
-        for (int i = 0; i < 4; ++i) text(c[std::size_t(7 + i)], q.value(6 + i));  // BARKOD .. STOKADI
-        c[11].appendReal(miktar);
-        c[12].appendReal(birim);
-        c[13].appendReal(q.value(12).toDouble());
-        c[14].appendReal(h.tutar);
-        text(c[15], rules::IndirimYazi(oran));
-        for (std::size_t i = 0; i < 4; ++i) c[16 + i].appendReal(oran[i]);
-        c[20].appendReal(h.indirimTutar);
-        c[21].appendReal(h.netBirim);
-        c[22].appendReal(kdv);
-        c[23].appendReal(h.vergi);
-        c[24].appendReal(h.net);
-        text(c[25], QStringLiteral("TL"));
-        c[26].appendReal(1.0);
-        c[27].appendInt(q.value(22).toInt());
-        c[28].appendInt(q.value(19).toInt());
-        c[29].appendInt(q.value(20).toInt());
-        c[30].appendInt(idno);
-        c[31].appendInt(q.value(22).toInt());
-        text(c[32], q.value(24));
-        text(c[33], q.value(25));
-        c[34].appendInt(q.value(5).toInt());
-        text(c[35], q.value(30));
-        text(c[36], q.value(18));
-        text(c[37], q.value(21));
-        text(c[38], q.value(23));
-        for (int i = 0; i < 4; ++i) text(c[std::size_t(39 + i)], q.value(26 + i));  // OEM1..4
-        text(c[43], q.value(31));  // DIGERADI
-        text(c[44], q.value(32));  // DPKOD
-        text(c[45], q.value(33));  // PKOD
-        for (int i = 0; i < 4; ++i) text(c[std::size_t(46 + i)], q.value(34 + i));  // MARKA .. OZELKOD
-        text(c[50], q.value(38));
-        text(c[51], q.value(39));
-        c[52].appendReal(teslim);
-        c[53].appendReal(std::max(0.0, miktar - teslim - iptal));
-        c[54].appendInt(idno);
-        c[55].appendInt(q.value(42).toInt());
-        c[56].appendReal(d.miktar);
-        c[57].appendInt(rules::DurumKodu(d));
-        c[58].appendReal(q.value(49).toDouble());
-        c[59].appendReal(d.yolda);
+        SiparisSatiri r{q,
+                        {q.value(14).toDouble(), q.value(15).toDouble(), q.value(16).toDouble(), q.value(17).toDouble()},
+                        q.value(10).toDouble(),
+                        q.value(11).toDouble(),
+                        q.value(13).toDouble(),
+                        q.value(40).toDouble(),
+                        q.value(41).toDouble(),
+                        {},
+                        {q.value(43).toDouble(), q.value(44).toDouble(), q.value(45).toDouble(), q.value(46).toInt() != 0,
+                         q.value(47).toInt() != 0, q.value(48).toInt() != 0}};
+        r.h = satirHesapla(r.miktar, r.birim, r.kdv, r.oran);
+        satirEkle<SiparisSatiri>(t, kSiparisSatirKolonlari, r);
     }
     return t;
 }
