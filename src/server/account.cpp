@@ -9,26 +9,38 @@
 namespace orvel::server {
 namespace {
 
+// One statement line and the running balance up to it.
+struct EkstreSatiri {
+    const QSqlQuery &q;
+    double borc, alacak, bakiye;
+};
+
+using ES = const EkstreSatiri &;
+// SQL values by select position.
+const Kolon<EkstreSatiri> kEkstreKolonlari[] = {
+    {"CARINO", Int, 0, sqlDeger<0>},
+    {"TARIH", Day, 0, sqlDeger<1>},
+    {"TURADI", Str, 50, sqlDeger<2>},
+    {"EVRAK", Str, 30, sqlDeger<3>},
+    {"BORC", Dbl, 0, [](wire::Column &c, ES r) { c.appendReal(r.borc); }},
+    {"ALACAK", Dbl, 0, [](wire::Column &c, ES r) { c.appendReal(r.alacak); }},
+    {"KUR", Str, 5, sqlDeger<6>},
+    {"BAKIYE", Dbl, 0, [](wire::Column &c, ES r) { c.appendReal(std::abs(r.bakiye)); }},
+    {"D", Str, 1, [](wire::Column &c, ES r) { c.appendText(r.bakiye > 0 ? "B" : r.bakiye < 0 ? "A" : " "); }},
+    {"IDNO", Int, 0, sqlInt<7>},
+    {"ACIKLAMA", Str, 250, sqlDeger<8>},
+};
+
 void CariEkstreVer(Call &c) {
-    wire::Table t = makeTable({{"CARINO", Int}, {"TARIH", Day}, {"TURADI", Str, 50}, {"EVRAK", Str, 30},
-                               {"BORC", Dbl}, {"ALACAK", Dbl}, {"KUR", Str, 5}, {"BAKIYE", Dbl}, {"D", Str, 1},
-                               {"IDNO", Int}, {"ACIKLAMA", Str, 250}});
+    wire::Table t = makeTable<EkstreSatiri>(kEkstreKolonlari);
     QSqlQuery &q = c.db().run("SELECT carino, tarih, turadi, evrak, borc, alacak, kur, idno, aciklama FROM cari_hareket "
                               "WHERE carino = ? ORDER BY tarih, idno",
                               {c.int32(0)});
     double bakiye = 0;
-    auto &col = t.columns;
     while (q.next()) {
         const double borc = q.value(4).toDouble(), alacak = q.value(5).toDouble();
         bakiye = rules::IkiHaneYuvarla(bakiye + borc - alacak);
-        for (int i = 0; i < 4; ++i) appendValue(col[std::size_t(i)], q.value(i));
-        col[4].appendReal(borc);
-        col[5].appendReal(alacak);
-        appendValue(col[6], q.value(6));
-        col[7].appendReal(std::abs(bakiye));
-        col[8].appendText(bakiye > 0 ? "B" : bakiye < 0 ? "A" : " ");
-        col[9].appendInt(q.value(7).toInt());
-        appendValue(col[10], q.value(8));
+        satirEkle<EkstreSatiri>(t, kEkstreKolonlari, {q, borc, alacak, bakiye});
     }
     c.answerTable(t);
 }
@@ -66,77 +78,113 @@ struct FaturaSatiri {
     double vergi(double kdv) const { return rules::IkiHaneYuvarla(net() * kdv / 100.0); }
 };
 
+// One invoice line (FATURA_SATIR_SQL) and its amounts.
+struct FaturaGetirSatiri {
+    const QSqlQuery &q;
+    double miktar, birim, kdv;
+    FaturaSatiri f;
+};
+
+using FS = const FaturaGetirSatiri &;
+// SQL values by select position.
+const Kolon<FaturaGetirSatiri> kFaturaKolonlari[] = {
+    {"OEMNO", Str, 50, sqlDeger<0>},
+    {"STOKADI", Str, 100, sqlDeger<1>},
+    {"FINISHKOD", Str, 50, sqlDeger<2>},
+    {"MARKA", Str, 50, sqlDeger<3>},
+    {"MODEL", Str, 50, sqlDeger<4>},
+    {"ANAGRUP", Str, 50, sqlDeger<5>},
+    {"OZELKOD", Str, 50, sqlDeger<6>},
+    {"BIRIM", Str, 10, sqlDeger<7>},
+    {"BARKOD", Str, 50, sqlDeger<8>},
+    {"STOKHAR_HAREKETTARIHI", Day, 0, sqlDeger<9>},
+    {"STOKHAR_HAREKETTIPI2", Str, 50, sqlDeger<10>},
+    {"EVRAKNO", Str, 30, sqlDeger<11>},
+    {"STOKHAR_MIKTAR", Dbl, 0, [](wire::Column &c, FS r) { c.appendReal(r.miktar); }},
+    {"STOKHAR_TLBIRIMFIYATI", Dbl, 0, [](wire::Column &c, FS r) { c.appendReal(r.birim); }},
+    {"STOKHAR_TLVERGI", Dbl, 0, [](wire::Column &c, FS r) { c.appendReal(r.f.vergi(r.kdv)); }},
+    {"STOKHAR_TLTUTAR", Dbl, 0, [](wire::Column &c, FS r) { c.appendReal(r.f.h.tutar); }},
+    {"STOKHAR_INDIRIM1", Dbl, 0, sqlReal<15>},
+    {"STOKHAR_INDIRIM2", Dbl, 0, sqlReal<16>},
+    {"STOKHAR_INDIRIM3", Dbl, 0, sifir},
+    {"STOKHAR_INDIRIM4", Dbl, 0, sifir},
+    {"STOKHAR_INDIRIM5", Dbl, 0, sifir},
+    {"STOKHAR_INDIRIM6", Dbl, 0, sifir},
+    {"STOKHAR_INDIRIM7", Dbl, 0, sifir},
+    {"STOKHAR_INDIRIM8", Dbl, 0, sifir},
+    {"STOKHAR_DOVIZBIRIMFIYATI", Dbl, 0, sifir},
+    {"STOKHAR_DOVIZVERGI", Dbl, 0, sifir},
+    {"STOKHAR_DOVIZTUTAR", Dbl, 0, sifir},
+    {"IRSALIYEEVRAKNO", Str, 30, sqlDeger<18>},
+    {"STOKHAR_IRSTARIHI", Day, 0, sqlDeger<19>},
+    {"KDV", Dbl, 0, [](wire::Column &c, FS r) { c.appendReal(r.kdv); }},
+    {"STOKHAR_PARTI", Str, 20, sifir},
+    {"STOKHAR_BEDEN", Str, 20, sifir},
+    {"STOKHAR_RENK", Str, 20, sifir},
+    {"SATIRACIKLMASI", Str, 250, sqlDeger<20>},
+    {"STOKHAR_TOPLAMINDIRIM", Dbl, 0, [](wire::Column &c, FS r) { c.appendReal(r.f.h.indirimTutar); }},
+    {"STOKHAR_MASRAF1", Dbl, 0, [](wire::Column &c, FS r) { c.appendReal(r.f.masraf); }},
+    {"STOKHAR_MASRAF2", Dbl, 0, sifir},
+    {"STOKHAR_TOPLAMMASRAF", Dbl, 0, [](wire::Column &c, FS r) { c.appendReal(r.f.masraf); }},
+    {"STOKHAR_DOVIZTOPLAMINDIRIM", Dbl, 0, sifir},
+    {"STOKHAR_DOVIZTOPLAMMASRAF", Dbl, 0, sifir},
+    {"STOKHAR_SAAT", Str, 8, [](wire::Column &c, FS) { c.appendText("00:00:00"); }},
+    {"STOKHAR_NETTLBIRIMFIYATI", Dbl, 0,
+     [](wire::Column &c, FS r) { c.appendReal(r.miktar != 0 ? rules::IkiHaneYuvarla(r.f.net() / r.miktar) : 0.0); }},
+    {"STOKHAR_NETDOVIZBIRIMFIYATI", Dbl, 0, sifir},
+    {"STOKHAR_NETTLTUTAR", Dbl, 0, [](wire::Column &c, FS r) { c.appendReal(r.f.net()); }},
+    {"STOKHAR_NETDOVIZTUTAR", Dbl, 0, sifir},
+    {"STOKHAR_KURTL", Dbl, 0, [](wire::Column &c, FS) { c.appendReal(1.0); }},
+    {"STOKHAR_VADE", Int, 0, sqlInt<21>},
+    {"SIPARISTIPI", Int, 0, [](wire::Column &c, FS r) { c.appendInt(r.q.value(22).isNull() ? 0 : 1); }},
+    {"SIPARISEVRAKNO", Str, 30,
+     [](wire::Column &c, FS r) {
+         const QVariant no = r.q.value(22);
+         metin(c, no.isNull() ? QString() : QStringLiteral("SIP%1").arg(no.toInt(), 6, 10, QLatin1Char('0')));
+     }},
+    {"SIPARISTARIHI", Day, 0, sqlDeger<23>},
+    {"IRSALIYETIPINO", Int, 0, [](wire::Column &c, FS) { c.appendInt(1); }},
+    {"IRSALIYETIP2", Str, 50, [](wire::Column &c, FS) { c.appendText("Satış İrsaliyesi"); }},
+    {"STOKCARIKOD", Str, 25, sqlDeger<24>},
+    {"SUBE_NO", Int, 0, sifir},
+    {"STOKHAR_CARINO", Int, 0, sqlInt<25>},
+    {"KUR_KURSIMGE", Str, 5, [](wire::Column &c, FS) { c.appendText("TL"); }},
+    {"SATICIADI", Str, 50, sqlDeger<26>},
+    {"URETICIKODU", Str, 50, sqlDeger<27>},
+    {"DPKOD", Str, 50, sqlDeger<28>},
+    {"ENADI", Str, 100, sqlDeger<29>},
+    {"PKOD", Str, 50, sqlDeger<30>},
+    {"BELGENO", Str, 30, sqlDeger<11>},
+    {"IDNO", Int, 0, sqlInt<31>},
+};
+
 void FaturaGetir(Call &c) {
-    wire::Table t = makeTable(
-        {{"OEMNO", Str, 50}, {"STOKADI", Str, 100}, {"FINISHKOD", Str, 50}, {"MARKA", Str, 50}, {"MODEL", Str, 50},
-         {"ANAGRUP", Str, 50}, {"OZELKOD", Str, 50}, {"BIRIM", Str, 10}, {"BARKOD", Str, 50},
-         {"STOKHAR_HAREKETTARIHI", Day}, {"STOKHAR_HAREKETTIPI2", Str, 50}, {"EVRAKNO", Str, 30},
-         {"STOKHAR_MIKTAR", Dbl}, {"STOKHAR_TLBIRIMFIYATI", Dbl}, {"STOKHAR_TLVERGI", Dbl}, {"STOKHAR_TLTUTAR", Dbl},
-         {"STOKHAR_INDIRIM1", Dbl}, {"STOKHAR_INDIRIM2", Dbl}, {"STOKHAR_INDIRIM3", Dbl}, {"STOKHAR_INDIRIM4", Dbl},
-         {"STOKHAR_INDIRIM5", Dbl}, {"STOKHAR_INDIRIM6", Dbl}, {"STOKHAR_INDIRIM7", Dbl}, {"STOKHAR_INDIRIM8", Dbl},
-         {"STOKHAR_DOVIZBIRIMFIYATI", Dbl}, {"STOKHAR_DOVIZVERGI", Dbl}, {"STOKHAR_DOVIZTUTAR", Dbl},
-         {"IRSALIYEEVRAKNO", Str, 30}, {"STOKHAR_IRSTARIHI", Day}, {"KDV", Dbl}, {"STOKHAR_PARTI", Str, 20},
-         {"STOKHAR_BEDEN", Str, 20}, {"STOKHAR_RENK", Str, 20}, {"SATIRACIKLMASI", Str, 250},
-         {"STOKHAR_TOPLAMINDIRIM", Dbl}, {"STOKHAR_MASRAF1", Dbl}, {"STOKHAR_MASRAF2", Dbl},
-         {"STOKHAR_TOPLAMMASRAF", Dbl}, {"STOKHAR_DOVIZTOPLAMINDIRIM", Dbl}, {"STOKHAR_DOVIZTOPLAMMASRAF", Dbl},
-         {"STOKHAR_SAAT", Str, 8}, {"STOKHAR_NETTLBIRIMFIYATI", Dbl}, {"STOKHAR_NETDOVIZBIRIMFIYATI", Dbl},
-         {"STOKHAR_NETTLTUTAR", Dbl}, {"STOKHAR_NETDOVIZTUTAR", Dbl}, {"STOKHAR_KURTL", Dbl}, {"STOKHAR_VADE", Int},
-         {"SIPARISTIPI", Int}, {"SIPARISEVRAKNO", Str, 30}, {"SIPARISTARIHI", Day}, {"IRSALIYETIPINO", Int},
-         {"IRSALIYETIP2", Str, 50}, {"STOKCARIKOD", Str, 25}, {"SUBE_NO", Int}, {"STOKHAR_CARINO", Int},
-         {"KUR_KURSIMGE", Str, 5}, {"SATICIADI", Str, 50}, {"URETICIKODU", Str, 50}, {"DPKOD", Str, 50},
-         {"ENADI", Str, 100}, {"PKOD", Str, 50}, {"BELGENO", Str, 30}, {"IDNO", Int}});
+    wire::Table t = makeTable<FaturaGetirSatiri>(kFaturaKolonlari);
     QSqlQuery &q = c.db().run(FATURA_SATIR_SQL "WHERE h.carino = ? AND h.idno = ? ORDER BY f.sirano",
                               {c.int32(0), c.int32(1)});
-    auto &col = t.columns;
     while (q.next()) {
         const double miktar = q.value(12).toDouble(), birim = q.value(13).toDouble(), kdv = q.value(14).toDouble();
         const FaturaSatiri f{satirHesapla(miktar, birim, kdv, {q.value(15).toDouble(), q.value(16).toDouble(), 0, 0}),
                              q.value(17).toDouble()};
-        for (int i = 0; i < 12; ++i) appendValue(col[std::size_t(i)], q.value(i));
-        col[12].appendReal(miktar);
-        col[13].appendReal(birim);
-        col[14].appendReal(f.vergi(kdv));
-        col[15].appendReal(f.h.tutar);
-        col[16].appendReal(q.value(15).toDouble());
-        col[17].appendReal(q.value(16).toDouble());
-        for (int i = 18; i <= 26; ++i) col[std::size_t(i)].appendReal(0);
-        appendValue(col[27], q.value(18));
-        appendValue(col[28], q.value(19));
-        col[29].appendReal(kdv);
-        for (int i = 30; i <= 32; ++i) col[std::size_t(i)].appendText("");
-        appendValue(col[33], q.value(20));
-        col[34].appendReal(f.h.indirimTutar);
-        col[35].appendReal(f.masraf);
-        col[36].appendReal(0);
-        col[37].appendReal(f.masraf);
-        col[38].appendReal(0);
-        col[39].appendReal(0);
-        col[40].appendText("00:00:00");
-        col[41].appendReal(miktar != 0 ? rules::IkiHaneYuvarla(f.net() / miktar) : 0.0);
-        col[42].appendReal(0);
-        col[43].appendReal(f.net());
-        col[44].appendReal(0);
-        col[45].appendReal(1.0);
-        col[46].appendInt(q.value(21).toInt());
-        col[47].appendInt(q.value(22).isNull() ? 0 : 1);
-        appendValue(col[48], q.value(22).isNull() ? QString() : QStringLiteral("SIP%1").arg(q.value(22).toInt(), 6, 10, QLatin1Char('0')));
-        appendValue(col[49], q.value(23));
-        col[50].appendInt(1);
-        col[51].appendText("Satış İrsaliyesi");
-        appendValue(col[52], q.value(24));
-        col[53].appendInt(0);
-        col[54].appendInt(q.value(25).toInt());
-        col[55].appendText("TL");
-        appendValue(col[56], q.value(26));
-        appendValue(col[57], q.value(27));
-        appendValue(col[58], q.value(28));
-        appendValue(col[59], q.value(29));
-        appendValue(col[60], q.value(30));
-        appendValue(col[61], q.value(11));
-        col[62].appendInt(q.value(31).toInt());
+        satirEkle<FaturaGetirSatiri>(t, kFaturaKolonlari, {q, miktar, birim, kdv, f});
     }
     c.answerTable(t);
 }
+
+// The totals of one invoice.
+struct FaturaAlti {
+    double toplam, indirim, masraf, matrah, kdvTutar;
+};
+
+using FA = const FaturaAlti &;
+const Kolon<FaturaAlti> kFaturaAltiKolonlari[] = {
+    {"TOPLAM", Dbl, 0, [](wire::Column &c, FA a) { c.appendReal(a.toplam); }},
+    {"TOPLAMINDIRIM", Dbl, 0, [](wire::Column &c, FA a) { c.appendReal(a.indirim); }},
+    {"MASRAF", Dbl, 0, [](wire::Column &c, FA a) { c.appendReal(a.masraf); }},
+    {"MATRAH", Dbl, 0, [](wire::Column &c, FA a) { c.appendReal(a.matrah); }},
+    {"KDVTUTAR", Dbl, 0, [](wire::Column &c, FA a) { c.appendReal(a.kdvTutar); }},
+    {"KDVDAHIL", Dbl, 0, [](wire::Column &c, FA a) { c.appendReal(rules::IkiHaneYuvarla(a.matrah + a.kdvTutar)); }},
+};
 
 void FaturaAltGetir(Call &c) {
     QSqlQuery &q = c.db().run("SELECT miktar, birimfiyat, kdv, ind1, ind2, masraf FROM fatura_satir WHERE idno = ?",
@@ -152,27 +200,33 @@ void FaturaAltGetir(Call &c) {
         masraf = rules::IkiHaneYuvarla(masraf + f.masraf);
         kdvTutar = rules::IkiHaneYuvarla(kdvTutar + f.vergi(kdv));
     }
-    const double matrah = rules::IkiHaneYuvarla(toplam - indirim + masraf);
-    wire::Table t = makeTable({{"TOPLAM", Dbl}, {"TOPLAMINDIRIM", Dbl}, {"MASRAF", Dbl}, {"MATRAH", Dbl},
-                               {"KDVTUTAR", Dbl}, {"KDVDAHIL", Dbl}});
-    t.columns[0].appendReal(toplam);
-    t.columns[1].appendReal(indirim);
-    t.columns[2].appendReal(masraf);
-    t.columns[3].appendReal(matrah);
-    t.columns[4].appendReal(kdvTutar);
-    t.columns[5].appendReal(rules::IkiHaneYuvarla(matrah + kdvTutar));
+    const FaturaAlti a{toplam, indirim, masraf, rules::IkiHaneYuvarla(toplam - indirim + masraf), kdvTutar};
+    wire::Table t = makeTable<FaturaAlti>(kFaturaAltiKolonlari);
+    satirEkle<FaturaAlti>(t, kFaturaAltiKolonlari, a);
     c.answerTable(t);
 }
 
+// SQL values by select position.
+const SqlKolon kTahsilatKolonlari[] = {
+    {"Tarih", Day, 0, sqlDeger<0>},
+    {"Türü", Str, 50, sqlDeger<1>},
+    {"Cins", Str, 50, sqlDeger<2>},
+    {"Vade", Day, 0, sqlDeger<3>},
+    {"Tutar", Dbl, 0, sqlDeger<4>},
+    {"Açıklama", Str, 250, sqlDeger<5>},
+    {"EvrakNo", Str, 30, sqlDeger<6>},
+    {"Ref", Str, 30, sqlDeger<7>},
+    {"Saat", Str, 8, sqlDeger<8>},
+    {"Kur", Str, 5, [](wire::Column &c, const SqlSatiri &) { c.appendText("TL"); }},
+    {"KurTL", Dbl, 0, [](wire::Column &c, const SqlSatiri &) { c.appendReal(1.0); }},
+    {"Döviz Tutar", Dbl, 0, sifir},
+};
+
 void Tahsilat(Call &c) {
-    wire::Table t = makeTable({{"Tarih", Day}, {"Türü", Str, 50}, {"Cins", Str, 50}, {"Vade", Day}, {"Tutar", Dbl},
-                               {"Açıklama", Str, 250}, {"EvrakNo", Str, 30}, {"Ref", Str, 30}, {"Saat", Str, 8},
-                               {"Kur", Str, 5}, {"KurTL", Dbl}, {"Döviz Tutar", Dbl}});
-    QSqlQuery &q = c.db().run("SELECT tarih, turu, cins, vade, tutar, aciklama, evrakno, ref, saat, 'TL', 1.0, 0.0 "
-                              "FROM tahsilat_satir WHERE idno = ? ORDER BY sirano",
-                              {c.int32(0)});
-    fillTable(t, q);
-    c.answerTable(t);
+    c.answerTable(sqlTablosu(kTahsilatKolonlari,
+                             c.db().run("SELECT tarih, turu, cins, vade, tutar, aciklama, evrakno, ref, saat "
+                                        "FROM tahsilat_satir WHERE idno = ? ORDER BY sirano",
+                                        {c.int32(0)})));
 }
 
 void SanalposSiranoVer(Call &c) {
