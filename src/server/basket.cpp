@@ -192,22 +192,31 @@ void SiparisKaydet(Call &c) {
     c.answerBool(true);
 }
 
+// Delivery kinds and cargo kinds.
+const SqlKolon kIdAdiKolonlari[] = {
+    {"ID", Int, 0, sqlDeger<0>},
+    {"ADI", Str, 50, sqlDeger<1>},
+};
+
 void TeslimVer(Call &c) {
-    wire::Table t = makeTable({{"ID", Int}, {"ADI", Str, 50}});
-    fillTable(t, c.db().run("SELECT id, adi FROM teslim_cinsi ORDER BY id"));
-    c.answerTable(t);
+    c.answerTable(sqlTablosu(kIdAdiKolonlari, c.db().run("SELECT id, adi FROM teslim_cinsi ORDER BY id")));
 }
 
 void KargoVer(Call &c) {
-    wire::Table t = makeTable({{"ID", Int}, {"ADI", Str, 50}});
-    fillTable(t, c.db().run("SELECT id, adi FROM kargo_turu ORDER BY id"));
-    c.answerTable(t);
+    c.answerTable(sqlTablosu(kIdAdiKolonlari, c.db().run("SELECT id, adi FROM kargo_turu ORDER BY id")));
 }
 
+const SqlKolon kKargoFirmaKolonlari[] = {
+    {"SIRANO", Int, 0, sqlDeger<0>},
+    {"ADI", Str, 50, sqlDeger<1>},
+    {"UYARI", Str, 250, sqlDeger<2>},
+    {"TURID", Int, 0, sqlDeger<3>},
+};
+
 void KargolarVer(Call &c) {
-    wire::Table t = makeTable({{"SIRANO", Int}, {"ADI", Str, 50}, {"UYARI", Str, 250}, {"TURID", Int}});
-    fillTable(t, c.db().run("SELECT sirano, adi, uyari, turid FROM kargo_firma WHERE turid = ? ORDER BY adi", {c.int32(0)}));
-    c.answerTable(t);
+    c.answerTable(sqlTablosu(kKargoFirmaKolonlari,
+                             c.db().run("SELECT sirano, adi, uyari, turid FROM kargo_firma WHERE turid = ? ORDER BY adi",
+                                        {c.int32(0)})));
 }
 
 // Totals of every order of one account, from its lines.
@@ -223,39 +232,49 @@ std::map<int, SiparisToplam> cariSiparisToplamlari(Db &db, int carino) {
     return m;
 }
 
+// One order with the totals of its lines.
+struct OncekiSiparis {
+    const QSqlQuery &q;
+    SiparisToplam s;
+};
+
+using OS = const OncekiSiparis &;
+// SQL values by select position.
+const Kolon<OncekiSiparis> kOncekiSiparisKolonlari[] = {
+    {"CARINO", Int, 0, sqlInt<0>},
+    {"IDNO", Int, 0, sqlInt<1>},
+    {"TARIH", Day, 0, sqlDeger<2>},
+    {"KUR", Str, 5, [](wire::Column &c, OS) { c.appendText("TL"); }},
+    {"KURTL", Dbl, 0, [](wire::Column &c, OS) { c.appendReal(1.0); }},
+    {"VERENIDNO", Int, 0, sqlInt<3>},
+    {"KARGO", Str, 50, sqlDeger<4>},
+    {"TESLIM", Str, 50, sqlDeger<5>},
+    {"VEREN", Str, 50, sqlDeger<6>},
+    {"CARIKOD", Str, 25, sqlDeger<7>},
+    {"CARIADI", Str, 100, sqlDeger<8>},
+    {"VERGI", Dbl, 0, [](wire::Column &c, OS r) { c.appendReal(r.s.vergi); }},
+    {"NETTUTAR", Dbl, 0, [](wire::Column &c, OS r) { c.appendReal(r.s.net); }},
+    {"TUTAR", Dbl, 0, [](wire::Column &c, OS r) { c.appendReal(r.s.tutar); }},
+    {"DURUM", Str, 100, [](wire::Column &c, OS r) { metin(c, siparisDurumYazi(r.q.value(9).toInt())); }},
+    {"KARGOADI", Str, 50, sqlDeger<10>},
+    {"VERENINNOTU", Str, 250, sqlDeger<11>},
+    {"ALANNOTU", Str, 250, sqlDeger<12>},
+};
+
 void OncekiSiparisler(Call &c) {
     Db &db = c.db();
     const int carino = c.int32(0);
     const auto toplam = cariSiparisToplamlari(db, carino);
-    wire::Table t = makeTable({{"CARINO", Int}, {"IDNO", Int}, {"TARIH", Day}, {"KUR", Str, 5}, {"KURTL", Dbl},
-                               {"VERENIDNO", Int}, {"KARGO", Str, 50}, {"TESLIM", Str, 50}, {"VEREN", Str, 50},
-                               {"CARIKOD", Str, 25}, {"CARIADI", Str, 100}, {"VERGI", Dbl}, {"NETTUTAR", Dbl},
-                               {"TUTAR", Dbl}, {"DURUM", Str, 100}, {"KARGOADI", Str, 50}, {"VERENINNOTU", Str, 250},
-                               {"ALANNOTU", Str, 250}});
+    wire::Table t = makeTable<OncekiSiparis>(kOncekiSiparisKolonlari);
     QSqlQuery &q = db.run("SELECT o.carino, o.idno, o.tarih, o.verenid, kt.adi, t.adi, u.adi, ca.carikod, ca.cariadi, "
                           "o.durum, COALESCE(kf.adi, ''), o.aciklama, o.alannotu FROM siparis o "
                           "JOIN cari ca ON ca.carino = o.carino JOIN kullanici u ON u.sirano = o.verenid "
                           "JOIN teslim_cinsi t ON t.id = o.teslimid JOIN kargo_turu kt ON kt.id = o.kargoturid "
                           "LEFT JOIN kargo_firma kf ON kf.sirano = o.kargofirma WHERE o.carino = ? ORDER BY o.idno DESC",
                           {carino});
-    auto &col = t.columns;
     while (q.next()) {
         const auto it = toplam.find(q.value(1).toInt());
-        const SiparisToplam s = it == toplam.end() ? SiparisToplam{} : it->second;
-        col[0].appendInt(q.value(0).toInt());
-        col[1].appendInt(q.value(1).toInt());
-        appendValue(col[2], q.value(2));
-        appendValue(col[3], QStringLiteral("TL"));
-        col[4].appendReal(1.0);
-        col[5].appendInt(q.value(3).toInt());
-        for (int i = 0; i < 5; ++i) appendValue(col[std::size_t(6 + i)], q.value(4 + i));
-        col[11].appendReal(s.vergi);
-        col[12].appendReal(s.net);
-        col[13].appendReal(s.tutar);
-        appendValue(col[14], siparisDurumYazi(q.value(9).toInt()));
-        appendValue(col[15], q.value(10));
-        appendValue(col[16], q.value(11));
-        appendValue(col[17], q.value(12));
+        satirEkle<OncekiSiparis>(t, kOncekiSiparisKolonlari, {q, it == toplam.end() ? SiparisToplam{} : it->second});
     }
     c.answerTable(t);
 }
