@@ -31,24 +31,57 @@ int kapsam(Db &db, const std::optional<Oturum> &o) {
     "SUM(CASE WHEN durum = 4 THEN 1 ELSE 0 END) AS d4, SUM(CASE WHEN durum = 5 THEN 1 ELSE 0 END) AS d5 "            \
     "FROM siparis GROUP BY carino) o ON o.carino = c.carino WHERE (? = 0 OR c.saticino = ?) "
 
+// One account of CARI_LISTE_SQL with its rounded balance.
+struct CariSatiri {
+    const QSqlQuery &q;
+    double bakiye;
+};
+
+using CS = const CariSatiri &;
+// SQL values by select position.
+const Kolon<CariSatiri> kCariKolonlari[] = {
+    {"CARINO", Int, 0, sqlDeger<0>},
+    {"CARIKOD", Str, 25, sqlDeger<1>},
+    {"CARIADI", Str, 100, sqlDeger<2>},
+    {"SATICISI", Str, 50, sqlDeger<3>},
+    {"TLBAKIYE", Dbl, 0, [](wire::Column &c, CS r) { c.appendReal(std::abs(r.bakiye)); }},
+    {"DURUM", Str, 1, [](wire::Column &c, CS r) { c.appendText(r.bakiye > 0 ? "B" : r.bakiye < 0 ? "A" : ""); }},
+    {"OZELKOD", Str, 50, sqlDeger<5>},
+    {"KOD1", Str, 50, sqlDeger<6>},
+    {"KOD2", Str, 50, sqlDeger<7>},
+    {"KOD3", Str, 50, sqlDeger<8>},
+    {"KOD4", Str, 50, sqlDeger<9>},
+    {"KOD5", Str, 50, sqlDeger<10>},
+    {"TEL1", Str, 30, sqlDeger<11>},
+    {"TEL2", Str, 30, sqlDeger<12>},
+    {"ILCE", Str, 50, sqlDeger<13>},
+    {"IL", Str, 50, sqlDeger<14>},
+    {"GSM", Str, 30, sqlDeger<15>},
+    {"SEPET", Int, 0, sqlDeger<16>},
+    {"YETKILI", Str, 50, sqlDeger<17>},
+    {"INDIRIM", Dbl, 0, sqlDeger<18>},
+    {"VADE", Int, 0, sqlDeger<19>},
+    {"VADEKONTROLGUN", Int, 0, sqlDeger<20>},
+    {"VADEKONTROLAY", Int, 0, sqlDeger<21>},
+    {"VERGIDAIRESI", Str, 50, sqlDeger<22>},
+    {"VERGINO", Str, 20, sqlDeger<23>},
+    {"ADRES1", Str, 100, sqlDeger<24>},
+    {"ADRES2", Str, 100, sqlDeger<25>},
+    {"ANAGRUP", Str, 50, sqlDeger<26>},
+    {"ALTGRUP", Str, 50, sqlDeger<27>},
+    {"FAX1", Str, 30, sqlDeger<28>},
+    {"FAX2", Str, 30, sqlDeger<29>},
+    {"EMAIL", Str, 100, sqlDeger<30>},
+    {"ALINDI", Int, 0, sqlDeger<31>},
+    {"ONAYLANDI", Int, 0, sqlDeger<32>},
+    {"GORULDU", Int, 0, sqlDeger<33>},
+    {"HAZIRLANDI", Int, 0, sqlDeger<34>},
+    {"PARCALIHAZIRLANDI", Int, 0, sqlDeger<35>},
+};
+
 wire::Table cariListesi(QSqlQuery &q) {
-    wire::Table t = makeTable(
-        {{"CARINO", Int}, {"CARIKOD", Str, 25}, {"CARIADI", Str, 100}, {"SATICISI", Str, 50}, {"TLBAKIYE", Dbl},
-         {"DURUM", Str, 1}, {"OZELKOD", Str, 50}, {"KOD1", Str, 50}, {"KOD2", Str, 50}, {"KOD3", Str, 50},
-         {"KOD4", Str, 50}, {"KOD5", Str, 50}, {"TEL1", Str, 30}, {"TEL2", Str, 30}, {"ILCE", Str, 50},
-         {"IL", Str, 50}, {"GSM", Str, 30}, {"SEPET", Int}, {"YETKILI", Str, 50}, {"INDIRIM", Dbl}, {"VADE", Int},
-         {"VADEKONTROLGUN", Int}, {"VADEKONTROLAY", Int}, {"VERGIDAIRESI", Str, 50}, {"VERGINO", Str, 20},
-         {"ADRES1", Str, 100}, {"ADRES2", Str, 100}, {"ANAGRUP", Str, 50}, {"ALTGRUP", Str, 50}, {"FAX1", Str, 30},
-         {"FAX2", Str, 30}, {"EMAIL", Str, 100}, {"ALINDI", Int}, {"ONAYLANDI", Int}, {"GORULDU", Int},
-         {"HAZIRLANDI", Int}, {"PARCALIHAZIRLANDI", Int}});
-    auto &col = t.columns;
-    while (q.next()) {
-        const double bakiye = rules::IkiHaneYuvarla(q.value(4).toDouble());
-        for (int i = 0; i < 4; ++i) appendValue(col[std::size_t(i)], q.value(i));
-        col[4].appendReal(std::abs(bakiye));
-        col[5].appendText(bakiye > 0 ? "B" : bakiye < 0 ? "A" : "");
-        for (int i = 5; i < 36; ++i) appendValue(col[std::size_t(i + 1)], q.value(i));
-    }
+    wire::Table t = makeTable<CariSatiri>(kCariKolonlari);
+    while (q.next()) satirEkle<CariSatiri>(t, kCariKolonlari, {q, rules::IkiHaneYuvarla(q.value(4).toDouble())});
     return t;
 }
 
@@ -112,6 +145,34 @@ void TusSonuclariVer(Call &c) {
 
 QString gun(const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
 
+// One order of the report with the totals of its lines.
+struct AlinanSiparis {
+    const QSqlQuery &q;
+    SiparisToplam s;
+};
+
+using AS = const AlinanSiparis &;
+// SQL values by select position.
+const Kolon<AlinanSiparis> kAlinanSiparisKolonlari[] = {
+    {"SATICIADI", Str, 50, sqlDeger<0>},
+    {"TARIH", Day, 0, sqlDeger<1>},
+    {"IDNO", Dbl, 0, sqlReal<2>},
+    {"VERGI", Dbl, 0, [](wire::Column &c, AS r) { c.appendReal(r.s.vergi); }},
+    {"NETTUTAR", Dbl, 0, [](wire::Column &c, AS r) { c.appendReal(r.s.net); }},
+    {"TUTAR", Dbl, 0, [](wire::Column &c, AS r) { c.appendReal(r.s.tutar); }},
+    {"CARINO", Int, 0, sqlInt<3>},
+    {"KUR", Str, 5, [](wire::Column &c, AS) { c.appendText("TL"); }},
+    {"KURTL", Dbl, 0, [](wire::Column &c, AS) { c.appendReal(1.0); }},
+    {"VERENIDNO", Int, 0, sqlInt<4>},
+    {"KARGO", Str, 50, sqlDeger<5>},
+    {"TESLIM", Str, 50, sqlDeger<6>},
+    {"VEREN", Str, 50, sqlDeger<7>},
+    {"CARIKOD", Str, 25, sqlDeger<8>},
+    {"CARIADI", Str, 100, sqlDeger<9>},
+    {"DURUM", Str, 100, [](wire::Column &c, AS r) { metin(c, siparisDurumYazi(r.q.value(10).toInt())); }},
+    {"KARGOADI", Str, 50, sqlDeger<11>},
+};
+
 void RaporAlinanSiparisler(Call &c) {
     Db &db = c.db();
     const int satici = kapsam(db, c.oturum(0));
@@ -124,10 +185,7 @@ void RaporAlinanSiparisler(Call &c) {
         toplamaEkle(toplam[l.value(0).toInt()],
                     satirHesapla(l.value(1).toDouble(), l.value(2).toDouble(), l.value(3).toDouble(),
                                  {l.value(4).toDouble(), l.value(5).toDouble(), l.value(6).toDouble(), l.value(7).toDouble()}));
-    wire::Table t = makeTable({{"SATICIADI", Str, 50}, {"TARIH", Day}, {"IDNO", Dbl}, {"VERGI", Dbl}, {"NETTUTAR", Dbl},
-                               {"TUTAR", Dbl}, {"CARINO", Int}, {"KUR", Str, 5}, {"KURTL", Dbl}, {"VERENIDNO", Int},
-                               {"KARGO", Str, 50}, {"TESLIM", Str, 50}, {"VEREN", Str, 50}, {"CARIKOD", Str, 25},
-                               {"CARIADI", Str, 100}, {"DURUM", Str, 100}, {"KARGOADI", Str, 50}});
+    wire::Table t = makeTable<AlinanSiparis>(kAlinanSiparisKolonlari);
     QSqlQuery &q = db.run("SELECT COALESCE(sa.adi, ''), o.tarih, o.idno, o.carino, o.verenid, kt.adi, t.adi, u.adi, "
                           "ca.carikod, ca.cariadi, o.durum, COALESCE(kf.adi, '') FROM siparis o "
                           "JOIN cari ca ON ca.carino = o.carino LEFT JOIN satici sa ON sa.saticino = ca.saticino "
@@ -135,29 +193,25 @@ void RaporAlinanSiparisler(Call &c) {
                           "JOIN kargo_turu kt ON kt.id = o.kargoturid LEFT JOIN kargo_firma kf ON kf.sirano = o.kargofirma "
                           "WHERE o.tarih >= ? AND o.tarih <= ? AND (? = 0 OR ca.saticino = ?) ORDER BY o.tarih, o.idno",
                           {t1, t2, satici, satici});
-    auto &col = t.columns;
-    while (q.next()) {
-        const SiparisToplam s = toplam[q.value(2).toInt()];
-        appendValue(col[0], q.value(0));
-        appendValue(col[1], q.value(1));
-        col[2].appendReal(q.value(2).toDouble());
-        col[3].appendReal(s.vergi);
-        col[4].appendReal(s.net);
-        col[5].appendReal(s.tutar);
-        col[6].appendInt(q.value(3).toInt());
-        col[7].appendText("TL");
-        col[8].appendReal(1.0);
-        col[9].appendInt(q.value(4).toInt());
-        for (int i = 0; i < 5; ++i) appendValue(col[std::size_t(10 + i)], q.value(5 + i));
-        appendValue(col[15], siparisDurumYazi(q.value(10).toInt()));
-        appendValue(col[16], q.value(11));
-    }
+    while (q.next()) satirEkle<AlinanSiparis>(t, kAlinanSiparisKolonlari, {q, toplam[q.value(2).toInt()]});
     c.answerTable(t);
 }
 
 struct Satis {
     QString barkod, kod, adi, departman;
     double miktar = 0, net = 0, vergi = 0, tutar = 0;
+};
+
+using SA = const Satis &;
+const Kolon<Satis> kSatisKolonlari[] = {
+    {"BARKOD", Str, 50, [](wire::Column &c, SA s) { metin(c, s.barkod); }},
+    {"KOD", Str, 50, [](wire::Column &c, SA s) { metin(c, s.kod); }},
+    {"ADI", Str, 100, [](wire::Column &c, SA s) { metin(c, s.adi); }},
+    {"DEPARTMAN", Str, 50, [](wire::Column &c, SA s) { metin(c, s.departman); }},
+    {"MIKTAR", Dbl, 0, [](wire::Column &c, SA s) { c.appendReal(s.miktar); }},
+    {"NETTUTAR", Dbl, 0, [](wire::Column &c, SA s) { c.appendReal(s.net); }},
+    {"TLVERGI", Dbl, 0, [](wire::Column &c, SA s) { c.appendReal(s.vergi); }},
+    {"TUTAR", Dbl, 0, [](wire::Column &c, SA s) { c.appendReal(s.tutar); }},
 };
 
 void RaporEnCokSatilanStoklar(Call &c) {
@@ -187,18 +241,8 @@ void RaporEnCokSatilanStoklar(Call &c) {
     std::vector<Satis> list;
     for (auto &[no, s] : m) list.push_back(s);
     std::stable_sort(list.begin(), list.end(), [](const Satis &a, const Satis &b) { return a.miktar > b.miktar; });
-    wire::Table t = makeTable({{"BARKOD", Str, 50}, {"KOD", Str, 50}, {"ADI", Str, 100}, {"DEPARTMAN", Str, 50},
-                               {"MIKTAR", Dbl}, {"NETTUTAR", Dbl}, {"TLVERGI", Dbl}, {"TUTAR", Dbl}});
-    for (const Satis &s : list) {
-        appendValue(t.columns[0], s.barkod);
-        appendValue(t.columns[1], s.kod);
-        appendValue(t.columns[2], s.adi);
-        appendValue(t.columns[3], s.departman);
-        t.columns[4].appendReal(s.miktar);
-        t.columns[5].appendReal(s.net);
-        t.columns[6].appendReal(s.vergi);
-        t.columns[7].appendReal(s.tutar);
-    }
+    wire::Table t = makeTable<Satis>(kSatisKolonlari);
+    for (const Satis &s : list) satirEkle<Satis>(t, kSatisKolonlari, s);
     c.answerTable(t);
 }
 
