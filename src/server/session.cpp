@@ -45,21 +45,37 @@ int sayi(Db &db, const char *sql, std::initializer_list<QVariant> binds = {}) {
     return q.next() ? q.value(0).toInt() : 0;
 }
 
+// The account whose counts BalonGetir shows.
+struct Balon {
+    Db &db;
+    int carino;
+};
+
+using BR = const Balon &;
+const Kolon<Balon> kBalonKolonlari[] = {
+    {"SEPET", Int, 0,
+     [](wire::Column &c, BR b) { c.appendInt(sayi(b.db, "SELECT COUNT(*) FROM sepet WHERE carino = ?", {b.carino})); }},
+    {"YENI", Int, 0, [](wire::Column &c, BR b) { c.appendInt(sayi(b.db, "SELECT COUNT(*) FROM stok WHERE yeni = 1")); }},
+    {"KAMPANYA", Int, 0,
+     [](wire::Column &c, BR b) { c.appendInt(sayi(b.db, "SELECT COUNT(*) FROM stok WHERE kampfiyat > 0")); }},
+    {"DUYURU", Int, 0,
+     [](wire::Column &c, BR b) { c.appendInt(sayi(b.db, "SELECT COUNT(*) FROM duyuru WHERE acilis = 0")); }},
+    {"BAKIYE", Dbl, 0,  // open order lines
+     [](wire::Column &c, BR b) {
+         c.appendReal(sayi(b.db,
+                           "SELECT COUNT(*) FROM siparis_satir l JOIN siparis o ON o.idno = l.idno "
+                           "WHERE o.carino = ? AND l.miktar - l.teslimedilen - l.iptal > 0",
+                           {b.carino}));
+     }},
+};
+
 // BalonGetir: one row, read by position: basket lines, new items, campaign
 // items, announcements, open balance lines.
 void BalonGetir(Call &c) {
     Db &db = c.db();
     const auto o = c.oturum(0);
-    const int carino = o ? o->CARINO() : 0;
-    wire::Table t = makeTable({{"SEPET", Int}, {"YENI", Int}, {"KAMPANYA", Int}, {"DUYURU", Int}, {"BAKIYE", Dbl}});
-    t.columns[0].appendInt(sayi(db, "SELECT COUNT(*) FROM sepet WHERE carino = ?", {carino}));
-    t.columns[1].appendInt(sayi(db, "SELECT COUNT(*) FROM stok WHERE yeni = 1"));
-    t.columns[2].appendInt(sayi(db, "SELECT COUNT(*) FROM stok WHERE kampfiyat > 0"));
-    t.columns[3].appendInt(sayi(db, "SELECT COUNT(*) FROM duyuru WHERE acilis = 0"));
-    t.columns[4].appendReal(sayi(db,
-                                 "SELECT COUNT(*) FROM siparis_satir l JOIN siparis o ON o.idno = l.idno "
-                                 "WHERE o.carino = ? AND l.miktar - l.teslimedilen - l.iptal > 0",
-                                 {carino}));
+    wire::Table t = makeTable<Balon>(kBalonKolonlari);
+    satirEkle<Balon>(t, kBalonKolonlari, {db, o ? o->CARINO() : 0});
     c.answerTable(t);
 }
 
