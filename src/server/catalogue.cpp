@@ -40,11 +40,6 @@ struct StokSatiri {
     double fiyat, net;
 };
 
-void metin(wire::Column &c, const QString &s) {
-    const QByteArray u = s.toUtf8();
-    c.appendText(std::string_view(u.constData(), std::size_t(u.size())));
-}
-
 using SK = Kolon<StokSatiri>;
 using R = const StokSatiri &;
 // The stock columns the stock list, the new and the campaign views read. The
@@ -191,16 +186,55 @@ void ResimVer5(Call &c) {
     c.answerStream(q.next() ? q.value(0).toByteArray() : QByteArray());
 }
 
+// One invoice line of an item and its amounts.
+struct StokHareketi {
+    const QSqlQuery &q;
+    double miktar, birim, tutar;
+    rules::TNetSonuc n;
+    double masraf, net, vergi;
+    QString evrak;
+};
+
+using SH = const StokHareketi &;
+// SQL values by select position.
+const Kolon<StokHareketi> kStokHareketKolonlari[] = {
+    {"BARKOD", Str, 50, sqlDeger<0>},
+    {"TARIH", Day, 0, sqlDeger<1>},
+    {"TURU", Str, 50, sqlDeger<2>},
+    {"EVRAKSERI", Str, 10, [](wire::Column &c, SH r) { metin(c, r.evrak.left(3)); }},
+    {"EVRAKSIRA", Str, 20, [](wire::Column &c, SH r) { metin(c, r.evrak.mid(3)); }},
+    {"MIKTAR", Dbl, 0, [](wire::Column &c, SH r) { c.appendReal(r.miktar); }},
+    {"TLBIRIMFIYAT", Dbl, 0, [](wire::Column &c, SH r) { c.appendReal(r.birim); }},
+    {"TLVERGI", Dbl, 0, [](wire::Column &c, SH r) { c.appendReal(r.vergi); }},
+    {"TLTUTAR", Dbl, 0, [](wire::Column &c, SH r) { c.appendReal(r.tutar); }},
+    {"INDIRIM1", Dbl, 0, sqlReal<6>},
+    {"INDIRIM2", Dbl, 0, sqlReal<7>},
+    {"INDIRIM3", Dbl, 0, sifir},
+    {"INDIRIM4", Dbl, 0, sifir},
+    {"INDIRIM5", Dbl, 0, sifir},
+    {"INDIRIM6", Dbl, 0, sifir},
+    {"INDIRIM7", Dbl, 0, sifir},
+    {"INDIRIM8", Dbl, 0, sifir},
+    {"TOPLAMINDIRIM", Dbl, 0, [](wire::Column &c, SH r) { c.appendReal(rules::IkiHaneYuvarla(r.n.IndirimTutari)); }},
+    {"MASRAF1", Dbl, 0, [](wire::Column &c, SH r) { c.appendReal(r.masraf); }},
+    {"MASRAF2", Dbl, 0, sifir},
+    {"TOPLAMMASRAF", Dbl, 0, [](wire::Column &c, SH r) { c.appendReal(r.masraf); }},
+    {"NETBIRIMFIYAT", Dbl, 0,
+     [](wire::Column &c, SH r) { c.appendReal(r.miktar > 0 ? rules::IkiHaneYuvarla(r.net / r.miktar) : 0.0); }},
+    {"NETTLTUTAR", Dbl, 0, [](wire::Column &c, SH r) { c.appendReal(r.net); }},
+    {"VADE", Int, 0, sqlInt<10>},
+    {"STOKCARIKOD", Str, 25, sqlDeger<11>},
+    {"KDVDAHILBIRIMFIYAT", Dbl, 0,
+     [](wire::Column &c, SH r) {
+         c.appendReal(r.miktar > 0 ? rules::IkiHaneYuvarla((r.net + r.vergi) / r.miktar) : 0.0);
+     }},
+    {"KDVDAHILTUTAR", Dbl, 0, [](wire::Column &c, SH r) { c.appendReal(rules::IkiHaneYuvarla(r.net + r.vergi)); }},
+    {"SATICI", Str, 50, sqlDeger<12>},
+};
+
 // The item's lines on the customer's invoices, newest first.
 void StokHareketVer(Call &c) {
-    wire::Table t = makeTable({{"BARKOD", Str, 50}, {"TARIH", Day}, {"TURU", Str, 50}, {"EVRAKSERI", Str, 10},
-                               {"EVRAKSIRA", Str, 20}, {"MIKTAR", Dbl}, {"TLBIRIMFIYAT", Dbl}, {"TLVERGI", Dbl},
-                               {"TLTUTAR", Dbl}, {"INDIRIM1", Dbl}, {"INDIRIM2", Dbl}, {"INDIRIM3", Dbl},
-                               {"INDIRIM4", Dbl}, {"INDIRIM5", Dbl}, {"INDIRIM6", Dbl}, {"INDIRIM7", Dbl},
-                               {"INDIRIM8", Dbl}, {"TOPLAMINDIRIM", Dbl}, {"MASRAF1", Dbl}, {"MASRAF2", Dbl},
-                               {"TOPLAMMASRAF", Dbl}, {"NETBIRIMFIYAT", Dbl}, {"NETTLTUTAR", Dbl}, {"VADE", Int},
-                               {"STOKCARIKOD", Str, 25}, {"KDVDAHILBIRIMFIYAT", Dbl}, {"KDVDAHILTUTAR", Dbl},
-                               {"SATICI", Str, 50}});
+    wire::Table t = makeTable<StokHareketi>(kStokHareketKolonlari);
     QSqlQuery &q = c.db().run(
         "SELECT s.barkod, h.tarih, h.turadi, h.evrak, f.miktar, f.birimfiyat, f.ind1, f.ind2, f.kdv, f.masraf, "
         "h.vade, ca.carikod, COALESCE(sa.adi, '') FROM fatura_satir f JOIN cari_hareket h ON h.idno = f.idno "
@@ -215,31 +249,8 @@ void StokHareketVer(Call &c) {
         const double masraf = q.value(9).toDouble();
         const double net = rules::IkiHaneYuvarla(n.NetTutar + masraf);
         const double vergi = rules::IkiHaneYuvarla(net * kdv / 100.0);
-        const QString evrak = q.value(3).toString();
-        auto &col = t.columns;
-        appendValue(col[0], q.value(0));
-        appendValue(col[1], q.value(1));
-        appendValue(col[2], q.value(2));
-        appendValue(col[3], evrak.left(3));
-        appendValue(col[4], evrak.mid(3));
-        col[5].appendReal(miktar);
-        col[6].appendReal(birim);
-        col[7].appendReal(vergi);
-        col[8].appendReal(tutar);
-        col[9].appendReal(q.value(6).toDouble());
-        col[10].appendReal(q.value(7).toDouble());
-        for (int i = 11; i <= 16; ++i) col[std::size_t(i)].appendReal(0);
-        col[17].appendReal(rules::IkiHaneYuvarla(n.IndirimTutari));
-        col[18].appendReal(masraf);
-        col[19].appendReal(0);
-        col[20].appendReal(masraf);
-        col[21].appendReal(miktar > 0 ? rules::IkiHaneYuvarla(net / miktar) : 0.0);
-        col[22].appendReal(net);
-        col[23].appendInt(q.value(10).toInt());
-        appendValue(col[24], q.value(11));
-        col[25].appendReal(miktar > 0 ? rules::IkiHaneYuvarla((net + vergi) / miktar) : 0.0);
-        col[26].appendReal(rules::IkiHaneYuvarla(net + vergi));
-        appendValue(col[27], q.value(12));
+        satirEkle<StokHareketi>(t, kStokHareketKolonlari,
+                                {q, miktar, birim, tutar, n, masraf, net, vergi, q.value(3).toString()});
     }
     c.answerTable(t);
 }
