@@ -147,12 +147,6 @@ wire::ColumnInfo columnInfo(const char *name, wire::FieldType type, int size) {
     return info;
 }
 
-wire::Table makeTable(std::initializer_list<Col> cols) {
-    wire::Table t;
-    for (const auto &c : cols) t.addColumn(columnInfo(c.name, c.type, c.size));
-    return t;
-}
-
 void appendValue(wire::Column &c, const QVariant &v) {
     if (v.isNull()) {
         c.appendNull();
@@ -179,12 +173,6 @@ void appendValue(wire::Column &c, const QVariant &v) {
         break;
     }
     }
-}
-
-void fillTable(wire::Table &t, QSqlQuery &q) {
-    const int n = int(t.columns.size());
-    while (q.next())
-        for (int i = 0; i < n; ++i) appendValue(t.columns[std::size_t(i)], q.value(i));
 }
 
 }  // namespace orvel::server

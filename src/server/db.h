@@ -86,12 +86,7 @@ private:
     bool done_ = false;
 };
 
-// Column declaration of a result table.
-struct Col {
-    const char *name;
-    wire::FieldType type;
-    int size = 0;
-};
+// Column types of result tables.
 constexpr auto Int = wire::FieldType::Int32;
 constexpr auto Dbl = wire::FieldType::Double;
 constexpr auto Str = wire::FieldType::WideString;
@@ -100,11 +95,8 @@ constexpr auto Stamp = wire::FieldType::DateTime;
 
 // Column info of a declared column; a text column of unknown size gets 100.
 wire::ColumnInfo columnInfo(const char *name, wire::FieldType type, int size);
-wire::Table makeTable(std::initializer_list<Col> cols);
 // Appends one value to a column, converting from what the store returned.
 void appendValue(wire::Column &c, const QVariant &v);
-// Runs `sql` and appends every row by position to `t` (same column order).
-void fillTable(wire::Table &t, QSqlQuery &q);
 
 // A result table declared in one list: each column with its name, type, size and
 // how one row R gives its value (R holds the query and whatever the handler worked
@@ -131,6 +123,7 @@ void satirEkle(wire::Table &t, std::span<const Kolon<R>> kolonlar, const R &r) {
     for (const Kolon<R> &k : kolonlar) k.deger(*c++, r);
 }
 
+// Appends a text; a null one is empty.
 inline void metin(wire::Column &c, const QString &s) {
     const QByteArray u = s.toUtf8();
     c.appendText(std::string_view(u.constData(), std::size_t(u.size())));
@@ -173,6 +166,5 @@ inline wire::Table sqlTablosu(std::span<const SqlKolon> kolonlar, QSqlQuery &q) 
     while (q.next()) satirEkle(t, kolonlar, SqlSatiri{q});
     return t;
 }
-
 
 }  // namespace orvel::server
