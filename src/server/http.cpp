@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 #include "web.h"
-#include "wire/customer_objects.h"
+#include "wire/method_catalogue.h"
 
 namespace orvel::server {
 
@@ -68,14 +68,6 @@ const char *turAdi(Kind k) {
     }
 }
 
-// Reads an object input of the class the catalogue names, so that every field's
-// kind is checked by the object form.
-template <class... T>
-void checkObject(const wire::Param &p, const QJsonValue &v, int index) {
-    const bool known = ((std::string_view(p.className) == T::tipAdi ? (objectInput<T>(v, index), true) : false) || ...);
-    if (!known) throw std::logic_error(std::string("no transfer object ") + p.className);
-}
-
 bool isDateText(const QString &s) {
     static const QStringList forms{QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"), QStringLiteral("yyyy-MM-dd HH:mm:ss"),
                                    QStringLiteral("yyyy-MM-dd")};
@@ -116,8 +108,11 @@ void checkKind(const wire::Param &p, const QJsonValue &v, int index) {
         if (!v.isObject() || o.value(QLatin1String("type")).toString() != QLatin1String(p.className) ||
             !o.value(QLatin1String("fields")).isObject())
             throw RpcError(400, QStringLiteral("%1. parametre %2 nesnesi olmalı").arg(index + 1).arg(QLatin1String(p.className)));
-        checkObject<TSonucBilgisi, TSiparisDipAyrinti, TTusSonuclari, TMobilCariBilgisi, TAcilisEkran, TAcilisEkranlariki>(
-            p, v, index);
+        try {
+            wire::validateObject(p.className, v);  // every member's kind
+        } catch (const wire::WireError &e) {
+            throw RpcError(400, QStringLiteral("%1. parametre: %2").arg(index + 1).arg(QString::fromUtf8(e.what())));
+        }
         break;
     }
     default: throw bad();

@@ -113,23 +113,26 @@ std::vector<Method> build()
     };
 }
 
-// Full check of an object's wire text against its class: kinds of all members.
-void validateObject(const char *className, std::string_view json)
-{
-    using Check = void (*)(std::string_view);
-    static const std::unordered_map<std::string_view, Check> checks = {
-        {TSonucBilgisi::tipAdi, [](std::string_view j) { fromObjectJsonOrNull<TSonucBilgisi>(j); }},
-        {TSiparisDipAyrinti::tipAdi, [](std::string_view j) { fromObjectJsonOrNull<TSiparisDipAyrinti>(j); }},
-        {TTusSonuclari::tipAdi, [](std::string_view j) { fromObjectJsonOrNull<TTusSonuclari>(j); }},
-        {TMobilCariBilgisi::tipAdi, [](std::string_view j) { fromObjectJsonOrNull<TMobilCariBilgisi>(j); }},
-        {TAcilisEkran::tipAdi, [](std::string_view j) { fromObjectJsonOrNull<TAcilisEkran>(j); }},
-        {TAcilisEkranlariki::tipAdi, [](std::string_view j) { fromObjectJsonOrNull<TAcilisEkranlariki>(j); }},
-    };
-    auto it = checks.find(className ? className : "");
-    if (it == checks.end())
-        throw WireError(std::string("no object form for class ") + (className ? className : "?"));
-    it->second(json);
-}
+// The transfer-object classes that travel as parameters and results.
+template <class... T>
+struct ObjectClasses {
+    template <class Form>
+    static void validate(const char *className, const Form &form)
+    {
+        const std::string_view name = className ? className : "";
+        const bool known = ((name == T::tipAdi ? (read<T>(form), true) : false) || ...);
+        if (!known)
+            throw WireError(std::string("no object form for class ") + (className ? className : "?"));
+    }
+
+private:
+    template <class C>
+    static void read(std::string_view json) { fromObjectJsonOrNull<C>(json); }
+    template <class C>
+    static void read(const QJsonValue &v) { fromObjectValueOrNull<C>(v); }
+};
+using TransferObjects = ObjectClasses<TSonucBilgisi, TSiparisDipAyrinti, TTusSonuclari, TMobilCariBilgisi,
+                                      TAcilisEkran, TAcilisEkranlariki>;
 
 [[noreturn]] void kindError(const Param &p, const std::string &detail = {})
 {
@@ -259,6 +262,16 @@ auto parseRoot(std::string &body, const char *what, F &&read)
 }
 
 }  // namespace
+
+void validateObject(const char *className, std::string_view json)
+{
+    TransferObjects::validate(className, json);
+}
+
+void validateObject(const char *className, const QJsonValue &value)
+{
+    TransferObjects::validate(className, value);
+}
 
 const std::vector<Method> &catalogue()
 {

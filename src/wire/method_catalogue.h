@@ -10,6 +10,8 @@
 // Values are wire::Value (value.h); objects travel as ObjectText, see objectform.h.
 #include "wire/value.h"
 
+#include <QJsonValue>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +57,11 @@ std::vector<Value> decodeResult(const Method &m, std::string &body);
 std::string encodeError(std::string_view message);
 // The text of {"error":"..."}, or nullopt when the body is not that form.
 std::optional<std::string> errorText(std::string_view body);
+
+// Full check of an object against its class (objectform.h), as text or as a parsed
+// value: every member's kind. An unknown class or a wrong member is a WireError.
+void validateObject(const char *className, std::string_view json);
+void validateObject(const char *className, const QJsonValue &value);
 
 // One bare JSON value of a parameter's kind (the server's bare-body form).
 Value decodeValue(const Param &p, std::string_view json);
