@@ -26,7 +26,7 @@ const Kolon<EkstreSatiri> kEkstreKolonlari[] = {
     {"ALACAK", Dbl, 0, [](wire::Column &c, ES r) { c.appendReal(r.alacak); }},
     {"KUR", Str, 5, sqlDeger<6>},
     {"BAKIYE", Dbl, 0, [](wire::Column &c, ES r) { c.appendReal(std::abs(r.bakiye)); }},
-    {"D", Str, 1, [](wire::Column &c, ES r) { c.appendText(r.bakiye > 0 ? "B" : r.bakiye < 0 ? "A" : " "); }},
+    {"D", Str, 1, [](wire::Column &c, ES r) { c.appendText(r.bakiye > 0 ? "B" : (r.bakiye < 0 ? "A" : " ")); }},
     {"IDNO", Int, 0, sqlInt<7>},
     {"ACIKLAMA", Str, 250, sqlDeger<8>},
 };
@@ -223,10 +223,10 @@ const SqlKolon kTahsilatKolonlari[] = {
 };
 
 void Tahsilat(Call &c) {
-    c.answerTable(sqlTablosu(kTahsilatKolonlari,
-                             c.db().run("SELECT tarih, turu, cins, vade, tutar, aciklama, evrakno, ref, saat "
-                                        "FROM tahsilat_satir WHERE idno = ? ORDER BY sirano",
-                                        {c.int32(0)})));
+    c.answerTable(
+        sqlTablosu(kTahsilatKolonlari, c.db().run("SELECT tarih, turu, cins, vade, tutar, aciklama, evrakno, ref, saat "
+                                                  "FROM tahsilat_satir WHERE idno = ? ORDER BY sirano",
+                                                  {c.int32(0)})));
 }
 
 void SanalposSiranoVer(Call &c) {

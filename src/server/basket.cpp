@@ -214,9 +214,9 @@ const SqlKolon kKargoFirmaKolonlari[] = {
 };
 
 void KargolarVer(Call &c) {
-    c.answerTable(sqlTablosu(kKargoFirmaKolonlari,
-                             c.db().run("SELECT sirano, adi, uyari, turid FROM kargo_firma WHERE turid = ? ORDER BY adi",
-                                        {c.int32(0)})));
+    c.answerTable(sqlTablosu(
+        kKargoFirmaKolonlari,
+        c.db().run("SELECT sirano, adi, uyari, turid FROM kargo_firma WHERE turid = ? ORDER BY adi", {c.int32(0)})));
 }
 
 // Totals of every order of one account, from its lines.
@@ -266,12 +266,13 @@ void OncekiSiparisler(Call &c) {
     const int carino = c.int32(0);
     const auto toplam = cariSiparisToplamlari(db, carino);
     wire::Table t = makeTable<OncekiSiparis>(kOncekiSiparisKolonlari);
-    QSqlQuery &q = db.run("SELECT o.carino, o.idno, o.tarih, o.verenid, kt.adi, t.adi, u.adi, ca.carikod, ca.cariadi, "
-                          "o.durum, COALESCE(kf.adi, ''), o.aciklama, o.alannotu FROM siparis o "
-                          "JOIN cari ca ON ca.carino = o.carino JOIN kullanici u ON u.sirano = o.verenid "
-                          "JOIN teslim_cinsi t ON t.id = o.teslimid JOIN kargo_turu kt ON kt.id = o.kargoturid "
-                          "LEFT JOIN kargo_firma kf ON kf.sirano = o.kargofirma WHERE o.carino = ? ORDER BY o.idno DESC",
-                          {carino});
+    QSqlQuery &q = db.run(
+        "SELECT o.carino, o.idno, o.tarih, o.verenid, kt.adi, t.adi, u.adi, ca.carikod, ca.cariadi, "
+        "o.durum, COALESCE(kf.adi, ''), o.aciklama, o.alannotu FROM siparis o "
+        "JOIN cari ca ON ca.carino = o.carino JOIN kullanici u ON u.sirano = o.verenid "
+        "JOIN teslim_cinsi t ON t.id = o.teslimid JOIN kargo_turu kt ON kt.id = o.kargoturid "
+        "LEFT JOIN kargo_firma kf ON kf.sirano = o.kargofirma WHERE o.carino = ? ORDER BY o.idno DESC",
+        {carino});
     while (q.next()) {
         const auto it = toplam.find(q.value(1).toInt());
         satirEkle<OncekiSiparis>(t, kOncekiSiparisKolonlari, {q, it == toplam.end() ? SiparisToplam{} : it->second});

@@ -163,7 +163,8 @@ using SqlKolon = Kolon<SqlSatiri>;
 // The table of `kolonlar` with one row per record of `q`.
 inline wire::Table sqlTablosu(std::span<const SqlKolon> kolonlar, QSqlQuery &q) {
     wire::Table t = makeTable(kolonlar);
-    while (q.next()) satirEkle(t, kolonlar, SqlSatiri{q});
+    while (q.next())
+        satirEkle(t, kolonlar, SqlSatiri{q});
     return t;
 }
 

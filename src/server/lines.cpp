@@ -196,16 +196,17 @@ wire::Table sepetTablosu(Db &db, int carino) {
 wire::Table siparisSatirTablosu(QSqlQuery &q) {
     wire::Table t = makeTable<SiparisSatiri>(kSiparisSatirKolonlari);
     while (q.next()) {
-        SiparisSatiri r{q,
-                        {q.value(14).toDouble(), q.value(15).toDouble(), q.value(16).toDouble(), q.value(17).toDouble()},
-                        q.value(10).toDouble(),
-                        q.value(11).toDouble(),
-                        q.value(13).toDouble(),
-                        q.value(40).toDouble(),
-                        q.value(41).toDouble(),
-                        {},
-                        {q.value(43).toDouble(), q.value(44).toDouble(), q.value(45).toDouble(), q.value(46).toInt() != 0,
-                         q.value(47).toInt() != 0, q.value(48).toInt() != 0}};
+        SiparisSatiri r{
+            q,
+            {q.value(14).toDouble(), q.value(15).toDouble(), q.value(16).toDouble(), q.value(17).toDouble()},
+            q.value(10).toDouble(),
+            q.value(11).toDouble(),
+            q.value(13).toDouble(),
+            q.value(40).toDouble(),
+            q.value(41).toDouble(),
+            {},
+            {q.value(43).toDouble(), q.value(44).toDouble(), q.value(45).toDouble(), q.value(46).toInt() != 0,
+             q.value(47).toInt() != 0, q.value(48).toInt() != 0}};
         r.h = satirHesapla(r.miktar, r.birim, r.kdv, r.oran);
         satirEkle<SiparisSatiri>(t, kSiparisSatirKolonlari, r);
     }

@@ -19,7 +19,8 @@ SatirHesap satirHesapla(double miktar, double birimFiyat, double kdv, const std:
 
 wire::Table sepetTablosu(Db &db, int carino);
 
-// Order lines: the query must select kSiparisSatirKolonlari followed by a WHERE.
+// Order lines: the query must be SIPARIS_SATIR_KOLONLARI followed by a WHERE; the
+// order-line columns in lines.cpp read its values by select position.
 #define SIPARIS_SATIR_KOLONLARI                                                                                      \
     "SELECT l.verilistarihi, l.sepetsirano, o.idno, o.carino, o.tarih, l.stokno, l.barkod, s.finishkod, s.oemno, "   \
     "l.stokadi, l.miktar, l.birimfiyat, l.ilkfiyat, l.kdv, l.ind1, l.ind2, l.ind3, l.ind4, o.saat, o.teslimid, "      \

@@ -45,7 +45,7 @@ const Kolon<CariSatiri> kCariKolonlari[] = {
     {"CARIADI", Str, 100, sqlDeger<2>},
     {"SATICISI", Str, 50, sqlDeger<3>},
     {"TLBAKIYE", Dbl, 0, [](wire::Column &c, CS r) { c.appendReal(std::abs(r.bakiye)); }},
-    {"DURUM", Str, 1, [](wire::Column &c, CS r) { c.appendText(r.bakiye > 0 ? "B" : r.bakiye < 0 ? "A" : ""); }},
+    {"DURUM", Str, 1, [](wire::Column &c, CS r) { c.appendText(r.bakiye > 0 ? "B" : (r.bakiye < 0 ? "A" : "")); }},
     {"OZELKOD", Str, 50, sqlDeger<5>},
     {"KOD1", Str, 50, sqlDeger<6>},
     {"KOD2", Str, 50, sqlDeger<7>},
@@ -81,7 +81,8 @@ const Kolon<CariSatiri> kCariKolonlari[] = {
 
 wire::Table cariListesi(QSqlQuery &q) {
     wire::Table t = makeTable<CariSatiri>(kCariKolonlari);
-    while (q.next()) satirEkle<CariSatiri>(t, kCariKolonlari, {q, rules::IkiHaneYuvarla(q.value(4).toDouble())});
+    while (q.next())
+        satirEkle<CariSatiri>(t, kCariKolonlari, {q, rules::IkiHaneYuvarla(q.value(4).toDouble())});
     return t;
 }
 
@@ -193,7 +194,8 @@ void RaporAlinanSiparisler(Call &c) {
                           "JOIN kargo_turu kt ON kt.id = o.kargoturid LEFT JOIN kargo_firma kf ON kf.sirano = o.kargofirma "
                           "WHERE o.tarih >= ? AND o.tarih <= ? AND (? = 0 OR ca.saticino = ?) ORDER BY o.tarih, o.idno",
                           {t1, t2, satici, satici});
-    while (q.next()) satirEkle<AlinanSiparis>(t, kAlinanSiparisKolonlari, {q, toplam[q.value(2).toInt()]});
+    while (q.next())
+        satirEkle<AlinanSiparis>(t, kAlinanSiparisKolonlari, {q, toplam[q.value(2).toInt()]});
     c.answerTable(t);
 }
 
@@ -242,7 +244,8 @@ void RaporEnCokSatilanStoklar(Call &c) {
     for (auto &[no, s] : m) list.push_back(s);
     std::stable_sort(list.begin(), list.end(), [](const Satis &a, const Satis &b) { return a.miktar > b.miktar; });
     wire::Table t = makeTable<Satis>(kSatisKolonlari);
-    for (const Satis &s : list) satirEkle<Satis>(t, kSatisKolonlari, s);
+    for (const Satis &s : list)
+        satirEkle<Satis>(t, kSatisKolonlari, s);
     c.answerTable(t);
 }
 

@@ -55,7 +55,8 @@ using BR = const Balon &;
 const Kolon<Balon> kBalonKolonlari[] = {
     {"SEPET", Int, 0,
      [](wire::Column &c, BR b) { c.appendInt(sayi(b.db, "SELECT COUNT(*) FROM sepet WHERE carino = ?", {b.carino})); }},
-    {"YENI", Int, 0, [](wire::Column &c, BR b) { c.appendInt(sayi(b.db, "SELECT COUNT(*) FROM stok WHERE yeni = 1")); }},
+    {"YENI", Int, 0,
+     [](wire::Column &c, BR b) { c.appendInt(sayi(b.db, "SELECT COUNT(*) FROM stok WHERE yeni = 1")); }},
     {"KAMPANYA", Int, 0,
      [](wire::Column &c, BR b) { c.appendInt(sayi(b.db, "SELECT COUNT(*) FROM stok WHERE kampfiyat > 0")); }},
     {"DUYURU", Int, 0,

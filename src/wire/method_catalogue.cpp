@@ -127,12 +127,18 @@ struct ObjectClasses {
 
 private:
     template <class C>
-    static void read(std::string_view json) { fromObjectJsonOrNull<C>(json); }
+    static void read(std::string_view json)
+    {
+        fromObjectJsonOrNull<C>(json);
+    }
     template <class C>
-    static void read(const QJsonValue &v) { fromObjectValueOrNull<C>(v); }
+    static void read(const QJsonValue &v)
+    {
+        fromObjectValueOrNull<C>(v);
+    }
 };
-using TransferObjects = ObjectClasses<TSonucBilgisi, TSiparisDipAyrinti, TTusSonuclari, TMobilCariBilgisi,
-                                      TAcilisEkran, TAcilisEkranlariki>;
+using TransferObjects = ObjectClasses<TSonucBilgisi, TSiparisDipAyrinti, TTusSonuclari, TMobilCariBilgisi, TAcilisEkran,
+                                      TAcilisEkranlariki>;
 
 [[noreturn]] void kindError(const Param &p, const std::string &detail = {})
 {

@@ -481,14 +481,17 @@ TEST_P(Methods, StoreValuesLandInTheirOwnColumns) {
     auto rows = [&db](const char *sql, const QVariantList &binds = {}) {
         QSqlQuery q(db);
         EXPECT_TRUE(q.prepare(QString::fromUtf8(sql))) << sql;
-        for (const QVariant &b : binds) q.addBindValue(b);
+        for (const QVariant &b : binds)
+            q.addBindValue(b);
         EXPECT_TRUE(q.exec()) << sql;
         std::vector<QSqlRecord> r;
-        while (q.next()) r.push_back(q.record());
+        while (q.next())
+            r.push_back(q.record());
         return r;
     };
-    const auto fatura = rows("SELECT h.carino, h.idno, f.stokno FROM fatura_satir f JOIN cari_hareket h ON h.idno = f.idno "
-                             "ORDER BY h.idno, f.sirano LIMIT 1");
+    const auto fatura = rows(
+        "SELECT h.carino, h.idno, f.stokno FROM fatura_satir f JOIN cari_hareket h ON h.idno = f.idno "
+        "ORDER BY h.idno, f.sirano LIMIT 1");
     const auto tahsilat = rows("SELECT idno FROM tahsilat_satir ORDER BY idno LIMIT 1");
     const auto siparis = rows("SELECT idno FROM siparis ORDER BY idno LIMIT 1");
     ASSERT_FALSE(fatura.empty());
@@ -503,9 +506,19 @@ TEST_P(Methods, StoreValuesLandInTheirOwnColumns) {
     ASSERT_EQ(kodlu.size(), 2u);
     const QJsonObject s = dealer();
     server().call(QStringLiteral("SepetHepsiniSil"), {s});
-    ASSERT_EQ(server().call(QStringLiteral("SepetEkle2"), sepetEkle(s, 1, kodlu[0].value(0).toInt(), 2, 50.0, {10, 5, 0, 2}))
-                  .result().at(0).toInt(), 1);
-    ASSERT_EQ(server().call(QStringLiteral("SepetEkle2"), sepetEkle(s, 1, kodlu[1].value(0).toInt(), 1)).result().at(0).toInt(), 1);
+    ASSERT_EQ(
+        server()
+            .call(QStringLiteral("SepetEkle2"), sepetEkle(s, 1, kodlu[0].value(0).toInt(), 2, 50.0, {10, 5, 0, 2}))
+            .result()
+            .at(0)
+            .toInt(),
+        1);
+    ASSERT_EQ(server()
+                  .call(QStringLiteral("SepetEkle2"), sepetEkle(s, 1, kodlu[1].value(0).toInt(), 1))
+                  .result()
+                  .at(0)
+                  .toInt(),
+              1);
 
     const struct {
         const char *method;
@@ -513,24 +526,32 @@ TEST_P(Methods, StoreValuesLandInTheirOwnColumns) {
         const char *sql;  // one row per answer row, in the answer's order
         QVariantList binds;
     } cases[] = {
-        {"SepetVer2", {1},
+        {"SepetVer2",
+         {1},
          "SELECT b.sec AS SEC, b.sirano AS SIRANO, b.sirano AS IDNO, b.carino AS CARINO, b.stokno AS STOKNO, "
-         "b.stokno AS STOK_STOKNO, b.barkod AS BARKOD, s.finishkod AS FINISHKOD, s.oemno AS OEMNO, b.stokadi AS STOKADI, "
-         "b.miktar AS MIKTAR, b.birimfiyat AS BIRIMFIYAT, b.kdv AS KDV, b.ind1 AS INDIRIMORANI1, b.ind4 AS INDIRIMORANI4, "
+         "b.stokno AS STOK_STOKNO, b.barkod AS BARKOD, s.finishkod AS FINISHKOD, s.oemno AS OEMNO, b.stokadi AS "
+         "STOKADI, "
+         "b.miktar AS MIKTAR, b.birimfiyat AS BIRIMFIYAT, b.kdv AS KDV, b.ind1 AS INDIRIMORANI1, b.ind4 AS "
+         "INDIRIMORANI4, "
          "b.verenid AS VERENIDNO, b.verenid AS VERENSIRANO, b.aciklama AS ACIKLAMA, u.adi AS VEREN, "
-         "ca.carikod AS CARIKOD, ca.cariadi AS CARIADI, s.oem1 AS OEM1, s.oem2 AS OEM2, s.oem3 AS OEM3, s.oem4 AS OEM4, "
+         "ca.carikod AS CARIKOD, ca.cariadi AS CARIADI, s.oem1 AS OEM1, s.oem2 AS OEM2, s.oem3 AS OEM3, s.oem4 AS "
+         "OEM4, "
          "s.ureticikodu AS URETICIKODU, s.digeradi AS DIGERADI, s.dpkod AS DPKOD, s.marka AS MARKA, s.model AS MODEL, "
          "s.anagrup AS ANAGRUP, s.ozelkod AS OZELKOD, s.pkod AS PKOD, s.miktar AS KALAN "
          "FROM sepet b JOIN stok s ON s.stokno = b.stokno JOIN cari ca ON ca.carino = b.carino "
          "JOIN kullanici u ON u.sirano = b.verenid WHERE b.carino = 1 ORDER BY b.sirano",
          {}},
-        {"SiparisAyrintisi2", {0, siparisNo.toInt()},
+        {"SiparisAyrintisi2",
+         {0, siparisNo.toInt()},
          "SELECT l.sepetsirano AS SIRANO, o.idno AS SIPARISNO, o.idno AS IDNO, o.carino AS CARINO, l.stokno AS STOKNO, "
-         "l.stokno AS STOK_STOKNO, l.barkod AS BARKOD, s.finishkod AS FINISHKOD, s.oemno AS OEMNO, l.stokadi AS STOKADI, "
-         "l.miktar AS MIKTAR, l.birimfiyat AS BIRIMFIYAT, l.ilkfiyat AS ILKFIYAT, l.kdv AS KDV, l.ind1 AS INDIRIMORANI1, "
+         "l.stokno AS STOK_STOKNO, l.barkod AS BARKOD, s.finishkod AS FINISHKOD, s.oemno AS OEMNO, l.stokadi AS "
+         "STOKADI, "
+         "l.miktar AS MIKTAR, l.birimfiyat AS BIRIMFIYAT, l.ilkfiyat AS ILKFIYAT, l.kdv AS KDV, l.ind1 AS "
+         "INDIRIMORANI1, "
          "l.ind4 AS INDIRIMORANI4, o.saat AS SAAT, o.teslimid AS TESLIMID, o.kargoturid AS KARGOID, "
          "l.aciklama AS ACIKLAMA, l.verenid AS VERENIDNO, l.verenid AS VERENSIRANO, u.adi AS VEREN, "
-         "ca.carikod AS CARIKOD, ca.cariadi AS CARIADI, s.oem1 AS OEM1, s.oem2 AS OEM2, s.oem3 AS OEM3, s.oem4 AS OEM4, "
+         "ca.carikod AS CARIKOD, ca.cariadi AS CARIADI, s.oem1 AS OEM1, s.oem2 AS OEM2, s.oem3 AS OEM3, s.oem4 AS "
+         "OEM4, "
          "s.ureticikodu AS URETICIKODU, s.digeradi AS DIGERADI, s.dpkod AS DPKOD, s.pkod AS PKOD, s.marka AS MARKA, "
          "s.model AS MODEL, s.anagrup AS ANAGRUP, s.ozelkod AS OZELKOD, t.adi AS TESLIM, kt.adi AS KARGO, "
          "l.teslimedilen AS TESLIMEDILEN, l.stokhar_no AS STOKHAR_NO, s.miktar AS ELDEKI, s.yolda AS VERILENSIPARIS "
@@ -539,18 +560,22 @@ TEST_P(Methods, StoreValuesLandInTheirOwnColumns) {
          "JOIN teslim_cinsi t ON t.id = o.teslimid JOIN kargo_turu kt ON kt.id = o.kargoturid "
          "WHERE o.idno = ? ORDER BY l.stokhar_no",
          {siparisNo}},
-        {"OncekiSiparisler", {1},
+        {"OncekiSiparisler",
+         {1},
          "SELECT o.carino AS CARINO, o.idno AS IDNO, o.verenid AS VERENIDNO, kt.adi AS KARGO, t.adi AS TESLIM, "
-         "u.adi AS VEREN, ca.carikod AS CARIKOD, ca.cariadi AS CARIADI, o.aciklama AS VERENINNOTU, o.alannotu AS ALANNOTU "
+         "u.adi AS VEREN, ca.carikod AS CARIKOD, ca.cariadi AS CARIADI, o.aciklama AS VERENINNOTU, o.alannotu AS "
+         "ALANNOTU "
          "FROM siparis o JOIN cari ca ON ca.carino = o.carino JOIN kullanici u ON u.sirano = o.verenid "
          "JOIN teslim_cinsi t ON t.id = o.teslimid JOIN kargo_turu kt ON kt.id = o.kargoturid "
          "WHERE o.carino = 1 ORDER BY o.idno DESC",
          {}},
-        {"CariEkstreVer", {1},
+        {"CariEkstreVer",
+         {1},
          "SELECT carino AS CARINO, turadi AS TURADI, evrak AS EVRAK, borc AS BORC, alacak AS ALACAK, kur AS KUR, "
          "idno AS IDNO, aciklama AS ACIKLAMA FROM cari_hareket WHERE carino = 1 ORDER BY tarih, idno",
          {}},
-        {"FaturaGetir", {carino.toInt(), idno.toInt()},
+        {"FaturaGetir",
+         {carino.toInt(), idno.toInt()},
          "SELECT s.oemno AS OEMNO, s.adi AS STOKADI, s.finishkod AS FINISHKOD, s.marka AS MARKA, s.model AS MODEL, "
          "s.anagrup AS ANAGRUP, s.ozelkod AS OZELKOD, s.birim AS BIRIM, s.barkod AS BARKOD, "
          "h.turadi AS STOKHAR_HAREKETTIPI2, h.evrak AS EVRAKNO, h.evrak AS BELGENO, f.miktar AS STOKHAR_MIKTAR, "
@@ -561,19 +586,25 @@ TEST_P(Methods, StoreValuesLandInTheirOwnColumns) {
          "FROM fatura_satir f JOIN cari_hareket h ON h.idno = f.idno JOIN stok s ON s.stokno = f.stokno "
          "JOIN cari ca ON ca.carino = h.carino WHERE h.carino = ? AND h.idno = ? ORDER BY f.sirano",
          {carino, idno}},
-        {"StokHareketVer", {carino.toInt(), stokno.toInt()},
+        {"StokHareketVer",
+         {carino.toInt(), stokno.toInt()},
          "SELECT s.barkod AS BARKOD, h.turadi AS TURU, f.miktar AS MIKTAR, f.birimfiyat AS TLBIRIMFIYAT, "
          "f.ind1 AS INDIRIM1, f.ind2 AS INDIRIM2, f.masraf AS MASRAF1, h.vade AS VADE, ca.carikod AS STOKCARIKOD "
          "FROM fatura_satir f JOIN cari_hareket h ON h.idno = f.idno JOIN stok s ON s.stokno = f.stokno "
-         "JOIN cari ca ON ca.carino = h.carino WHERE h.carino = ? AND f.stokno = ? ORDER BY h.tarih DESC, f.sirano DESC",
+         "JOIN cari ca ON ca.carino = h.carino WHERE h.carino = ? AND f.stokno = ? ORDER BY h.tarih DESC, f.sirano "
+         "DESC",
          {carino, stokno}},
-        {"Tahsilat", {tahsilat[0].value(0).toInt()},
-         "SELECT turu AS \"Türü\", cins AS Cins, tutar AS Tutar, aciklama AS \"Açıklama\", evrakno AS EvrakNo, ref AS Ref, "
+        {"Tahsilat",
+         {tahsilat[0].value(0).toInt()},
+         "SELECT turu AS \"Türü\", cins AS Cins, tutar AS Tutar, aciklama AS \"Açıklama\", evrakno AS EvrakNo, ref AS "
+         "Ref, "
          "saat AS Saat FROM tahsilat_satir WHERE idno = ? ORDER BY sirano",
          {tahsilat[0].value(0)}},
-        {"CariAra", {rep(), ""},
+        {"CariAra",
+         {rep(), ""},
          "SELECT c.carino AS CARINO, c.carikod AS CARIKOD, c.cariadi AS CARIADI, c.ozelkod AS OZELKOD, c.kod1 AS KOD1, "
-         "c.kod2 AS KOD2, c.kod3 AS KOD3, c.kod4 AS KOD4, c.kod5 AS KOD5, c.tel1 AS TEL1, c.tel2 AS TEL2, c.ilce AS ILCE, "
+         "c.kod2 AS KOD2, c.kod3 AS KOD3, c.kod4 AS KOD4, c.kod5 AS KOD5, c.tel1 AS TEL1, c.tel2 AS TEL2, c.ilce AS "
+         "ILCE, "
          "c.il AS IL, c.gsm AS GSM, c.yetkili AS YETKILI, c.ind1 AS INDIRIM, c.vade AS VADE, "
          "c.vadekontrolgun AS VADEKONTROLGUN, c.vadekontrolay AS VADEKONTROLAY, c.vergidairesi AS VERGIDAIRESI, "
          "c.vergino AS VERGINO, c.adres1 AS ADRES1, c.adres2 AS ADRES2, c.anagrup AS ANAGRUP, c.altgrup AS ALTGRUP, "
@@ -593,8 +624,10 @@ TEST_P(Methods, StoreValuesLandInTheirOwnColumns) {
             for (int r = 0; r < v.rows(); ++r) {
                 const QJsonValue got = v.at(column, r);
                 const QVariant want = store[std::size_t(r)].value(f);
-                if (got.isDouble()) EXPECT_DOUBLE_EQ(got.toDouble(), want.toDouble()) << "row " << r;
-                else EXPECT_EQ(got.toString(), want.toString()) << "row " << r;
+                if (got.isDouble())
+                    EXPECT_DOUBLE_EQ(got.toDouble(), want.toDouble()) << "row " << r;
+                else
+                    EXPECT_EQ(got.toString(), want.toString()) << "row " << r;
             }
         }
     }
