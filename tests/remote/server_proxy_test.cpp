@@ -228,9 +228,7 @@ TEST(ProxyCatalogue, EveryOperationSendsTheCataloguesWireForm)
             std::lock_guard lock(kilit);
             cagrilan.insert(i.metod);
         }
-        std::vector<wire::Value> sonuc;
-        for (std::size_t n = 0; n < m->outs.size(); ++n)
-            sonuc.push_back(std::int64_t(2));
+        std::vector<wire::Value> sonuc(m->outs.size(), std::int64_t(2));
         switch (m->result) {
         case wire::Kind::Text: sonuc.emplace_back(std::in_place_type<QString>, QStringLiteral("metin")); break;
         case wire::Kind::Int32: sonuc.push_back(std::int32_t(1)); break;
