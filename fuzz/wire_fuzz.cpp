@@ -1,9 +1,9 @@
 // Feeds arbitrary bytes to the decoders a hostile server or client can reach.
 // The first byte picks the decoder, the second a catalogue method. Whatever decodes must encode again and
 // decode to the same value: a decoder may refuse input, never crash or drift.
-#include "wire/session_objects.h"
-#include "wire/method_catalogue.h"
 #include "wire/customer_objects.h"
+#include "wire/method_catalogue.h"
+#include "wire/session_objects.h"
 #include "wire/tableform.h"
 
 #include <cstdint>

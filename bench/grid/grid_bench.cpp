@@ -2,8 +2,8 @@
 // and 100,000 rows. Each benchmark reports peak and current resident memory.
 // Run offscreen: QT_QPA_PLATFORM=offscreen build/bench/grid/grid_bench
 #include "client/widgets/dataset.h"
-#include "client/widgets/grid_export.h"
 #include "client/widgets/grid.h"
+#include "client/widgets/grid_export.h"
 
 #include <QApplication>
 #include <QFile>
@@ -22,11 +22,12 @@ const char *kModels[] = {"DOĞAN SLX", "ŞAHİN", "MEGANE II", "CLIO IV", "FOCUS
 wire::Table stockTable(int rows)
 {
     wire::Table t;
-    const char *texts[] = {"DURUM", "DEPO2", "OEM1", "OEM2", "OEM3", "BARKOD", "ADI", "OEM4", "FINISHKOD",
-                           "URETICIKODU", "BARKOD_BARKODNO", "DIGERADI", "DPKOD", "OEMNO", "BIRIM", "MARKA",
-                           "MODEL", "ANAGRUP", "OZELKOD", "INDIRIMYAZI"};
-    const char *doubles[] = {"KALAN", "KDV", "ALINANSIPARIS", "VERILENSIPARIS", "LISTEFIYAT1", "KAMPFIYAT",
-                             "FIYAT", "NETFIYAT", "KDVDAHIL", "IND1"};
+    const char *texts[] = {"DURUM",           "DEPO2",    "OEM1",    "OEM2",      "OEM3",
+                           "BARKOD",          "ADI",      "OEM4",    "FINISHKOD", "URETICIKODU",
+                           "BARKOD_BARKODNO", "DIGERADI", "DPKOD",   "OEMNO",     "BIRIM",
+                           "MARKA",           "MODEL",    "ANAGRUP", "OZELKOD",   "INDIRIMYAZI"};
+    const char *doubles[] = {"KALAN",     "KDV",   "ALINANSIPARIS", "VERILENSIPARIS", "LISTEFIYAT1",
+                             "KAMPFIYAT", "FIYAT", "NETFIYAT",      "KDVDAHIL",       "IND1"};
     const char *ints[] = {"STOK_STOKNO", "RESIM", "Y", "K", "PKOD"};
     for (const char *n : texts)
         t.addColumn({n, FieldType::WideString, 50});
@@ -75,17 +76,30 @@ void declareStockGrid(Grid &grid)
         C("DURUM", "Durum").pictured(status).centred(),
         C("DEPO2", "Depo").pictured({status.images, {{"VAR", 0, "Var"}, {"YOK", 4, "Yok"}}}),
         C("OEM1", "Oem1").weighted(2).hidden().sized(136).footer(Summary::Count),
-        C("OEM2", "Oem2").weighted(2).hidden(), C("OEM3", "Oem3").weighted(2).hidden(),
-        C("BARKOD", "Barkod").weighted(2), C("ADI", "Açıklama").weighted(3),
-        C("OEM4", "Oem4").weighted(2).hidden(), C("STOK_STOKNO").hidden().fixed(),
-        C("FINISHKOD", "Finish Kod").weighted(2).hidden(), C("URETICIKODU", "Üretici Kod").weighted(2).hidden(),
-        C("RESIM", "Resim").pictured(yesNo), C("DIGERADI", "Diğer Adı").weighted(3).hidden(),
-        C("OEMNO", "Oem No").weighted(2).hidden(), C("BIRIM", "Birim").hidden(),
-        C("MARKA", "Marka").weighted(2), C("MODEL", "Model").weighted(2), C("ANAGRUP", "Ana Grup").hidden(),
-        C("OZELKOD", "Özel Kod").weighted(2), C("KALAN").hidden().fixed(), C("KDV").hidden(),
-        C("LISTEFIYAT1", "Liste Fiyatı").weighted(2), C("KAMPFIYAT", "Kampanyalı Fiyat").weighted(2),
-        C("Y", "Yeni").pictured(yesNo), C("K", "Kampanyalı").pictured(yesNo),
-        C("INDIRIMYAZI", "İndirim Oran").weighted(2).centred(), C("NETFIYAT", "Net Fiyatı").weighted(2),
+        C("OEM2", "Oem2").weighted(2).hidden(),
+        C("OEM3", "Oem3").weighted(2).hidden(),
+        C("BARKOD", "Barkod").weighted(2),
+        C("ADI", "Açıklama").weighted(3),
+        C("OEM4", "Oem4").weighted(2).hidden(),
+        C("STOK_STOKNO").hidden().fixed(),
+        C("FINISHKOD", "Finish Kod").weighted(2).hidden(),
+        C("URETICIKODU", "Üretici Kod").weighted(2).hidden(),
+        C("RESIM", "Resim").pictured(yesNo),
+        C("DIGERADI", "Diğer Adı").weighted(3).hidden(),
+        C("OEMNO", "Oem No").weighted(2).hidden(),
+        C("BIRIM", "Birim").hidden(),
+        C("MARKA", "Marka").weighted(2),
+        C("MODEL", "Model").weighted(2),
+        C("ANAGRUP", "Ana Grup").hidden(),
+        C("OZELKOD", "Özel Kod").weighted(2),
+        C("KALAN").hidden().fixed(),
+        C("KDV").hidden(),
+        C("LISTEFIYAT1", "Liste Fiyatı").weighted(2),
+        C("KAMPFIYAT", "Kampanyalı Fiyat").weighted(2),
+        C("Y", "Yeni").pictured(yesNo),
+        C("K", "Kampanyalı").pictured(yesNo),
+        C("INDIRIMYAZI", "İndirim Oran").weighted(2).centred(),
+        C("NETFIYAT", "Net Fiyatı").weighted(2),
         C("KDVDAHIL", "KDV Dahil Fiyat").weighted(3),
     });
 }
@@ -223,7 +237,8 @@ BENCHMARK(BM_Export)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -24,9 +24,11 @@
 
 namespace {
 
-QString serverBin() {
+QString serverBin()
+{
     const QByteArray env = qgetenv("ORVEL_SERVER_BIN");
-    if (!env.isEmpty()) return QString::fromLocal8Bit(env);
+    if (!env.isEmpty())
+        return QString::fromLocal8Bit(env);
 #ifdef ORVEL_SERVER_PATH
     return QStringLiteral(ORVEL_SERVER_PATH);
 #else
@@ -37,7 +39,8 @@ QString serverBin() {
 // One server for the whole run.
 class Server {
 public:
-    static Server &get() {
+    static Server &get()
+    {
         static Server s;
         return s;
     }
@@ -45,23 +48,31 @@ public:
     bool ok() const { return port > 0; }
 
 private:
-    Server() {
-        const int items = qEnvironmentVariableIntValue("ORVEL_BENCH_ITEMS") > 0 ? qEnvironmentVariableIntValue("ORVEL_BENCH_ITEMS") : 100000;
+    Server()
+    {
+        const int items = qEnvironmentVariableIntValue("ORVEL_BENCH_ITEMS") > 0
+                              ? qEnvironmentVariableIntValue("ORVEL_BENCH_ITEMS")
+                              : 100000;
         const QString db = QStringLiteral("/tmp/orvel-bench-%1.db").arg(items);
         if (!QFile::exists(db)) {
             QProcess demo;
-            demo.start(serverBin(), {QStringLiteral("demo"), QStringLiteral("--database"), db, QStringLiteral("--items"),
-                                     QString::number(items), QStringLiteral("--workstation"), QStringLiteral("BENCH")});
-            if (!demo.waitForFinished(1800000) || demo.exitCode() != 0) return;
+            demo.start(serverBin(),
+                       {QStringLiteral("demo"), QStringLiteral("--database"), db, QStringLiteral("--items"),
+                        QString::number(items), QStringLiteral("--workstation"), QStringLiteral("BENCH")});
+            if (!demo.waitForFinished(1800000) || demo.exitCode() != 0)
+                return;
         }
         proc_.start(serverBin(), {QStringLiteral("serve"), QStringLiteral("--database"), db, QStringLiteral("--port"),
                                   QStringLiteral("0"), QStringLiteral("--web-port"), QStringLiteral("0"),
                                   QStringLiteral("--quiet"), QStringLiteral("--threads"), QStringLiteral("8")});
-        if (!proc_.waitForReadyRead(30000)) return;
+        if (!proc_.waitForReadyRead(30000))
+            return;
         const QStringList parts = QString::fromUtf8(proc_.readLine()).trimmed().split(u' ');
-        if (parts.size() == 3) port = parts[1].mid(4).toInt();
+        if (parts.size() == 3)
+            port = parts[1].mid(4).toInt();
     }
-    ~Server() {
+    ~Server()
+    {
         if (proc_.state() == QProcess::Running) {
             ::kill(pid_t(proc_.processId()), SIGTERM);
             proc_.waitForFinished(10000);
@@ -70,7 +81,8 @@ private:
     QProcess proc_;
 };
 
-std::size_t sink(char *, std::size_t size, std::size_t n, void *out) {
+std::size_t sink(char *, std::size_t size, std::size_t n, void *out)
+{
     static_cast<std::string *>(out)->append(std::size_t(size * n), '\0');
     return size * n;
 }
@@ -78,7 +90,8 @@ std::size_t sink(char *, std::size_t size, std::size_t n, void *out) {
 // A keep-alive connection of one client.
 class Client {
 public:
-    explicit Client(int port) : curl_(curl_easy_init()) {
+    explicit Client(int port) : curl_(curl_easy_init())
+    {
         headers_ = curl_slist_append(headers_, "Content-Type: text/plain;charset=UTF-8");
         headers_ = curl_slist_append(headers_, "Accept: application/json");
         curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers_);
@@ -88,19 +101,22 @@ public:
         curl_easy_setopt(curl_, CURLOPT_TCP_NODELAY, 1L);
         base_ = "http://127.0.0.1:" + std::to_string(port) + "/datasnap/rest/TServerMethods1/%22";
     }
-    ~Client() {
+    ~Client()
+    {
         curl_slist_free_all(headers_);
         curl_easy_cleanup(curl_);
     }
     // Returns the HTTP status (0 on a transport error) and the answer size.
-    long post(const std::string &method, const std::string &body, std::size_t &bytes) {
+    long post(const std::string &method, const std::string &body, std::size_t &bytes)
+    {
         body_.clear();
         const std::string url = base_ + method + "%22/";
         curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
         curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, body.c_str());
         curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE, long(body.size()));
         long status = 0;
-        if (curl_easy_perform(curl_) == CURLE_OK) curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
+        if (curl_easy_perform(curl_) == CURLE_OK)
+            curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
         bytes = body_.size();
         return status;
     }
@@ -111,18 +127,22 @@ private:
     std::string base_, body_;
 };
 
-double percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
     std::sort(v.begin(), v.end());
     return v[std::min(v.size() - 1, std::size_t(p * double(v.size())))];
 }
 
-std::string session() {
+std::string session()
+{
     // The demo dealer's record as the login hands it out (fields the server checks).
     return R"({"type":"baglantiu.TSonucBilgisi","id":1,"fields":{"FSirano":1,"FSIFRE":"1234","FCARINO":1,"FMusteriTipi":5}})";
 }
 
-void run(benchmark::State &state, const std::vector<std::string> &bodies, const std::string &method) {
+void run(benchmark::State &state, const std::vector<std::string> &bodies, const std::string &method)
+{
     Server &server = Server::get();
     if (!server.ok()) {
         state.SkipWithError("orvel-server did not start");
@@ -135,7 +155,8 @@ void run(benchmark::State &state, const std::vector<std::string> &bodies, const 
     long failures = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        if (client.post(method, bodies[i++ % bodies.size()], bytes) != 200) ++failures;
+        if (client.post(method, bodies[i++ % bodies.size()], bytes) != 200)
+            ++failures;
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         total += bytes;
     }
@@ -148,25 +169,28 @@ void run(benchmark::State &state, const std::vector<std::string> &bodies, const 
 
 // Typical texts: a part, often with make or model, a code prefix, an OEM fragment.
 const std::vector<std::string> kSearches = {
-    "FREN BALATASI CLIO", "SANZIMAN TAKOZU FOCUS", "YAG FILTRESI GOLF", "AMORTISOR ON MEGANE", "TRIGER SETI DOBLO",
-    "RADYATOR ASTRA",     "BUJI TAKIMI COROLLA",   "FB-10012",          "SU POMPASI EGEA",     "DEBRIYAJ SETI PASSAT",
+    "FREN BALATASI CLIO", "SANZIMAN TAKOZU FOCUS", "YAG FILTRESI GOLF", "AMORTISOR ON MEGANE",  "TRIGER SETI DOBLO",
+    "RADYATOR ASTRA",     "BUJI TAKIMI COROLLA",   "FB-10012",          "SU POMPASI EGEA",      "DEBRIYAJ SETI PASSAT",
     "ROT BASI I20",       "FAR SOL SANDERO",       "TS-1000",           "POLEN FILTRESI CIVIC", "MARS MOTORU TRANSIT"};
 
-void BM_StockSearch(benchmark::State &state) {
+void BM_StockSearch(benchmark::State &state)
+{
     static const std::vector<std::string> bodies = [] {
         std::vector<std::string> b;
-        for (const auto &t : kSearches) b.push_back("{\"_parameters\":[\"" + t + "\"," + session() + "]}");
+        for (const auto &t : kSearches)
+            b.push_back("{\"_parameters\":[\"" + t + "\"," + session() + "]}");
         return b;
     }();
     run(state, bodies, "StokAraGetirOrvelOto");
 }
 
-void BM_BasketAdd(benchmark::State &state) {
+void BM_BasketAdd(benchmark::State &state)
+{
     static const std::vector<std::string> bodies = [] {
         std::vector<std::string> b;
         for (int stok = 1; stok <= 200; ++stok)
-            b.push_back("{\"_parameters\":[" + session() + ",1," + std::to_string(stok) +
-                        ",\"\",\"\",1.0,20.0,10.0,0.0,1,0,0.0,0.0,0.0]}");
+            b.push_back("{\"_parameters\":[" + session() + ",1," + std::to_string(stok)
+                        + ",\"\",\"\",1.0,20.0,10.0,0.0,1,0,0.0,0.0,0.0]}");
         return b;
     }();
     run(state, bodies, "SepetEkle2");
@@ -177,7 +201,8 @@ void BM_BasketAdd(benchmark::State &state) {
 BENCHMARK(BM_StockSearch)->Threads(1)->Threads(4)->Threads(8)->Iterations(3000)->UseRealTime();
 BENCHMARK(BM_BasketAdd)->Threads(1)->Threads(4)->Iterations(1000)->UseRealTime();
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     curl_global_init(CURL_GLOBAL_DEFAULT);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -21,8 +21,9 @@ namespace {
 wire::Table stokListesi(std::size_t rows)
 {
     static const char *const markalar[] = {"BOSCH", "VALEO", "MANN-FILTER", "SACHS", "LEMFÖRDER", "FEBI BİLSTEİN"};
-    static const char *const parcalar[] = {"Fren Balatası Ön", "Yağ Filtresi", "Debriyaj Seti", "Amortisör Arka Sağ",
-                                           "Rotil Alt Salıncak", "Hava Filtresi", "Triger Kayışı Seti"};
+    static const char *const parcalar[] = {"Fren Balatası Ön",   "Yağ Filtresi",       "Debriyaj Seti",
+                                           "Amortisör Arka Sağ", "Rotil Alt Salıncak", "Hava Filtresi",
+                                           "Triger Kayışı Seti"};
     std::mt19937 rng(42);
     wire::Table t;
     t.columns.reserve(35);

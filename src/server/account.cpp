@@ -3,8 +3,8 @@
 #include <QSqlQuery>
 
 #include "documents.h"
-#include "rules/rounding.h"
 #include "lines.h"
+#include "rules/rounding.h"
 
 namespace orvel::server {
 namespace {
@@ -31,11 +31,13 @@ const Kolon<EkstreSatiri> kEkstreKolonlari[] = {
     {"ACIKLAMA", Str, 250, sqlDeger<8>},
 };
 
-void CariEkstreVer(Call &c) {
+void CariEkstreVer(Call &c)
+{
     wire::Table t = makeTable<EkstreSatiri>(kEkstreKolonlari);
-    QSqlQuery &q = c.db().run("SELECT carino, tarih, turadi, evrak, borc, alacak, kur, idno, aciklama FROM cari_hareket "
-                              "WHERE carino = ? ORDER BY tarih, idno",
-                              {c.int32(0)});
+    QSqlQuery &q = c.db().run(
+        "SELECT carino, tarih, turadi, evrak, borc, alacak, kur, idno, aciklama FROM cari_hareket "
+        "WHERE carino = ? ORDER BY tarih, idno",
+        {c.int32(0)});
     double bakiye = 0;
     while (q.next()) {
         const double borc = q.value(4).toDouble(), alacak = q.value(5).toDouble();
@@ -46,29 +48,34 @@ void CariEkstreVer(Call &c) {
 }
 
 // Debits older than the account's payment term that the credits do not cover.
-double vadesiGecmis(Db &db, int carino) {
+double vadesiGecmis(Db &db, int carino)
+{
     QSqlQuery &v = db.run("SELECT vade FROM cari WHERE carino = ?", {carino});
-    if (!v.next()) return 0;
+    if (!v.next())
+        return 0;
     const QString sinir = QDate::currentDate().addDays(-v.value(0).toInt()).toString(QStringLiteral("yyyy-MM-dd"));
-    QSqlQuery &q = db.run("SELECT COALESCE(SUM(CASE WHEN tarih <= ? THEN borc ELSE 0 END), 0), COALESCE(SUM(alacak), 0) "
-                          "FROM cari_hareket WHERE carino = ?",
-                          {sinir, carino});
+    QSqlQuery &q = db.run(
+        "SELECT COALESCE(SUM(CASE WHEN tarih <= ? THEN borc ELSE 0 END), 0), COALESCE(SUM(alacak), 0) "
+        "FROM cari_hareket WHERE carino = ?",
+        {sinir, carino});
     return q.next() ? rules::IkiHaneYuvarla(q.value(0).toDouble() - q.value(1).toDouble()) : 0.0;
 }
 
-void CariVadeGunGecmismiBul(Call &c) {
+void CariVadeGunGecmismiBul(Call &c)
+{
     const double gecmis = vadesiGecmis(c.db(), c.int32(0));
-    c.answerText(gecmis > 0 ? QStringLiteral("Vadesi geçmiş %1 TL bakiyeniz bulunmaktadır. Lütfen ödeme yapınız.")
-                                  .arg(paraYazi(gecmis))
-                            : QString());
+    c.answerText(
+        gecmis > 0
+            ? QStringLiteral("Vadesi geçmiş %1 TL bakiyeniz bulunmaktadır. Lütfen ödeme yapınız.").arg(paraYazi(gecmis))
+            : QString());
 }
 
-#define FATURA_SATIR_SQL                                                                                        \
-    "SELECT s.oemno, s.adi, s.finishkod, s.marka, s.model, s.anagrup, s.ozelkod, s.birim, s.barkod, h.tarih, "   \
+#define FATURA_SATIR_SQL                                                                                           \
+    "SELECT s.oemno, s.adi, s.finishkod, s.marka, s.model, s.anagrup, s.ozelkod, s.birim, s.barkod, h.tarih, "     \
     "h.turadi, h.evrak, f.miktar, f.birimfiyat, f.kdv, f.ind1, f.ind2, f.masraf, f.irsaliyeno, f.irsaliyetarihi, " \
-    "f.aciklama, h.vade, f.siparisidno, o.tarih, ca.carikod, h.carino, COALESCE(sa.adi, ''), s.ureticikodu, "     \
-    "s.dpkod, s.digeradi, s.pkod, h.idno FROM fatura_satir f JOIN cari_hareket h ON h.idno = f.idno "             \
-    "JOIN stok s ON s.stokno = f.stokno JOIN cari ca ON ca.carino = h.carino "                                   \
+    "f.aciklama, h.vade, f.siparisidno, o.tarih, ca.carikod, h.carino, COALESCE(sa.adi, ''), s.ureticikodu, "      \
+    "s.dpkod, s.digeradi, s.pkod, h.idno FROM fatura_satir f JOIN cari_hareket h ON h.idno = f.idno "              \
+    "JOIN stok s ON s.stokno = f.stokno JOIN cari ca ON ca.carino = h.carino "                                     \
     "LEFT JOIN satici sa ON sa.saticino = h.saticino LEFT JOIN siparis o ON o.idno = f.siparisidno "
 
 struct FaturaSatiri {
@@ -158,7 +165,8 @@ const Kolon<FaturaGetirSatiri> kFaturaKolonlari[] = {
     {"IDNO", Int, 0, sqlInt<31>},
 };
 
-void FaturaGetir(Call &c) {
+void FaturaGetir(Call &c)
+{
     wire::Table t = makeTable<FaturaGetirSatiri>(kFaturaKolonlari);
     QSqlQuery &q = c.db().run(FATURA_SATIR_SQL "WHERE h.carino = ? AND h.idno = ? ORDER BY f.sirano",
                               {c.int32(0), c.int32(1)});
@@ -186,7 +194,8 @@ const Kolon<FaturaAlti> kFaturaAltiKolonlari[] = {
     {"KDVDAHIL", Dbl, 0, [](wire::Column &c, FA a) { c.appendReal(rules::IkiHaneYuvarla(a.matrah + a.kdvTutar)); }},
 };
 
-void FaturaAltGetir(Call &c) {
+void FaturaAltGetir(Call &c)
+{
     QSqlQuery &q = c.db().run("SELECT miktar, birimfiyat, kdv, ind1, ind2, masraf FROM fatura_satir WHERE idno = ?",
                               {c.int32(0)});
     double toplam = 0, indirim = 0, masraf = 0, kdvTutar = 0;
@@ -222,37 +231,42 @@ const SqlKolon kTahsilatKolonlari[] = {
     {"Döviz Tutar", Dbl, 0, sifir},
 };
 
-void Tahsilat(Call &c) {
+void Tahsilat(Call &c)
+{
     c.answerTable(
         sqlTablosu(kTahsilatKolonlari, c.db().run("SELECT tarih, turu, cins, vade, tutar, aciklama, evrakno, ref, saat "
                                                   "FROM tahsilat_satir WHERE idno = ? ORDER BY sirano",
                                                   {c.int32(0)})));
 }
 
-void SanalposSiranoVer(Call &c) {
+void SanalposSiranoVer(Call &c)
+{
     QSqlQuery &q = c.db().run("SELECT sirano FROM sanalpos WHERE idno = ?", {c.int32(0)});
     c.answerInt(q.next() ? q.value(0).toInt() : 0);
 }
 
-QString firmaAdi(Db &db) {
+QString firmaAdi(Db &db)
+{
     QSqlQuery &q = db.run("SELECT deger FROM ayar WHERE anahtar = 'firma'");
     return q.next() ? q.value(0).toString() : QStringLiteral("Orvel Yedek Parça");
 }
 
-void SAnalPosPdfVer(Call &c) {
+void SAnalPosPdfVer(Call &c)
+{
     Db &db = c.db();
-    QSqlQuery &q = db.run("SELECT p.sirano, p.tarih, p.tutar, p.kartno, p.onaykodu, p.banka, ca.carikod, ca.cariadi, h.evrak "
-                          "FROM sanalpos p JOIN cari_hareket h ON h.idno = p.idno JOIN cari ca ON ca.carino = h.carino "
-                          "WHERE p.sirano = ?",
-                          {c.int32(0)});
+    QSqlQuery &q = db.run(
+        "SELECT p.sirano, p.tarih, p.tutar, p.kartno, p.onaykodu, p.banka, ca.carikod, ca.cariadi, h.evrak "
+        "FROM sanalpos p JOIN cari_hareket h ON h.idno = p.idno JOIN cari ca ON ca.carino = h.carino "
+        "WHERE p.sirano = ?",
+        {c.int32(0)});
     if (!q.next()) {
         c.answerStream({});
         return;
     }
     QString html = QStringLiteral("<p><b>%1</b></p><table>").arg(htmlKacis(firmaAdi(db)));
-    const QStringList etiket{QStringLiteral("Ödeme No"), QStringLiteral("Tarih"), QStringLiteral("Tutar"),
-                             QStringLiteral("Kart"), QStringLiteral("Onay Kodu"), QStringLiteral("Banka"),
-                             QStringLiteral("Cari Kod"), QStringLiteral("Cari Adı"), QStringLiteral("Evrak No")};
+    const QStringList etiket{QStringLiteral("Ödeme No"), QStringLiteral("Tarih"),     QStringLiteral("Tutar"),
+                             QStringLiteral("Kart"),     QStringLiteral("Onay Kodu"), QStringLiteral("Banka"),
+                             QStringLiteral("Cari Kod"), QStringLiteral("Cari Adı"),  QStringLiteral("Evrak No")};
     for (int i = 0; i < etiket.size(); ++i) {
         const QString deger = i == 2 ? paraYazi(q.value(i).toDouble()) + QStringLiteral(" TL") : q.value(i).toString();
         html += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>").arg(etiket[i], htmlKacis(deger));
@@ -263,7 +277,8 @@ void SAnalPosPdfVer(Call &c) {
 
 }  // namespace
 
-void addAccountHandlers(HandlerMap &m) {
+void addAccountHandlers(HandlerMap &m)
+{
     m.insert(m.end(), {{"CariEkstreVer", CariEkstreVer},
                        {"CariVadeGunGecmismiBul", CariVadeGunGecmismiBul},
                        {"FaturaGetir", FaturaGetir},

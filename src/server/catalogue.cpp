@@ -13,19 +13,21 @@ namespace orvel::server {
 namespace {
 
 // Columns 0..29 of every stock query, in this order.
-#define STOK_KOLONLARI                                                                                     \
-    "SELECT s.stokno, s.barkod, s.adi, s.digeradi, s.finishkod, s.ureticikodu, s.dpkod, s.pkod, s.oem1, "    \
-    "s.oem2, s.oem3, s.oem4, s.oemno, s.birim, s.marka, s.model, s.anagrup, s.ozelkod, s.kdv, s.listefiyat, " \
-    "s.kampfiyat, s.yeni, s.miktar, s.kritik, s.yolda, s.tedarik, s.ozelsiparis, s.telefon, "               \
-    "CASE WHEN s.resimno IS NULL THEN 0 ELSE 1 END, "                                                      \
+#define STOK_KOLONLARI                                                                                               \
+    "SELECT s.stokno, s.barkod, s.adi, s.digeradi, s.finishkod, s.ureticikodu, s.dpkod, s.pkod, s.oem1, "            \
+    "s.oem2, s.oem3, s.oem4, s.oemno, s.birim, s.marka, s.model, s.anagrup, s.ozelkod, s.kdv, s.listefiyat, "        \
+    "s.kampfiyat, s.yeni, s.miktar, s.kritik, s.yolda, s.tedarik, s.ozelsiparis, s.telefon, "                        \
+    "CASE WHEN s.resimno IS NULL THEN 0 ELSE 1 END, "                                                                \
     "COALESCE((SELECT SUM(l.miktar - l.teslimedilen - l.iptal) FROM siparis_satir l WHERE l.stokno = s.stokno), 0) " \
     "FROM stok s "
 
-std::array<double, 4> cariOranlari(Db &db, int carino) {
+std::array<double, 4> cariOranlari(Db &db, int carino)
+{
     std::array<double, 4> r{0, 0, 0, 0};
     QSqlQuery &q = db.run("SELECT ind1, ind2, ind3, ind4 FROM cari WHERE carino = ?", {carino});
     if (q.next())
-        for (int i = 0; i < 4; ++i) r[std::size_t(i)] = q.value(i).toDouble();
+        for (int i = 0; i < 4; ++i)
+            r[std::size_t(i)] = q.value(i).toDouble();
     return r;
 }
 
@@ -45,9 +47,12 @@ using R = const StokSatiri &;
 // The stock columns the stock list, the new and the campaign views read. The
 // campaign view's DURUM is a number 0..5, the others' a text code.
 const SK kStokKolonlari[] = {
-    {"DURUM", Str, 2, [](wire::Column &c, R r) {
-         if (r.durumSayi) c.appendInt(rules::DurumKodu(r.d));
-         else c.appendText(rules::StokListesiDurumu(r.d));
+    {"DURUM", Str, 2,
+     [](wire::Column &c, R r) {
+         if (r.durumSayi)
+             c.appendInt(rules::DurumKodu(r.d));
+         else
+             c.appendText(rules::StokListesiDurumu(r.d));
      }},
     {"DEPO2", Str, 3, [](wire::Column &c, R r) { c.appendText(r.d.miktar > 0 ? "VAR" : "YOK"); }},
     {"OEM1", Str, 50, sqlMetin<8>},
@@ -97,18 +102,23 @@ const SK kStokKolonlari[] = {
 
 class StokTablosu {
 public:
-    explicit StokTablosu(bool durumSayi) : t_(makeTable<StokSatiri>(kStokKolonlari)), durumSayi_(durumSayi) {
+    explicit StokTablosu(bool durumSayi) : t_(makeTable<StokSatiri>(kStokKolonlari)), durumSayi_(durumSayi)
+    {
         const SK &durum = kStokKolonlari[0];
-        if (durumSayi) t_.columns[0] = wire::Column(columnInfo(durum.name, Int, durum.size));
+        if (durumSayi)
+            t_.columns[0] = wire::Column(columnInfo(durum.name, Int, durum.size));
     }
 
-    void satirlar(QSqlQuery &q, const std::array<double, 4> &cariOran) {
-        while (q.next()) satir(q, cariOran);
+    void satirlar(QSqlQuery &q, const std::array<double, 4> &cariOran)
+    {
+        while (q.next())
+            satir(q, cariOran);
     }
     const wire::Table &tablo() const { return t_; }
 
 private:
-    void satir(const QSqlQuery &q, const std::array<double, 4> &cariOran) {
+    void satir(const QSqlQuery &q, const std::array<double, 4> &cariOran)
+    {
         const double kamp = q.value(20).toDouble();
         const bool kampanyali = kamp > 0;
         StokSatiri r{q,
@@ -142,20 +152,26 @@ const char *const kAraPostgres = STOK_KOLONLARI
     "ORDER BY s.adi, s.stokno LIMIT ?";
 
 // Tokens are letters and digits only, so they are safe inside either query language.
-QString aramaSorgusu(const QStringList &words, bool postgres) {
+QString aramaSorgusu(const QStringList &words, bool postgres)
+{
     QStringList parts;
     for (const QString &w : words)
         parts << (postgres ? w + QStringLiteral(":*") : u'"' + w + QStringLiteral("\" *"));
     return parts.join(postgres ? QStringLiteral(" & ") : QStringLiteral(" "));
 }
 
-int cariNo(const std::optional<Oturum> &o) { return o ? o->CARINO() : 0; }
+int cariNo(const std::optional<Oturum> &o)
+{
+    return o ? o->CARINO() : 0;
+}
 
-void StokAraGetirOrvelOto(Call &c) {
+void StokAraGetirOrvelOto(Call &c)
+{
     const QString aranan = c.text(0);
     const auto oturum = c.oturum(1);
     QStringList kelime = rules::AramaKelimeleri(aranan, false);
-    if (kelime.size() > kMaxKelime) kelime = kelime.mid(0, kMaxKelime);
+    if (kelime.size() > kMaxKelime)
+        kelime = kelime.mid(0, kMaxKelime);
     Db &db = c.db();
     StokTablosu t(false);
     if (!kelime.isEmpty()) {
@@ -166,21 +182,26 @@ void StokAraGetirOrvelOto(Call &c) {
     c.answerTable(t.tablo());
 }
 
-void YenilerVer2(Call &c) {
+void YenilerVer2(Call &c)
+{
     Db &db = c.db();
     StokTablosu t(false);
-    t.satirlar(db.run(STOK_KOLONLARI "WHERE s.yeni = 1 ORDER BY s.adi, s.stokno LIMIT 2000"), cariOranlari(db, c.int32(0)));
+    t.satirlar(db.run(STOK_KOLONLARI "WHERE s.yeni = 1 ORDER BY s.adi, s.stokno LIMIT 2000"),
+               cariOranlari(db, c.int32(0)));
     c.answerTable(t.tablo());
 }
 
-void KampanyaliVer2(Call &c) {
+void KampanyaliVer2(Call &c)
+{
     Db &db = c.db();
     StokTablosu t(true);
-    t.satirlar(db.run(STOK_KOLONLARI "WHERE s.kampfiyat > 0 ORDER BY s.adi, s.stokno LIMIT 2000"), cariOranlari(db, c.int32(0)));
+    t.satirlar(db.run(STOK_KOLONLARI "WHERE s.kampfiyat > 0 ORDER BY s.adi, s.stokno LIMIT 2000"),
+               cariOranlari(db, c.int32(0)));
     c.answerTable(t.tablo());
 }
 
-void ResimVer5(Call &c) {
+void ResimVer5(Call &c)
+{
     QSqlQuery &q = c.db().run("SELECT r.veri FROM stok s JOIN resim r ON r.resimno = s.resimno WHERE s.stokno = ?",
                               {c.int32(0)});
     c.answerStream(q.next() ? q.value(0).toByteArray() : QByteArray());
@@ -233,7 +254,8 @@ const Kolon<StokHareketi> kStokHareketKolonlari[] = {
 };
 
 // The item's lines on the customer's invoices, newest first.
-void StokHareketVer(Call &c) {
+void StokHareketVer(Call &c)
+{
     wire::Table t = makeTable<StokHareketi>(kStokHareketKolonlari);
     QSqlQuery &q = c.db().run(
         "SELECT s.barkod, h.tarih, h.turadi, h.evrak, f.miktar, f.birimfiyat, f.ind1, f.ind2, f.kdv, f.masraf, "
@@ -257,7 +279,8 @@ void StokHareketVer(Call &c) {
 
 }  // namespace
 
-void addCatalogueHandlers(HandlerMap &m) {
+void addCatalogueHandlers(HandlerMap &m)
+{
     m.insert(m.end(), {{"StokAraGetirOrvelOto", StokAraGetirOrvelOto},
                        {"YenilerVer2", YenilerVer2},
                        {"KampanyaliVer2", KampanyaliVer2},

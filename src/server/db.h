@@ -73,10 +73,13 @@ private:
 class Transaction {
 public:
     explicit Transaction(Db &db) : db_(db) { db_.begin(); }
-    ~Transaction() {
-        if (!done_) db_.rollback();
+    ~Transaction()
+    {
+        if (!done_)
+            db_.rollback();
     }
-    void commit() {
+    void commit()
+    {
         db_.commit();
         done_ = true;
     }
@@ -111,27 +114,33 @@ struct Kolon {
 };
 
 template <class R>
-wire::Table makeTable(std::span<const Kolon<R>> kolonlar) {
+wire::Table makeTable(std::span<const Kolon<R>> kolonlar)
+{
     wire::Table t;
-    for (const Kolon<R> &k : kolonlar) t.addColumn(columnInfo(k.name, k.type, k.size));
+    for (const Kolon<R> &k : kolonlar)
+        t.addColumn(columnInfo(k.name, k.type, k.size));
     return t;
 }
 
 template <class R>
-void satirEkle(wire::Table &t, std::span<const Kolon<R>> kolonlar, const R &r) {
+void satirEkle(wire::Table &t, std::span<const Kolon<R>> kolonlar, const R &r)
+{
     wire::Column *c = t.columns.data();
-    for (const Kolon<R> &k : kolonlar) k.deger(*c++, r);
+    for (const Kolon<R> &k : kolonlar)
+        k.deger(*c++, r);
 }
 
 // Appends a text; a null one is empty.
-inline void metin(wire::Column &c, const QString &s) {
+inline void metin(wire::Column &c, const QString &s)
+{
     const QByteArray u = s.toUtf8();
     c.appendText(std::string_view(u.constData(), std::size_t(u.size())));
 }
 
 // The column's zero whatever the row: 0, 0.0, false or an empty text.
 template <class R>
-void sifir(wire::Column &c, const R &) {
+void sifir(wire::Column &c, const R &)
+{
     switch (c.storage()) {
     case wire::Storage::Integer: c.appendInt(0); break;
     case wire::Storage::Real: c.appendReal(0.0); break;
@@ -143,16 +152,26 @@ void sifir(wire::Column &c, const R &) {
 
 // Values straight from the row's query `r.q` at a select position.
 template <int I, class R>
-void sqlDeger(wire::Column &c, const R &r) { appendValue(c, r.q.value(I)); }  // null stays null
+void sqlDeger(wire::Column &c, const R &r)
+{
+    appendValue(c, r.q.value(I));
+}  // null stays null
 template <int I, class R>
-void sqlMetin(wire::Column &c, const R &r) {  // null is an empty text
+void sqlMetin(wire::Column &c, const R &r)
+{  // null is an empty text
     const QByteArray u = r.q.value(I).toString().toUtf8();
     c.appendText(std::string_view(u.constData(), std::size_t(u.size())));
 }
 template <int I, class R>
-void sqlInt(wire::Column &c, const R &r) { c.appendInt(r.q.value(I).toInt()); }
+void sqlInt(wire::Column &c, const R &r)
+{
+    c.appendInt(r.q.value(I).toInt());
+}
 template <int I, class R>
-void sqlReal(wire::Column &c, const R &r) { c.appendReal(r.q.value(I).toDouble()); }
+void sqlReal(wire::Column &c, const R &r)
+{
+    c.appendReal(r.q.value(I).toDouble());
+}
 
 // A row that is nothing but the query's current record.
 struct SqlSatiri {
@@ -161,7 +180,8 @@ struct SqlSatiri {
 using SqlKolon = Kolon<SqlSatiri>;
 
 // The table of `kolonlar` with one row per record of `q`.
-inline wire::Table sqlTablosu(std::span<const SqlKolon> kolonlar, QSqlQuery &q) {
+inline wire::Table sqlTablosu(std::span<const SqlKolon> kolonlar, QSqlQuery &q)
+{
     wire::Table t = makeTable(kolonlar);
     while (q.next())
         satirEkle(t, kolonlar, SqlSatiri{q});

@@ -9,9 +9,13 @@
 
 namespace orvel::server {
 
-QString htmlKacis(const QString &text) { return text.toHtmlEscaped(); }
+QString htmlKacis(const QString &text)
+{
+    return text.toHtmlEscaped();
+}
 
-QByteArray pdfYap(const QString &baslik, const QString &htmlGovde) {
+QByteArray pdfYap(const QString &baslik, const QString &htmlGovde)
+{
     // Font and layout machinery is shared process-wide; render one at a time.
     static std::mutex m;
     std::lock_guard<std::mutex> lock(m);

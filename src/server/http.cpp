@@ -2,8 +2,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QUrl>
 #include <chrono>
 #include <cmath>
@@ -22,7 +22,8 @@ namespace orvel::server {
 
 namespace {
 
-const HandlerMap &handlers() {
+const HandlerMap &handlers()
+{
     static const HandlerMap m = [] {
         HandlerMap h;
         addSessionHandlers(h);
@@ -37,25 +38,30 @@ const HandlerMap &handlers() {
     return m;
 }
 
-const Handler *findHandler(std::string_view name) {
+const Handler *findHandler(std::string_view name)
+{
     for (const auto &[n, h] : handlers())
-        if (name == n) return &h;
+        if (name == n)
+            return &h;
     return nullptr;
 }
 
-std::string errorJson(const QString &message) {
+std::string errorJson(const QString &message)
+{
     JsonOut out;
     out.beginObject().key("error").str(message).endObject();
     return out.take();
 }
 
-QString percentDecode(const std::string &s) {
+QString percentDecode(const std::string &s)
+{
     return QUrl::fromPercentEncoding(QByteArray::fromStdString(s));
 }
 
 using wire::Kind;
 
-const char *turAdi(Kind k) {
+const char *turAdi(Kind k)
+{
     switch (k) {
     case Kind::Text: return "metin";
     case Kind::Int32: return "Int32";
@@ -68,46 +74,58 @@ const char *turAdi(Kind k) {
     }
 }
 
-bool isDateText(const QString &s) {
+bool isDateText(const QString &s)
+{
     static const QStringList forms{QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"), QStringLiteral("yyyy-MM-dd HH:mm:ss"),
                                    QStringLiteral("yyyy-MM-dd")};
     for (const QString &f : forms)
-        if (QDateTime::fromString(s, f).isValid()) return true;
+        if (QDateTime::fromString(s, f).isValid())
+            return true;
     return false;
 }
 
 // Checks one input against its declared kind (400 when it does not fit).
-void checkKind(const wire::Param &p, const QJsonValue &v, int index) {
+void checkKind(const wire::Param &p, const QJsonValue &v, int index)
+{
     auto bad = [&] {
-        return RpcError(400, QStringLiteral("%1. parametre %2 olmalı").arg(index + 1).arg(QLatin1String(turAdi(p.kind))));
+        return RpcError(400,
+                        QStringLiteral("%1. parametre %2 olmalı").arg(index + 1).arg(QLatin1String(turAdi(p.kind))));
     };
     switch (p.kind) {
     case Kind::Text:
-        if (!v.isString()) throw bad();
+        if (!v.isString())
+            throw bad();
         break;
     case Kind::Int32:
     case Kind::Int64: {
-        if (!v.isDouble()) throw bad();
+        if (!v.isDouble())
+            throw bad();
         const double d = v.toDouble();
         const double lim = p.kind == Kind::Int32 ? 2147483648.0 : 9007199254740992.0;
-        if (d != std::floor(d) || d < -lim || d >= lim) throw bad();
+        if (d != std::floor(d) || d < -lim || d >= lim)
+            throw bad();
         break;
     }
     case Kind::Double:
-        if (!v.isDouble()) throw bad();
+        if (!v.isDouble())
+            throw bad();
         break;
     case Kind::Date:
-        if (!(v.isDouble() || (v.isString() && isDateText(v.toString())))) throw bad();
+        if (!(v.isDouble() || (v.isString() && isDateText(v.toString()))))
+            throw bad();
         break;
     case Kind::Boolean:
-        if (!v.isBool()) throw bad();
+        if (!v.isBool())
+            throw bad();
         break;
     case Kind::Object: {
-        if (v.isNull()) break;
+        if (v.isNull())
+            break;
         const QJsonObject o = v.toObject();
-        if (!v.isObject() || o.value(QLatin1String("type")).toString() != QLatin1String(p.className) ||
-            !o.value(QLatin1String("fields")).isObject())
-            throw RpcError(400, QStringLiteral("%1. parametre %2 nesnesi olmalı").arg(index + 1).arg(QLatin1String(p.className)));
+        if (!v.isObject() || o.value(QLatin1String("type")).toString() != QLatin1String(p.className)
+            || !o.value(QLatin1String("fields")).isObject())
+            throw RpcError(
+                400, QStringLiteral("%1. parametre %2 nesnesi olmalı").arg(index + 1).arg(QLatin1String(p.className)));
         try {
             wire::validateObject(p.className, v);  // every member's kind
         } catch (const wire::WireError &e) {
@@ -120,7 +138,8 @@ void checkKind(const wire::Param &p, const QJsonValue &v, int index) {
 }
 
 // A URL segment is text; other kinds are read from it.
-QJsonValue fromSegment(const wire::Param &p, const QString &s, int index) {
+QJsonValue fromSegment(const wire::Param &p, const QString &s, int index)
+{
     bool ok = true;
     QJsonValue v;
     switch (p.kind) {
@@ -140,18 +159,22 @@ QJsonValue fromSegment(const wire::Param &p, const QString &s, int index) {
     }
     default: ok = false;
     }
-    if (!ok) throw RpcError(400, QStringLiteral("%1. parametre %2 olmalı").arg(index + 1).arg(QLatin1String(turAdi(p.kind))));
+    if (!ok)
+        throw RpcError(400,
+                       QStringLiteral("%1. parametre %2 olmalı").arg(index + 1).arg(QLatin1String(turAdi(p.kind))));
     return v;
 }
 
-std::vector<std::string> splitPath(const std::string &target) {
+std::vector<std::string> splitPath(const std::string &target)
+{
     std::string path = target.substr(0, target.find('?'));
     std::vector<std::string> parts;
     std::size_t start = 0;
     while (true) {
         const std::size_t slash = path.find('/', start);
         parts.push_back(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
-        if (slash == std::string::npos) break;
+        if (slash == std::string::npos)
+            break;
         start = slash + 1;
     }
     return parts;
@@ -160,11 +183,13 @@ std::vector<std::string> splitPath(const std::string &target) {
 }  // namespace
 
 HttpAnswer dispatch(const ServerSettings &settings, const std::string &httpMethod, const std::string &target,
-                    const std::string &body, const QString &peer) {
+                    const std::string &body, const QString &peer)
+{
     try {
         // "", "datasnap", "rest", class, method, inputs..., "" (the closing slash)
         std::vector<std::string> parts = splitPath(target);
-        if (parts.size() > 5 && parts.back().empty()) parts.pop_back();
+        if (parts.size() > 5 && parts.back().empty())
+            parts.pop_back();
         if (parts.size() < 5 || !parts[0].empty() || parts[1] != "datasnap" || parts[2] != "rest")
             throw RpcError(404, QStringLiteral("Adres bulunamadı: %1").arg(QString::fromStdString(target)));
         if (parts[3] != "TServerMethods1")
@@ -180,19 +205,23 @@ HttpAnswer dispatch(const ServerSettings &settings, const std::string &httpMetho
             name = QStringLiteral("cancel") + name;
         }
         const QByteArray nameUtf8 = name.toUtf8();
-        const wire::Method *spec = wire::findMethod(std::string_view(nameUtf8.constData(), std::size_t(nameUtf8.size())));
+        const wire::Method *spec = wire::findMethod(
+            std::string_view(nameUtf8.constData(), std::size_t(nameUtf8.size())));
         const Handler *handler = spec ? findHandler(spec->name) : nullptr;
-        if (!handler) throw RpcError(404, QStringLiteral("Yöntem bulunamadı: %1").arg(name));
+        if (!handler)
+            throw RpcError(404, QStringLiteral("Yöntem bulunamadı: %1").arg(name));
 
         const std::size_t expected = spec->inputs.size();
         std::vector<QJsonValue> args;
         for (std::size_t i = 5; i < parts.size(); ++i) {
-            if (args.size() >= expected) throw RpcError(400, QStringLiteral("Fazla parametre"));
+            if (args.size() >= expected)
+                throw RpcError(400, QStringLiteral("Fazla parametre"));
             args.push_back(fromSegment(spec->inputs[args.size()], percentDecode(parts[i]), int(args.size())));
         }
         if (!body.empty() && body.find_first_not_of(" \t\r\n") != std::string::npos) {
             QJsonParseError pe;
-            const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromRawData(body.data(), qsizetype(body.size())), &pe);
+            const QJsonDocument doc = QJsonDocument::fromJson(
+                QByteArray::fromRawData(body.data(), qsizetype(body.size())), &pe);
             QJsonValue value;
             if (pe.error != QJsonParseError::NoError) {
                 // A bare scalar (a number, a string, true) is not a JSON document to Qt.
@@ -203,18 +232,24 @@ HttpAnswer dispatch(const ServerSettings &settings, const std::string &httpMetho
             } else {
                 value = doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
             }
-            const QJsonValue params = value.isObject() ? value.toObject().value(QLatin1String("_parameters")) : QJsonValue();
+            const QJsonValue params = value.isObject() ? value.toObject().value(QLatin1String("_parameters"))
+                                                       : QJsonValue();
             if (value.isObject() && value.toObject().size() == 1 && params.isArray()) {
-                for (const QJsonValue &v : params.toArray()) args.push_back(v);
+                for (const QJsonValue &v : params.toArray())
+                    args.push_back(v);
             } else {
                 if (expected - std::min(expected, args.size()) != 1)
-                    throw RpcError(400, QStringLiteral("Gövde tek bir değer ancak %1 parametre bekleniyor").arg(expected - args.size()));
+                    throw RpcError(400, QStringLiteral("Gövde tek bir değer ancak %1 parametre bekleniyor")
+                                            .arg(expected - args.size()));
                 args.push_back(value);
             }
         }
         if (args.size() != expected)
-            throw RpcError(400, QStringLiteral("%1 için %2 parametre bekleniyor, %3 geldi").arg(name).arg(expected).arg(args.size()));
-        for (std::size_t i = 0; i < expected; ++i) checkKind(spec->inputs[i], args[i], int(i));
+            throw RpcError(
+                400,
+                QStringLiteral("%1 için %2 parametre bekleniyor, %3 geldi").arg(name).arg(expected).arg(args.size()));
+        for (std::size_t i = 0; i < expected; ++i)
+            checkKind(spec->inputs[i], args[i], int(i));
 
         Call call(*spec, std::move(args), settings, peer);
         (*handler)(call);
@@ -233,7 +268,8 @@ std::mutex logMutex;
 bool nonBlocking = false;
 }  // namespace
 
-void logToNonBlockingPipe() {
+void logToNonBlockingPipe()
+{
     struct stat st {};
     if (fstat(STDOUT_FILENO, &st) == 0 && S_ISFIFO(st.st_mode)) {
         std::fflush(stdout);
@@ -242,7 +278,8 @@ void logToNonBlockingPipe() {
     }
 }
 
-void logLine(const std::string &line) {
+void logLine(const std::string &line)
+{
     std::lock_guard<std::mutex> lock(logMutex);
     const std::string text = line + "\n";
     if (nonBlocking) {
@@ -266,7 +303,8 @@ thread_local std::chrono::steady_clock::time_point requestStart;
 constexpr std::size_t kMaxBody = 8u << 20;
 constexpr std::size_t kStreamAbove = 64u << 10;
 
-void configure(httplib::Server &s, int threads) {
+void configure(httplib::Server &s, int threads)
+{
     s.new_task_queue = [threads] { return new httplib::ThreadPool(std::size_t(threads)); };
     s.set_payload_max_length(kMaxBody);
     s.set_tcp_nodelay(true);  // headers and body go out in separate writes
@@ -280,17 +318,22 @@ void configure(httplib::Server &s, int threads) {
     });
 }
 
-void setLogger(httplib::Server &s, const char *port, bool enabled) {
-    if (!enabled) return;
+void setLogger(httplib::Server &s, const char *port, bool enabled)
+{
+    if (!enabled)
+        return;
     s.set_logger([port](const httplib::Request &req, const httplib::Response &res) {
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - requestStart).count();
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - requestStart).count();
         char buf[64];
         std::snprintf(buf, sizeof buf, " %d %.1f ms", res.status, ms);
-        logLine(std::string(port) + " " + req.method + " " + QUrl::fromPercentEncoding(QByteArray::fromStdString(req.path)).toStdString() + buf);
+        logLine(std::string(port) + " " + req.method + " "
+                + QUrl::fromPercentEncoding(QByteArray::fromStdString(req.path)).toStdString() + buf);
     });
 }
 
-void sendJson(httplib::Response &res, int status, std::string body) {
+void sendJson(httplib::Response &res, int status, std::string body)
+{
     res.status = status;
     if (body.size() <= kStreamAbove) {
         res.set_content(std::move(body), "application/json; charset=utf-8");
@@ -306,7 +349,8 @@ void sendJson(httplib::Response &res, int status, std::string body) {
 
 }  // namespace
 
-Front::Front(ServerSettings settings, FrontSettings front) : d(std::make_unique<Impl>()) {
+Front::Front(ServerSettings settings, FrontSettings front) : d(std::make_unique<Impl>())
+{
     d->settings = std::move(settings);
     d->front = std::move(front);
     configure(d->rpc, d->front.threads);
@@ -315,7 +359,8 @@ Front::Front(ServerSettings settings, FrontSettings front) : d(std::make_unique<
     setLogger(d->web, "web", d->front.log);
 
     auto call = [this](const httplib::Request &req, httplib::Response &res) {
-        const HttpAnswer a = dispatch(d->settings, req.method, req.target, req.body, QString::fromStdString(req.remote_addr));
+        const HttpAnswer a = dispatch(d->settings, req.method, req.target, req.body,
+                                      QString::fromStdString(req.remote_addr));
         sendJson(res, a.status, a.body);
     };
     d->rpc.Get(".*", call);
@@ -323,7 +368,8 @@ Front::Front(ServerSettings settings, FrontSettings front) : d(std::make_unique<
     d->rpc.Put(".*", call);
     d->rpc.Delete(".*", call);
     d->rpc.set_error_handler([](const httplib::Request &, httplib::Response &res) {
-        if (!res.body.empty()) return;
+        if (!res.body.empty())
+            return;
         const QString text = res.status == 413 ? QStringLiteral("İstek çok büyük (en fazla 8 MiB)")
                                                : QStringLiteral("HTTP %1").arg(res.status);
         res.set_content(errorJson(text), "application/json; charset=utf-8");
@@ -344,7 +390,8 @@ Front::Front(ServerSettings settings, FrontSettings front) : d(std::make_unique<
 
 Front::~Front() = default;
 
-bool Front::bind(std::string &error) {
+bool Front::bind(std::string &error)
+{
     const std::string &host = d->front.bind;
     auto bindOne = [&](httplib::Server &s, int port, int &chosen) {
         if (port == 0) {
@@ -365,17 +412,25 @@ bool Front::bind(std::string &error) {
     return true;
 }
 
-int Front::rpcPort() const { return d->rpcPort; }
-int Front::webPort() const { return d->webPort; }
+int Front::rpcPort() const
+{
+    return d->rpcPort;
+}
+int Front::webPort() const
+{
+    return d->webPort;
+}
 
-void Front::run() {
+void Front::run()
+{
     std::thread webThread([this] { d->web.listen_after_bind(); });
     d->rpc.listen_after_bind();
     d->web.stop();
     webThread.join();
 }
 
-void Front::stop() {
+void Front::stop()
+{
     d->rpc.stop();
     d->web.stop();
 }

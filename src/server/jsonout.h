@@ -21,7 +21,8 @@ public:
     JsonOut &key(std::string_view k);
     JsonOut &str(std::string_view utf8);
     JsonOut &str(const char *utf8) { return str(std::string_view(utf8)); }
-    JsonOut &str(const QString &s) {
+    JsonOut &str(const QString &s)
+    {
         const QByteArray u = s.toUtf8();
         return str(std::string_view(u.constData(), std::size_t(u.size())));
     }

@@ -6,7 +6,8 @@
 
 namespace orvel::server {
 
-SatirHesap satirHesapla(double miktar, double birimFiyat, double kdv, const std::array<double, 4> &oranlar) {
+SatirHesap satirHesapla(double miktar, double birimFiyat, double kdv, const std::array<double, 4> &oranlar)
+{
     SatirHesap h;
     h.tutar = rules::IkiHaneYuvarla(miktar * birimFiyat);
     h.net = rules::NetHesapla(h.tutar, oranlar).NetTutar;
@@ -16,7 +17,8 @@ SatirHesap satirHesapla(double miktar, double birimFiyat, double kdv, const std:
     return h;
 }
 
-void toplamaEkle(SiparisToplam &t, const SatirHesap &h) {
+void toplamaEkle(SiparisToplam &t, const SatirHesap &h)
+{
     t.tutar = rules::IkiHaneYuvarla(t.tutar + h.tutar);
     t.net = rules::IkiHaneYuvarla(t.net + h.net);
     t.vergi = rules::IkiHaneYuvarla(t.vergi + h.vergi);
@@ -167,7 +169,8 @@ const Kolon<SiparisSatiri> kSiparisSatirKolonlari[] = {
 
 }  // namespace
 
-wire::Table sepetTablosu(Db &db, int carino) {
+wire::Table sepetTablosu(Db &db, int carino)
+{
     wire::Table t = makeTable<SepetSatiri>(kSepetKolonlari);
     QSqlQuery &q = db.run(
         "SELECT b.sec, b.verilistarihi, b.sirano, b.carino, b.stokno, b.barkod, s.finishkod, s.oemno, b.stokadi, "
@@ -193,7 +196,8 @@ wire::Table sepetTablosu(Db &db, int carino) {
     return t;
 }
 
-wire::Table siparisSatirTablosu(QSqlQuery &q) {
+wire::Table siparisSatirTablosu(QSqlQuery &q)
+{
     wire::Table t = makeTable<SiparisSatiri>(kSiparisSatirKolonlari);
     while (q.next()) {
         SiparisSatiri r{

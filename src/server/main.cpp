@@ -63,7 +63,8 @@ Usage:
 
 using Options = std::map<std::string, std::string>;
 
-bool parse(int argc, char **argv, int from, Options &o, std::string &error) {
+bool parse(int argc, char **argv, int from, Options &o, std::string &error)
+{
     for (int i = from; i < argc; ++i) {
         std::string a = argv[i];
         if (a.rfind("--", 0) != 0) {
@@ -83,30 +84,37 @@ bool parse(int argc, char **argv, int from, Options &o, std::string &error) {
     return true;
 }
 
-int number(const Options &o, const char *key, int def) {
+int number(const Options &o, const char *key, int def)
+{
     auto it = o.find(key);
-    if (it == o.end()) return def;
+    if (it == o.end())
+        return def;
     try {
         std::size_t used = 0;
         const int v = std::stoi(it->second, &used);
-        if (used == it->second.size()) return v;
+        if (used == it->second.size())
+            return v;
     } catch (...) {
     }
     throw std::runtime_error(std::string("--") + key + " needs a whole number");
 }
 
-QString text(const Options &o, const char *key) {
+QString text(const Options &o, const char *key)
+{
     auto it = o.find(key);
     return it == o.end() ? QString() : QString::fromStdString(it->second);
 }
 
-DbLocation database(const Options &o) {
+DbLocation database(const Options &o)
+{
     const QString db = text(o, "database");
-    if (db.isEmpty()) throw std::runtime_error("--database is required");
+    if (db.isEmpty())
+        throw std::runtime_error("--database is required");
     return DbLocation{db};
 }
 
-int serve(const Options &o) {
+int serve(const Options &o)
+{
     ServerSettings s;
     s.database = database(o);
     s.clientVersion = number(o, "client-version", 3);
@@ -153,36 +161,44 @@ int serve(const Options &o) {
     return 0;
 }
 
-int demo(const Options &o) {
+int demo(const Options &o)
+{
     const DbLocation where = database(o);
     DemoOptions d;
     d.items = number(o, "items", 5000);
     d.workstation = text(o, "workstation");
 #ifdef ORVEL_HAS_IDENTITY
-    if (d.workstation.isEmpty()) d.workstation = orvel::BilgisayarIdAl();
+    if (d.workstation.isEmpty())
+        d.workstation = orvel::BilgisayarIdAl();
 #endif
     if (!where.isPostgres()) {
-        for (const char *suffix : {"", "-wal", "-shm"}) QFile::remove(where.url + QLatin1String(suffix));
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::remove(where.url + QLatin1String(suffix));
     }
     int items = 0;
     {
         Db db(where);
-        if (db.postgres()) dropAll(db);
+        if (db.postgres())
+            dropAll(db);
         items = createDemo(db, d);
     }
     if (!where.isPostgres()) {
         const QString installer = QFileInfo(where.url).absoluteDir().filePath(QStringLiteral("OrvelSetup.exe"));
         QFile f(installer);
-        if (!f.exists() && f.open(QIODevice::WriteOnly)) f.write("MZ Orvel installer placeholder\n");
+        if (!f.exists() && f.open(QIODevice::WriteOnly))
+            f.write("MZ Orvel installer placeholder\n");
     }
     std::printf("demo database ready: %d items; workstation %s bound to DEMO (password 1234)\n", items,
                 d.workstation.isEmpty() ? "(none)" : d.workstation.toUtf8().constData());
     return 0;
 }
 
-int run(const std::string &cmd, const Options &o) {
-    if (cmd == "serve") return serve(o);
-    if (cmd == "demo") return demo(o);
+int run(const std::string &cmd, const Options &o)
+{
+    if (cmd == "serve")
+        return serve(o);
+    if (cmd == "demo")
+        return demo(o);
     Db db(database(o));
     migrate(db);
     if (cmd == "migrate") {
@@ -219,13 +235,16 @@ int run(const std::string &cmd, const Options &o) {
 
 }  // namespace
 
-int main(int argc, char **argv) {
-    if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h" || std::string(argv[1]) == "help") {
+int main(int argc, char **argv)
+{
+    if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h"
+        || std::string(argv[1]) == "help") {
         std::printf("%s", kHelp);
         return argc < 2 ? 2 : 0;
     }
     // Documents and demo pictures need fonts and painting, never a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {  // a private one, so that Qt does not warn
         const QString dir = QDir::temp().filePath(QStringLiteral("orvel-runtime-%1").arg(getuid()));
         QDir().mkpath(dir);

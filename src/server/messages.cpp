@@ -16,30 +16,38 @@ constexpr int kAlanSiniri = 1000;
 constexpr int kKonuSiniri = 100000;
 
 // The salesperson of the workstation's account, else the distributor.
-QString alici(Db &db, const QString &idsi) {
+QString alici(Db &db, const QString &idsi)
+{
     QSqlQuery &q = db.run("SELECT sa.mail FROM istasyon i JOIN kullanici u ON u.sirano = i.kullanici "
                           "JOIN cari c ON c.carino = u.carino JOIN satici sa ON sa.saticino = c.saticino "
                           "WHERE i.bilgisayarid = ?",
                           {idsi});
-    if (q.next() && !q.value(0).toString().isEmpty()) return q.value(0).toString();
+    if (q.next() && !q.value(0).toString().isEmpty())
+        return q.value(0).toString();
     QSqlQuery &f = db.run("SELECT deger FROM ayar WHERE anahtar = 'firma_mail'");
     return f.next() ? f.value(0).toString() : QString();
 }
 }  // namespace
 
-int postaKaydet(Db &db, const QString &tur, const QStringList &a, const QString &konu, const QString &ip) {
-    if (a.size() != 16) throw refused(QStringLiteral("Eksik alan"));
+int postaKaydet(Db &db, const QString &tur, const QStringList &a, const QString &konu, const QString &ip)
+{
+    if (a.size() != 16)
+        throw refused(QStringLiteral("Eksik alan"));
     for (const QString &s : a)
-        if (s.size() > kAlanSiniri) throw refused(QStringLiteral("Alan çok uzun"));
-    if (konu.size() > kKonuSiniri) throw refused(QStringLiteral("Mesaj çok uzun"));
+        if (s.size() > kAlanSiniri)
+            throw refused(QStringLiteral("Alan çok uzun"));
+    if (konu.size() > kKonuSiniri)
+        throw refused(QStringLiteral("Mesaj çok uzun"));
     Transaction tx(db);
     QVariantList v{simdi(), tur, a[0], ip};
-    for (int i = 1; i < 16; ++i) v << a[i];
+    for (int i = 1; i < 16; ++i)
+        v << a[i];
     v << konu << alici(db, a[0]);
-    QSqlQuery &q = db.run("INSERT INTO giden_posta (tarih, tur, bilgisayarid, ip, baslik, firmaadi, adres1, adres2, ilce, "
-                          "sehir, telefon, fax, vd, vn, yetkili, kullaniciadi, sifre, mail, kargoambar, konu, alici) "
-                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING sirano",
-                          v);
+    QSqlQuery &q = db.run(
+        "INSERT INTO giden_posta (tarih, tur, bilgisayarid, ip, baslik, firmaadi, adres1, adres2, ilce, "
+        "sehir, telefon, fax, vd, vn, yetkili, kullaniciadi, sifre, mail, kargoambar, konu, alici) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING sirano",
+        v);
     const int no = q.next() ? q.value(0).toInt() : 0;
     q.finish();
     tx.commit();
@@ -48,25 +56,31 @@ int postaKaydet(Db &db, const QString &tur, const QStringList &a, const QString 
 
 namespace {
 
-QStringList alanlar(Call &c) {
+QStringList alanlar(Call &c)
+{
     QStringList a;
-    for (int i = 0; i < 16; ++i) a << c.text(i);
+    for (int i = 0; i < 16; ++i)
+        a << c.text(i);
     return a;
 }
 
-void MailGonserCari(Call &c) {
+void MailGonserCari(Call &c)
+{
     postaKaydet(c.db(), QStringLiteral("ISTEK"), alanlar(c), QString(), c.peer);
     c.answerInt(1);
 }
 
-void MailGonserCariNormal(Call &c) {
-    if (c.text(1).trimmed().isEmpty()) throw refused(QStringLiteral("Konu boş olamaz"));
+void MailGonserCariNormal(Call &c)
+{
+    if (c.text(1).trimmed().isEmpty())
+        throw refused(QStringLiteral("Konu boş olamaz"));
     postaKaydet(c.db(), QStringLiteral("MAIL"), alanlar(c), c.text(16), c.peer);
     c.answerInt(1);
 }
 
 // MobilCariBilgisiGetir: the account `sirano`, or (0) the workstation's account.
-void MobilCariBilgisiGetir(Call &c) {
+void MobilCariBilgisiGetir(Call &c)
+{
     Db &db = c.db();
     const int sirano = c.int32(0);
     const QString idsi = c.text(1);
@@ -78,7 +92,8 @@ void MobilCariBilgisiGetir(Call &c) {
         "COALESCE((SELECT SUM(borc) FROM cari_hareket h WHERE h.carino = c.carino), 0), "
         "COALESCE((SELECT SUM(alacak) FROM cari_hareket h WHERE h.carino = c.carino), 0) "
         "FROM cari c LEFT JOIN satici sa ON sa.saticino = c.saticino "
-        "LEFT JOIN istasyon i ON i.bilgisayarid = ? LEFT JOIN kullanici u ON u.sirano = i.kullanici AND u.carino = c.carino "
+        "LEFT JOIN istasyon i ON i.bilgisayarid = ? LEFT JOIN kullanici u ON u.sirano = i.kullanici AND u.carino = "
+        "c.carino "
         "WHERE c.carino = CASE WHEN ? > 0 THEN ? ELSE (SELECT k.carino FROM istasyon s JOIN kullanici k "
         "ON k.sirano = s.kullanici WHERE s.bilgisayarid = ?) END",
         {idsi, sirano, sirano, idsi});
@@ -125,7 +140,8 @@ void MobilCariBilgisiGetir(Call &c) {
 
 }  // namespace
 
-void addMessageHandlers(HandlerMap &m) {
+void addMessageHandlers(HandlerMap &m)
+{
     m.insert(m.end(), {{"MailGonserCari", MailGonserCari},
                        {"MailGonserCariNormal", MailGonserCariNormal},
                        {"MobilCariBilgisiGetir", MobilCariBilgisiGetir}});

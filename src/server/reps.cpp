@@ -12,23 +12,26 @@ namespace orvel::server {
 namespace {
 
 // Staff of kind 1 see their own customers; kind 2 sees all.
-int kapsam(Db &db, const std::optional<Oturum> &o) {
+int kapsam(Db &db, const std::optional<Oturum> &o)
+{
     const Kullanici k = kullaniciDogrula(db, o);
-    if (!k.personel()) throw refused(QStringLiteral("Bu işlem için yetkiniz yok"));
+    if (!k.personel())
+        throw refused(QStringLiteral("Bu işlem için yetkiniz yok"));
     return k.tip == 1 ? k.saticino : 0;
 }
 
-#define CARI_LISTE_SQL                                                                                              \
+#define CARI_LISTE_SQL                                                                                                \
     "SELECT c.carino, c.carikod, c.cariadi, COALESCE(sa.adi, ''), COALESCE(h.bakiye, 0), c.ozelkod, c.kod1, c.kod2, " \
-    "c.kod3, c.kod4, c.kod5, c.tel1, c.tel2, c.ilce, c.il, c.gsm, COALESCE(b.adet, 0), c.yetkili, c.ind1, c.vade, "    \
+    "c.kod3, c.kod4, c.kod5, c.tel1, c.tel2, c.ilce, c.il, c.gsm, COALESCE(b.adet, 0), c.yetkili, c.ind1, c.vade, "   \
     "c.vadekontrolgun, c.vadekontrolay, c.vergidairesi, c.vergino, c.adres1, c.adres2, c.anagrup, c.altgrup, "        \
     "c.fax1, c.fax2, c.email, COALESCE(o.d1, 0), COALESCE(o.d2, 0), COALESCE(o.d3, 0), COALESCE(o.d5, 0), "           \
-    "COALESCE(o.d4, 0) FROM cari c LEFT JOIN satici sa ON sa.saticino = c.saticino "                                   \
-    "LEFT JOIN (SELECT carino, SUM(borc - alacak) AS bakiye FROM cari_hareket GROUP BY carino) h ON h.carino = c.carino " \
+    "COALESCE(o.d4, 0) FROM cari c LEFT JOIN satici sa ON sa.saticino = c.saticino "                                  \
+    "LEFT JOIN (SELECT carino, SUM(borc - alacak) AS bakiye FROM cari_hareket GROUP BY carino) h ON h.carino = "      \
+    "c.carino "                                                                                                       \
     "LEFT JOIN (SELECT carino, COUNT(*) AS adet FROM sepet GROUP BY carino) b ON b.carino = c.carino "                \
-    "LEFT JOIN (SELECT carino, SUM(CASE WHEN durum = 1 THEN 1 ELSE 0 END) AS d1, "                                   \
-    "SUM(CASE WHEN durum = 2 THEN 1 ELSE 0 END) AS d2, SUM(CASE WHEN durum = 3 THEN 1 ELSE 0 END) AS d3, "           \
-    "SUM(CASE WHEN durum = 4 THEN 1 ELSE 0 END) AS d4, SUM(CASE WHEN durum = 5 THEN 1 ELSE 0 END) AS d5 "            \
+    "LEFT JOIN (SELECT carino, SUM(CASE WHEN durum = 1 THEN 1 ELSE 0 END) AS d1, "                                    \
+    "SUM(CASE WHEN durum = 2 THEN 1 ELSE 0 END) AS d2, SUM(CASE WHEN durum = 3 THEN 1 ELSE 0 END) AS d3, "            \
+    "SUM(CASE WHEN durum = 4 THEN 1 ELSE 0 END) AS d4, SUM(CASE WHEN durum = 5 THEN 1 ELSE 0 END) AS d5 "             \
     "FROM siparis GROUP BY carino) o ON o.carino = c.carino WHERE (? = 0 OR c.saticino = ?) "
 
 // One account of CARI_LISTE_SQL with its rounded balance.
@@ -79,20 +82,23 @@ const Kolon<CariSatiri> kCariKolonlari[] = {
     {"PARCALIHAZIRLANDI", Int, 0, sqlDeger<35>},
 };
 
-wire::Table cariListesi(QSqlQuery &q) {
+wire::Table cariListesi(QSqlQuery &q)
+{
     wire::Table t = makeTable<CariSatiri>(kCariKolonlari);
     while (q.next())
         satirEkle<CariSatiri>(t, kCariKolonlari, {q, rules::IkiHaneYuvarla(q.value(4).toDouble())});
     return t;
 }
 
-QString likeDeseni(const QString &aranan) {
+QString likeDeseni(const QString &aranan)
+{
     QString s = rules::AramaMetni(aranan.trimmed());
     s.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
     return u'%' + s + u'%';
 }
 
-void CariAra(Call &c) {
+void CariAra(Call &c)
+{
     Db &db = c.db();
     const int satici = kapsam(db, c.oturum(0));
     c.answerTable(cariListesi(db.run(CARI_LISTE_SQL "AND c.arama LIKE ? ESCAPE '\\' ORDER BY c.cariadi",
@@ -101,20 +107,24 @@ void CariAra(Call &c) {
 
 // CariSepetVer: code 1 lists accounts with basket lines, 2..7 accounts with
 // orders in the states received .. shipped.
-void CariSepetVer(Call &c) {
+void CariSepetVer(Call &c)
+{
     Db &db = c.db();
     const int satici = kapsam(db, c.oturum(0));
     const int n = c.int32(1);
-    if (n < 1 || n > 7) throw refused(QStringLiteral("Durum kodu 1 ile 7 arasında olmalı"));
+    if (n < 1 || n > 7)
+        throw refused(QStringLiteral("Durum kodu 1 ile 7 arasında olmalı"));
     if (n == 1)
-        c.answerTable(cariListesi(db.run(CARI_LISTE_SQL "AND COALESCE(b.adet, 0) > 0 ORDER BY c.cariadi", {satici, satici})));
+        c.answerTable(
+            cariListesi(db.run(CARI_LISTE_SQL "AND COALESCE(b.adet, 0) > 0 ORDER BY c.cariadi", {satici, satici})));
     else
         c.answerTable(cariListesi(db.run(CARI_LISTE_SQL "AND EXISTS (SELECT 1 FROM siparis s WHERE s.carino = c.carino "
                                                         "AND s.durum = ?) ORDER BY c.cariadi",
                                          {satici, satici, n - 1})));
 }
 
-void SepetSayisi(Call &c) {
+void SepetSayisi(Call &c)
+{
     Db &db = c.db();
     const int satici = kapsam(db, c.oturum(0));
     QSqlQuery &q = db.run("SELECT COUNT(DISTINCT b.carino) FROM sepet b JOIN cari c ON c.carino = b.carino "
@@ -123,7 +133,8 @@ void SepetSayisi(Call &c) {
     c.answerInt(q.next() ? q.value(0).toInt() : 0);
 }
 
-void TusSonuclariVer(Call &c) {
+void TusSonuclariVer(Call &c)
+{
     Db &db = c.db();
     const int satici = kapsam(db, c.oturum(0));
     int adet[7] = {0};
@@ -132,7 +143,8 @@ void TusSonuclariVer(Call &c) {
                           {satici, satici});
     while (q.next()) {
         const int d = q.value(0).toInt();
-        if (d >= 1 && d <= 6) adet[d] = q.value(1).toInt();
+        if (d >= 1 && d <= 6)
+            adet[d] = q.value(1).toInt();
     }
     TTusSonuclari t;
     t.setAlindi(adet[Alindi]);
@@ -144,7 +156,10 @@ void TusSonuclariVer(Call &c) {
     c.answerObject(t);
 }
 
-QString gun(const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
+QString gun(const QDate &d)
+{
+    return d.toString(QStringLiteral("yyyy-MM-dd"));
+}
 
 // One order of the report with the totals of its lines.
 struct AlinanSiparis {
@@ -174,7 +189,8 @@ const Kolon<AlinanSiparis> kAlinanSiparisKolonlari[] = {
     {"KARGOADI", Str, 50, sqlDeger<11>},
 };
 
-void RaporAlinanSiparisler(Call &c) {
+void RaporAlinanSiparisler(Call &c)
+{
     Db &db = c.db();
     const int satici = kapsam(db, c.oturum(0));
     const QString t1 = gun(c.date(1)), t2 = gun(c.date(2));
@@ -183,17 +199,19 @@ void RaporAlinanSiparisler(Call &c) {
                           "FROM siparis_satir l JOIN siparis o ON o.idno = l.idno WHERE o.tarih >= ? AND o.tarih <= ?",
                           {t1, t2});
     while (l.next())
-        toplamaEkle(toplam[l.value(0).toInt()],
-                    satirHesapla(l.value(1).toDouble(), l.value(2).toDouble(), l.value(3).toDouble(),
-                                 {l.value(4).toDouble(), l.value(5).toDouble(), l.value(6).toDouble(), l.value(7).toDouble()}));
+        toplamaEkle(
+            toplam[l.value(0).toInt()],
+            satirHesapla(l.value(1).toDouble(), l.value(2).toDouble(), l.value(3).toDouble(),
+                         {l.value(4).toDouble(), l.value(5).toDouble(), l.value(6).toDouble(), l.value(7).toDouble()}));
     wire::Table t = makeTable<AlinanSiparis>(kAlinanSiparisKolonlari);
-    QSqlQuery &q = db.run("SELECT COALESCE(sa.adi, ''), o.tarih, o.idno, o.carino, o.verenid, kt.adi, t.adi, u.adi, "
-                          "ca.carikod, ca.cariadi, o.durum, COALESCE(kf.adi, '') FROM siparis o "
-                          "JOIN cari ca ON ca.carino = o.carino LEFT JOIN satici sa ON sa.saticino = ca.saticino "
-                          "JOIN kullanici u ON u.sirano = o.verenid JOIN teslim_cinsi t ON t.id = o.teslimid "
-                          "JOIN kargo_turu kt ON kt.id = o.kargoturid LEFT JOIN kargo_firma kf ON kf.sirano = o.kargofirma "
-                          "WHERE o.tarih >= ? AND o.tarih <= ? AND (? = 0 OR ca.saticino = ?) ORDER BY o.tarih, o.idno",
-                          {t1, t2, satici, satici});
+    QSqlQuery &q = db.run(
+        "SELECT COALESCE(sa.adi, ''), o.tarih, o.idno, o.carino, o.verenid, kt.adi, t.adi, u.adi, "
+        "ca.carikod, ca.cariadi, o.durum, COALESCE(kf.adi, '') FROM siparis o "
+        "JOIN cari ca ON ca.carino = o.carino LEFT JOIN satici sa ON sa.saticino = ca.saticino "
+        "JOIN kullanici u ON u.sirano = o.verenid JOIN teslim_cinsi t ON t.id = o.teslimid "
+        "JOIN kargo_turu kt ON kt.id = o.kargoturid LEFT JOIN kargo_firma kf ON kf.sirano = o.kargofirma "
+        "WHERE o.tarih >= ? AND o.tarih <= ? AND (? = 0 OR ca.saticino = ?) ORDER BY o.tarih, o.idno",
+        {t1, t2, satici, satici});
     while (q.next())
         satirEkle<AlinanSiparis>(t, kAlinanSiparisKolonlari, {q, toplam[q.value(2).toInt()]});
     c.answerTable(t);
@@ -216,14 +234,16 @@ const Kolon<Satis> kSatisKolonlari[] = {
     {"TUTAR", Dbl, 0, [](wire::Column &c, SA s) { c.appendReal(s.tutar); }},
 };
 
-void RaporEnCokSatilanStoklar(Call &c) {
+void RaporEnCokSatilanStoklar(Call &c)
+{
     Db &db = c.db();
     const int satici = kapsam(db, c.oturum(0));
-    QSqlQuery &q = db.run("SELECT f.stokno, s.barkod, s.oemno, s.adi, s.anagrup, f.miktar, f.birimfiyat, f.kdv, f.ind1, "
-                          "f.ind2, f.masraf FROM fatura_satir f JOIN cari_hareket h ON h.idno = f.idno "
-                          "JOIN stok s ON s.stokno = f.stokno JOIN cari ca ON ca.carino = h.carino "
-                          "WHERE h.borc > 0 AND h.tarih >= ? AND h.tarih <= ? AND (? = 0 OR ca.saticino = ?)",
-                          {gun(c.date(1)), gun(c.date(2)), satici, satici});
+    QSqlQuery &q = db.run(
+        "SELECT f.stokno, s.barkod, s.oemno, s.adi, s.anagrup, f.miktar, f.birimfiyat, f.kdv, f.ind1, "
+        "f.ind2, f.masraf FROM fatura_satir f JOIN cari_hareket h ON h.idno = f.idno "
+        "JOIN stok s ON s.stokno = f.stokno JOIN cari ca ON ca.carino = h.carino "
+        "WHERE h.borc > 0 AND h.tarih >= ? AND h.tarih <= ? AND (? = 0 OR ca.saticino = ?)",
+        {gun(c.date(1)), gun(c.date(2)), satici, satici});
     std::map<int, Satis> m;
     while (q.next()) {
         Satis &s = m[q.value(0).toInt()];
@@ -241,7 +261,8 @@ void RaporEnCokSatilanStoklar(Call &c) {
         s.tutar = rules::IkiHaneYuvarla(s.tutar + h.tutar);
     }
     std::vector<Satis> list;
-    for (auto &[no, s] : m) list.push_back(s);
+    for (auto &[no, s] : m)
+        list.push_back(s);
     std::stable_sort(list.begin(), list.end(), [](const Satis &a, const Satis &b) { return a.miktar > b.miktar; });
     wire::Table t = makeTable<Satis>(kSatisKolonlari);
     for (const Satis &s : list)
@@ -249,7 +270,8 @@ void RaporEnCokSatilanStoklar(Call &c) {
     c.answerTable(t);
 }
 
-QString satir(const QStringList &hucreler, bool baslik = false) {
+QString satir(const QStringList &hucreler, bool baslik = false)
+{
     QString s = QStringLiteral("<tr>");
     for (const QString &h : hucreler)
         s += baslik ? QStringLiteral("<th>%1</th>").arg(htmlKacis(h)) : QStringLiteral("<td>%1</td>").arg(htmlKacis(h));
@@ -257,18 +279,20 @@ QString satir(const QStringList &hucreler, bool baslik = false) {
 }
 
 // Report 6 for one account: details, balance and the latest movements up to the day.
-QByteArray cariOzeti(Db &db, int carino, const QDate &tarih) {
+QByteArray cariOzeti(Db &db, int carino, const QDate &tarih)
+{
     QSqlQuery &c = db.run("SELECT carikod, cariadi, adres1, ilce, il, tel1, vade FROM cari WHERE carino = ?", {carino});
-    if (!c.next()) throw refused(QStringLiteral("Cari hesap bulunamadı: %1").arg(carino));
+    if (!c.next())
+        throw refused(QStringLiteral("Cari hesap bulunamadı: %1").arg(carino));
     QString html = QStringLiteral("<p><b>%1 - %2</b><br>%3 %4/%5<br>Tel: %6<br>Vade: %7 gün<br>Tarih: %8</p>")
                        .arg(htmlKacis(c.value(0).toString()), htmlKacis(c.value(1).toString()),
                             htmlKacis(c.value(2).toString()), htmlKacis(c.value(3).toString()),
                             htmlKacis(c.value(4).toString()), htmlKacis(c.value(5).toString()), c.value(6).toString(),
                             tarih.toString(QStringLiteral("dd.MM.yyyy")));
-    html += QStringLiteral("<table width=\"100%\">") +
-            satir({QStringLiteral("Tarih"), QStringLiteral("Tür"), QStringLiteral("Evrak"), QStringLiteral("Borç"),
-                   QStringLiteral("Alacak"), QStringLiteral("Bakiye")},
-                  true);
+    html += QStringLiteral("<table width=\"100%\">")
+            + satir({QStringLiteral("Tarih"), QStringLiteral("Tür"), QStringLiteral("Evrak"), QStringLiteral("Borç"),
+                     QStringLiteral("Alacak"), QStringLiteral("Bakiye")},
+                    true);
     QSqlQuery &q = db.run("SELECT tarih, turadi, evrak, borc, alacak FROM cari_hareket WHERE carino = ? AND tarih <= ? "
                           "ORDER BY tarih, idno",
                           {carino, gun(tarih)});
@@ -280,12 +304,14 @@ QByteArray cariOzeti(Db &db, int carino, const QDate &tarih) {
                            paraYazi(q.value(3).toDouble()), paraYazi(q.value(4).toDouble()), paraYazi(bakiye)});
     }
     html += satirlar.mid(std::max<qsizetype>(0, satirlar.size() - 30)).join(QString()) + QStringLiteral("</table>");
-    html += QStringLiteral("<p><b>Bakiye: %1 TL %2</b></p>").arg(paraYazi(std::abs(bakiye)), bakiye >= 0 ? QStringLiteral("(B)") : QStringLiteral("(A)"));
+    html += QStringLiteral("<p><b>Bakiye: %1 TL %2</b></p>")
+                .arg(paraYazi(std::abs(bakiye)), bakiye >= 0 ? QStringLiteral("(B)") : QStringLiteral("(A)"));
     return pdfYap(QStringLiteral("Cari Özeti"), html);
 }
 
 // Report 6 without an account: every account's balance and its part past due.
-QByteArray topluAlacakVadeleri(Db &db, const QString &saticiAdi, const QDate &tarih) {
+QByteArray topluAlacakVadeleri(Db &db, const QString &saticiAdi, const QDate &tarih)
+{
     QSqlQuery &q = db.run(
         "SELECT c.carikod, c.cariadi, COALESCE(sa.adi, ''), c.vade, "
         "COALESCE((SELECT SUM(borc - alacak) FROM cari_hareket h WHERE h.carino = c.carino AND h.tarih <= ?), 0), "
@@ -293,14 +319,16 @@ QByteArray topluAlacakVadeleri(Db &db, const QString &saticiAdi, const QDate &ta
         "FROM cari c LEFT JOIN satici sa ON sa.saticino = c.saticino WHERE (? = '.' OR sa.adi = ?) ORDER BY c.cariadi",
         {gun(tarih), gun(tarih), saticiAdi, saticiAdi});
     QString html = QStringLiteral("<p>Tarih: %1 &nbsp; Temsilci: %2</p><table width=\"100%\">")
-                       .arg(tarih.toString(QStringLiteral("dd.MM.yyyy")), htmlKacis(saticiAdi == QLatin1String(".") ? QStringLiteral("Tümü") : saticiAdi)) +
-                   satir({QStringLiteral("Cari Kod"), QStringLiteral("Cari Adı"), QStringLiteral("Temsilci"),
-                          QStringLiteral("Vade"), QStringLiteral("Bakiye")},
-                         true);
+                       .arg(tarih.toString(QStringLiteral("dd.MM.yyyy")),
+                            htmlKacis(saticiAdi == QLatin1String(".") ? QStringLiteral("Tümü") : saticiAdi))
+                   + satir({QStringLiteral("Cari Kod"), QStringLiteral("Cari Adı"), QStringLiteral("Temsilci"),
+                            QStringLiteral("Vade"), QStringLiteral("Bakiye")},
+                           true);
     double toplam = 0;
     while (q.next()) {
         const double bakiye = rules::IkiHaneYuvarla(q.value(4).toDouble());
-        if (bakiye <= 0) continue;
+        if (bakiye <= 0)
+            continue;
         toplam = rules::IkiHaneYuvarla(toplam + bakiye);
         html += satir({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
                        q.value(3).toString() + QStringLiteral(" gün"), paraYazi(bakiye)});
@@ -310,14 +338,17 @@ QByteArray topluAlacakVadeleri(Db &db, const QString &saticiAdi, const QDate &ta
 }
 
 // Report 7: an account's sales and payments per month in the date range.
-QByteArray alisSatisTablosu(Db &db, int carino, const QString &saticiAdi, const QDate &t1, const QDate &t2) {
+QByteArray alisSatisTablosu(Db &db, int carino, const QString &saticiAdi, const QDate &t1, const QDate &t2)
+{
     QSqlQuery &q = db.run("SELECT SUBSTR(tarih, 1, 7), SUM(borc), SUM(alacak) FROM cari_hareket WHERE carino = ? "
                           "AND tarih >= ? AND tarih <= ? GROUP BY SUBSTR(tarih, 1, 7) ORDER BY 1",
                           {carino, gun(t1), gun(t2)});
     QString html = QStringLiteral("<p>Cari No: %1 &nbsp; Temsilci: %2<br>%3 - %4</p><table width=\"100%\">")
                        .arg(carino)
-                       .arg(htmlKacis(saticiAdi), t1.toString(QStringLiteral("dd.MM.yyyy")), t2.toString(QStringLiteral("dd.MM.yyyy"))) +
-                   satir({QStringLiteral("Ay"), QStringLiteral("Satış (Borç)"), QStringLiteral("Ödeme (Alacak)")}, true);
+                       .arg(htmlKacis(saticiAdi), t1.toString(QStringLiteral("dd.MM.yyyy")),
+                            t2.toString(QStringLiteral("dd.MM.yyyy")))
+                   + satir({QStringLiteral("Ay"), QStringLiteral("Satış (Borç)"), QStringLiteral("Ödeme (Alacak)")},
+                           true);
     double b = 0, a = 0;
     while (q.next()) {
         b = rules::IkiHaneYuvarla(b + q.value(1).toDouble());
@@ -329,20 +360,26 @@ QByteArray alisSatisTablosu(Db &db, int carino, const QString &saticiAdi, const 
 }
 
 // RaporGetir: raporno, bolum, idno, carino, saticiadi, tarih1, tarih2.
-void RaporGetir(Call &c) {
+void RaporGetir(Call &c)
+{
     Db &db = c.db();
     const int rapor = c.int32(0), carino = c.int32(3);
     QByteArray pdf;
-    if (rapor == 6 && carino > 0) pdf = cariOzeti(db, carino, c.date(5));
-    else if (rapor == 6) pdf = topluAlacakVadeleri(db, c.text(4), c.date(5));
-    else if (rapor == 7) pdf = alisSatisTablosu(db, carino, c.text(4), c.date(5), c.date(6));
-    else throw refused(QStringLiteral("Rapor bulunamadı: %1").arg(rapor));
+    if (rapor == 6 && carino > 0)
+        pdf = cariOzeti(db, carino, c.date(5));
+    else if (rapor == 6)
+        pdf = topluAlacakVadeleri(db, c.text(4), c.date(5));
+    else if (rapor == 7)
+        pdf = alisSatisTablosu(db, carino, c.text(4), c.date(5), c.date(6));
+    else
+        throw refused(QStringLiteral("Rapor bulunamadı: %1").arg(rapor));
     c.answerStream(pdf);
 }
 
 }  // namespace
 
-void addRepresentativeHandlers(HandlerMap &m) {
+void addRepresentativeHandlers(HandlerMap &m)
+{
     m.insert(m.end(), {{"CariAra", CariAra},
                        {"CariSepetVer", CariSepetVer},
                        {"SepetSayisi", SepetSayisi},

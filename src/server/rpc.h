@@ -23,8 +23,7 @@ namespace orvel::server {
 // Answered as {"error": message} with the given HTTP status.
 class RpcError : public std::runtime_error {
 public:
-    RpcError(int status, const QString &message)
-        : std::runtime_error(message.toStdString()), status_(status) {}
+    RpcError(int status, const QString &message) : std::runtime_error(message.toStdString()), status_(status) {}
     int status() const { return status_; }
 
 private:
@@ -32,7 +31,10 @@ private:
 };
 
 // A rule of the server refused the call (answered 500 with the text).
-inline RpcError refused(const QString &why) { return RpcError(500, why); }
+inline RpcError refused(const QString &why)
+{
+    return RpcError(500, why);
+}
 
 // The session record a call carries.
 using Oturum = TSonucBilgisi;
@@ -40,7 +42,8 @@ using Oturum = TSonucBilgisi;
 // A transfer object input of the given class, read through the wire's object form;
 // a wrong class or a field of the wrong kind is RpcError(400).
 template <class T>
-std::optional<T> objectInput(const QJsonValue &v, int index) {
+std::optional<T> objectInput(const QJsonValue &v, int index)
+{
     try {
         return wire::fromObjectValueOrNull<T>(v);
     } catch (const wire::WireError &e) {
@@ -75,9 +78,10 @@ public:
     void answerText(const QString &v);
     void answerBool(bool v);
     void answerTable(const wire::Table &t);
-    void answerStream(const QByteArray &bytes);       // out size, then the bytes
+    void answerStream(const QByteArray &bytes);  // out size, then the bytes
     template <class T>
-    void answerObject(const T &obj) {  // one transfer object in its object form
+    void answerObject(const T &obj)
+    {  // one transfer object in its object form
         mark();
         out_.raw(wire::toObjectJson(obj));
     }

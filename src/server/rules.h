@@ -27,8 +27,8 @@ Kullanici kullaniciDogrula(Db &db, const std::optional<Oturum> &o);
 // Refuses acting for an account the user does not serve.
 void cariYetkisi(Db &db, const Kullanici &k, int carino);
 
-QString bugun();      // "yyyy-MM-dd"
-QString simdi();      // "yyyy-MM-dd hh:mm:ss.zzz"
+QString bugun();  // "yyyy-MM-dd"
+QString simdi();  // "yyyy-MM-dd hh:mm:ss.zzz"
 
 // Turkish money text of the documents: 1234.5 -> "1.234,50".
 QString paraYazi(double v);

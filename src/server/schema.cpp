@@ -91,9 +91,11 @@ CREATE TABLE giden_posta (sirano {ID}, tarih TEXT NOT NULL, tur TEXT NOT NULL, b
   kargoambar TEXT NOT NULL DEFAULT '', konu TEXT NOT NULL DEFAULT '', alici TEXT NOT NULL DEFAULT '');
 )SQL";
 
-QString dialect(const char *sql, bool pg) {
+QString dialect(const char *sql, bool pg)
+{
     QString s = QString::fromUtf8(sql);
-    s.replace(QLatin1String("{ID}"), pg ? QLatin1String("SERIAL PRIMARY KEY") : QLatin1String("INTEGER PRIMARY KEY AUTOINCREMENT"));
+    s.replace(QLatin1String("{ID}"),
+              pg ? QLatin1String("SERIAL PRIMARY KEY") : QLatin1String("INTEGER PRIMARY KEY AUTOINCREMENT"));
     s.replace(QLatin1String("{REAL}"), pg ? QLatin1String("DOUBLE PRECISION") : QLatin1String("REAL"));
     s.replace(QLatin1String("{BLOB}"), pg ? QLatin1String("BYTEA") : QLatin1String("BLOB"));
     // Search index of the stock: the folded tokens of each item, matched by
@@ -107,28 +109,34 @@ QString dialect(const char *sql, bool pg) {
     return s;
 }
 
-bool hasVersionTable(Db &db) {
+bool hasVersionTable(Db &db)
+{
     return db.handle().tables().contains(QStringLiteral("surum"));
 }
 
 }  // namespace
 
-int schemaVersion(Db &db) {
-    if (!hasVersionTable(db)) return 0;
+int schemaVersion(Db &db)
+{
+    if (!hasVersionTable(db))
+        return 0;
     QSqlQuery &q = db.run("SELECT MAX(surum) FROM surum");
     return q.next() ? q.value(0).toInt() : 0;
 }
 
-void migrate(Db &db) {
+void migrate(Db &db)
+{
     const char *const steps[] = {kV1};
     Transaction tx(db);
-    if (!hasVersionTable(db)) db.execute(QStringLiteral("CREATE TABLE surum (surum INTEGER NOT NULL)"));
+    if (!hasVersionTable(db))
+        db.execute(QStringLiteral("CREATE TABLE surum (surum INTEGER NOT NULL)"));
     const int have = schemaVersion(db);
     if (have > kSchemaVersion)
         throw DbError("Veritabanı bu sunucudan daha yeni bir sürümde (" + std::to_string(have) + ")");
     for (int v = have + 1; v <= kSchemaVersion; ++v) {
         for (const QString &stmt : dialect(steps[v - 1], db.postgres()).split(u';')) {
-            if (!stmt.trimmed().isEmpty()) db.execute(stmt);
+            if (!stmt.trimmed().isEmpty())
+                db.execute(stmt);
         }
         db.run("INSERT INTO surum (surum) VALUES (?)", {v});
     }

@@ -10,7 +10,8 @@ namespace {
 
 // BuyukGetir: the user bound to the workstation. An unknown workstation gets
 // Varmi false (the client then offers the access request form).
-void BuyukGetir(Call &c) {
+void BuyukGetir(Call &c)
+{
     Oturum o;
     o.setBILGISAYARID(c.text(0));
     o.setVersion(c.settings.clientVersion);
@@ -40,7 +41,8 @@ void BuyukGetir(Call &c) {
     c.answerObject(o);
 }
 
-int sayi(Db &db, const char *sql, std::initializer_list<QVariant> binds = {}) {
+int sayi(Db &db, const char *sql, std::initializer_list<QVariant> binds = {})
+{
     QSqlQuery &q = db.run(sql, binds);
     return q.next() ? q.value(0).toInt() : 0;
 }
@@ -72,7 +74,8 @@ const Kolon<Balon> kBalonKolonlari[] = {
 
 // BalonGetir: one row, read by position: basket lines, new items, campaign
 // items, announcements, open balance lines.
-void BalonGetir(Call &c) {
+void BalonGetir(Call &c)
+{
     Db &db = c.db();
     const auto o = c.oturum(0);
     wire::Table t = makeTable<Balon>(kBalonKolonlari);
@@ -80,18 +83,21 @@ void BalonGetir(Call &c) {
     c.answerTable(t);
 }
 
-void KayanYaziGetir(Call &c) {
+void KayanYaziGetir(Call &c)
+{
     QSqlQuery &q = c.db().run("SELECT deger FROM ayar WHERE anahtar = 'kayanyazi'");
     c.answerText(q.next() ? q.value(0).toString() : QString());
 }
 
-void banner(Call &c, int no) {
+void banner(Call &c, int no)
+{
     QSqlQuery &q = c.db().run("SELECT veri FROM banner WHERE no = ?", {no});
     c.answerStream(q.next() ? q.value(0).toByteArray() : QByteArray());
 }
 
 // One entry of a DUYURU_SQL row; the picture as upper-case hexadecimal text.
-TAcilisEkran ekran(const QSqlQuery &q) {
+TAcilisEkran ekran(const QSqlQuery &q)
+{
     TAcilisEkran e;
     e.setSiraNo(q.value(0).toInt());
     e.setBaslik(q.value(1).toString());
@@ -100,23 +106,29 @@ TAcilisEkran ekran(const QSqlQuery &q) {
     return e;
 }
 
-#define DUYURU_SQL                                                                                 \
+#define DUYURU_SQL                                                                                       \
     "SELECT d.sira, d.baslik, d.arama, r.veri FROM duyuru d LEFT JOIN resim r ON r.resimno = d.resimno " \
     "WHERE d.acilis = ? ORDER BY d.sira, d.sirano "
 
-void AcilisEkranlarVer2(Call &c) {
+void AcilisEkranlarVer2(Call &c)
+{
     QSqlQuery &q = c.db().run(DUYURU_SQL, {0});
     std::vector<TAcilisEkran> ekranlar;
-    while (q.next()) ekranlar.push_back(ekran(q));
+    while (q.next())
+        ekranlar.push_back(ekran(q));
     TAcilisEkranlariki liste;
     liste.setEkranlar(ekranlar);
     c.answerObject(liste);
 }
 
-void AcilisReklamAdet(Call &c) { c.answerInt(sayi(c.db(), "SELECT COUNT(*) FROM duyuru WHERE acilis = 1")); }
+void AcilisReklamAdet(Call &c)
+{
+    c.answerInt(sayi(c.db(), "SELECT COUNT(*) FROM duyuru WHERE acilis = 1"));
+}
 
 // AcilisREklamVer: the entry at the zero-based position; null past the end.
-void AcilisREklamVer(Call &c) {
+void AcilisREklamVer(Call &c)
+{
     const int sira = c.int32(0);
     if (sira < 0) {
         c.answerNull();
@@ -132,7 +144,8 @@ void AcilisREklamVer(Call &c) {
 
 }  // namespace
 
-void addSessionHandlers(HandlerMap &m) {
+void addSessionHandlers(HandlerMap &m)
+{
     m.insert(m.end(), {{"BuyukGetir", BuyukGetir},
                        {"BalonGetir", BalonGetir},
                        {"KayanYaziGetir", KayanYaziGetir},

@@ -1,7 +1,7 @@
 #include "method_catalogue.h"
 
-#include "wire/session_objects.h"
 #include "wire/customer_objects.h"
+#include "wire/session_objects.h"
 #include "wire/tableform.h"
 
 #include <limits>
@@ -16,12 +16,30 @@ namespace {
 
 constexpr const char *sonucBilgisi = TSonucBilgisi::tipAdi;
 
-Param text(const char *n) { return {n, Kind::Text}; }
-Param i32(const char *n) { return {n, Kind::Int32}; }
-Param dbl(const char *n) { return {n, Kind::Double}; }
-Param date(const char *n) { return {n, Kind::Date}; }
-Param record(const char *n) { return {n, Kind::Object, sonucBilgisi}; }
-Param size(const char *n) { return {n, Kind::Int64}; }
+Param text(const char *n)
+{
+    return {n, Kind::Text};
+}
+Param i32(const char *n)
+{
+    return {n, Kind::Int32};
+}
+Param dbl(const char *n)
+{
+    return {n, Kind::Double};
+}
+Param date(const char *n)
+{
+    return {n, Kind::Date};
+}
+Param record(const char *n)
+{
+    return {n, Kind::Object, sonucBilgisi};
+}
+Param size(const char *n)
+{
+    return {n, Kind::Int64};
+}
 
 std::vector<Param> mailParams()
 {
@@ -34,15 +52,15 @@ std::vector<Param> mailParams()
 
 std::vector<Param> balanceParams()
 {
-    return {record("k"), i32("stokno"), i32("sepetsirano"), i32("siparissirano"), dbl("Adet"), dbl("Bakiye"),
-            text("barkod")};
+    return {record("k"), i32("stokno"), i32("sepetsirano"), i32("siparissirano"),
+            dbl("Adet"), dbl("Bakiye"), text("barkod")};
 }
 
 std::vector<Param> basketLineParams(const char *lineParam)
 {
-    return {record("bilgim"), i32("carino"), i32("stokno"), text("barkod"), text("stokadi"), dbl("miktar"),
-            dbl("kdv"),       dbl("fiyat"),  dbl("ind1"),   i32("verenid"), i32(lineParam), dbl("ind2"),
-            dbl("ind3"),      dbl("ind4")};
+    return {record("bilgim"), i32("carino"), i32("stokno"), text("barkod"), text("stokadi"),
+            dbl("miktar"),    dbl("kdv"),    dbl("fiyat"),  dbl("ind1"),    i32("verenid"),
+            i32(lineParam),   dbl("ind2"),   dbl("ind3"),   dbl("ind4")};
 }
 
 std::vector<Method> build()
@@ -208,8 +226,7 @@ Value readValue(od::value v, const Param &p)
         return ObjectText{std::string(raw)};
     }
     case Kind::Reader:
-    case Kind::DataPacket:
-        return readTable(v);
+    case Kind::DataPacket: return readTable(v);
     case Kind::Stream: {
         if (type != od::json_type::array)
             kindError(p);
@@ -372,8 +389,8 @@ namespace {
 
 // The values of the array member `key` of the root object (or of a root array when
 // `bareArray` allows it), checked against `params`. Other members are skipped.
-std::vector<Value> readMemberList(od::document &doc, const char *key, bool bareArray,
-                                  const std::vector<Param> &params, const char *what)
+std::vector<Value> readMemberList(od::document &doc, const char *key, bool bareArray, const std::vector<Param> &params,
+                                  const char *what)
 {
     const std::string form = std::string("{\"") + key + "\":[...]}";
     od::json_type type;

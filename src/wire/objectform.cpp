@@ -42,7 +42,10 @@ void collectIds(const QJsonValue &v, ObjectIds &ids, int depth)
 
 }  // namespace
 
-void collectObjectIds(const QJsonValue &v, ObjectIds &ids) { collectIds(v, ids, 0); }
+void collectObjectIds(const QJsonValue &v, ObjectIds &ids)
+{
+    collectIds(v, ids, 0);
+}
 
 void ObjectWriter::begin(std::string &out, const char *type, int id)
 {

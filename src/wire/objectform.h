@@ -89,7 +89,8 @@ public:
 
 private:
     ObjectReader(QJsonObject fields, const char *type, const ObjectIds &ids, int depth)
-        : fields_(std::move(fields)), type_(type), ids_(ids), depth_(depth) {}
+        : fields_(std::move(fields)), type_(type), ids_(ids), depth_(depth)
+    {}
     // The "fields" of an object (or of the object a "ref" names), after checking its type.
     static QJsonObject fieldsOf(const QJsonValue &v, const char *expectedType, const ObjectIds &ids, int depth);
     bool member(const char *name, QJsonValue &v) const;  // false when absent
@@ -175,9 +176,15 @@ std::optional<T> objectFrom(const Value &v)
 }  // namespace orvel::wire
 
 // Read access and setter of a transfer-object field `F<Name>`: Name() and setName(v).
-#define ORVEL_OZELLIK(Type, Name)                            \
-    const Type &Name() const { return F##Name; }             \
-    void set##Name(const Type &v) { F##Name = v; }
+#define ORVEL_OZELLIK(Type, Name) \
+    const Type &Name() const      \
+    {                             \
+        return F##Name;           \
+    }                             \
+    void set##Name(const Type &v) \
+    {                             \
+        F##Name = v;              \
+    }
 
 // A transfer object's fields are declared once, as a list macro of
 // X(Type, Name, Default) entries in wire order:
@@ -189,15 +196,15 @@ std::optional<T> objectFrom(const Value &v)
 #define ORVEL_ALAN_ERISIMI(Type, Name, Default) ORVEL_OZELLIK(Type, Name)
 #define ORVEL_ALAN_ZIYARETI(Type, Name, Default) v("F" #Name, s.F##Name);
 #define ORVEL_ALAN_UYESI(Type, Name, Default) Type F##Name = Default;
-#define ORVEL_ALANLAR(LIST)                          \
-public:                                              \
-    LIST(ORVEL_ALAN_ERISIMI)                         \
-    template <class Self, class V>                   \
-    static void alanlar(Self &s, V &v)               \
-    {                                                \
-        LIST(ORVEL_ALAN_ZIYARETI)                    \
-    }                                                \
-                                                     \
-private:                                             \
-    LIST(ORVEL_ALAN_UYESI)                           \
+#define ORVEL_ALANLAR(LIST)            \
+public:                                \
+    LIST(ORVEL_ALAN_ERISIMI)           \
+    template <class Self, class V>     \
+    static void alanlar(Self &s, V &v) \
+    {                                  \
+        LIST(ORVEL_ALAN_ZIYARETI)      \
+    }                                  \
+                                       \
+private:                               \
+    LIST(ORVEL_ALAN_UYESI)             \
 public:

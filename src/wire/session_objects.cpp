@@ -2,8 +2,17 @@
 
 namespace orvel {
 
-void TSonucBilgisi::Kopyala(const TSonucBilgisi &kaynak) { *this = kaynak; }
-void TSiparisDipAyrinti::Kopyala(const TSiparisDipAyrinti &kaynak) { *this = kaynak; }
-void TTusSonuclari::Kopyala(const TTusSonuclari &kaynak) { *this = kaynak; }
+void TSonucBilgisi::Kopyala(const TSonucBilgisi &kaynak)
+{
+    *this = kaynak;
+}
+void TSiparisDipAyrinti::Kopyala(const TSiparisDipAyrinti &kaynak)
+{
+    *this = kaynak;
+}
+void TTusSonuclari::Kopyala(const TTusSonuclari &kaynak)
+{
+    *this = kaynak;
+}
 
 }  // namespace orvel

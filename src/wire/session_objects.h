@@ -11,26 +11,26 @@ namespace orvel {
 
 // The session record: who is logged in, for which customer account, from which
 // workstation.
-#define ORVEL_TSONUCBILGISI_ALANLARI(X)        \
-    X(QString, BILGISAYARID, {})               \
-    X(QString, SaticiMail, {})                 \
-    X(std::int32_t, Sirano, 0)                 \
-    X(QString, CariAdi, {})                    \
-    X(QString, SIFRE, {})                      \
-    X(std::int32_t, SaticiNo, 0)               \
-    X(std::int32_t, CARINO, 0)                 \
-    X(std::int32_t, AKTIF, 0)                  \
-    X(QString, Kullanicimail, {})              \
-    X(QString, ADI, {})                        \
-    X(QString, SaticiTelefon, {})              \
-    X(QString, carikod, {})                    \
-    X(bool, Varmi, false)                      \
-    X(QString, SaticiAdi, {})                  \
-    X(QString, BilgiSayarAdi, {})              \
-    X(QString, Disip, {})                      \
-    X(QString, Icip, {})                       \
-    X(QString, BilgisayarKullanici, {})        \
-    X(std::int32_t, MusteriTipi, 1)            \
+#define ORVEL_TSONUCBILGISI_ALANLARI(X) \
+    X(QString, BILGISAYARID, {})        \
+    X(QString, SaticiMail, {})          \
+    X(std::int32_t, Sirano, 0)          \
+    X(QString, CariAdi, {})             \
+    X(QString, SIFRE, {})               \
+    X(std::int32_t, SaticiNo, 0)        \
+    X(std::int32_t, CARINO, 0)          \
+    X(std::int32_t, AKTIF, 0)           \
+    X(QString, Kullanicimail, {})       \
+    X(QString, ADI, {})                 \
+    X(QString, SaticiTelefon, {})       \
+    X(QString, carikod, {})             \
+    X(bool, Varmi, false)               \
+    X(QString, SaticiAdi, {})           \
+    X(QString, BilgiSayarAdi, {})       \
+    X(QString, Disip, {})               \
+    X(QString, Icip, {})                \
+    X(QString, BilgisayarKullanici, {}) \
+    X(std::int32_t, MusteriTipi, 1)     \
     X(std::int32_t, Version, 1)
 
 class TSonucBilgisi {
@@ -63,12 +63,12 @@ public:
 };
 
 // Order-status counters of the representative's status board.
-#define ORVEL_TTUSSONUCLARI_ALANLARI(X)  \
-    X(std::int32_t, Alindi, 0)           \
-    X(std::int32_t, Onaylandi, 0)        \
+#define ORVEL_TTUSSONUCLARI_ALANLARI(X)   \
+    X(std::int32_t, Alindi, 0)            \
+    X(std::int32_t, Onaylandi, 0)         \
     X(std::int32_t, ParcaliHazirlandi, 0) \
-    X(std::int32_t, SevkEdildi, 0)       \
-    X(std::int32_t, Hazirlandi, 0)       \
+    X(std::int32_t, SevkEdildi, 0)        \
+    X(std::int32_t, Hazirlandi, 0)        \
     X(std::int32_t, Goruldu, 0)
 
 class TTusSonuclari {

@@ -24,8 +24,22 @@ Storage storageOf(FieldType t)
 bool isKnownFieldType(int code)
 {
     switch (code) {
-    case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 10: case 11:
-    case 18: case 24: case 25: case 26: case 27: case 33: return true;
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 10:
+    case 11:
+    case 18:
+    case 24:
+    case 25:
+    case 26:
+    case 27:
+    case 33: return true;
     default: return false;
     }
 }
@@ -39,7 +53,10 @@ void Column::reserve(std::size_t rows)
     case Storage::Boolean: ints_.reserve(rows); break;
     case Storage::Real: reals_.reserve(rows); break;
     case Storage::Text:
-    case Storage::Bytes: start_.reserve(rows); len_.reserve(rows); break;
+    case Storage::Bytes:
+        start_.reserve(rows);
+        len_.reserve(rows);
+        break;
     }
 }
 
@@ -97,7 +114,10 @@ void Column::appendReal(double v)
     pushNullFlag(false);
 }
 
-void Column::appendBool(bool v) { appendInt(v ? 1 : 0); }
+void Column::appendBool(bool v)
+{
+    appendInt(v ? 1 : 0);
+}
 
 void Column::appendText(std::string_view utf8)
 {
@@ -131,7 +151,10 @@ double Column::realAt(std::size_t row) const
     }
 }
 
-bool Column::boolAt(std::size_t row) const { return intAt(row) != 0; }
+bool Column::boolAt(std::size_t row) const
+{
+    return intAt(row) != 0;
+}
 
 std::string_view Column::textAt(std::size_t row) const
 {
@@ -183,7 +206,10 @@ void Column::setReal(std::size_t row, double v)
     markNull(row, false);
 }
 
-void Column::setBool(std::size_t row, bool v) { setInt(row, v ? 1 : 0); }
+void Column::setBool(std::size_t row, bool v)
+{
+    setInt(row, v ? 1 : 0);
+}
 
 void Column::setText(std::size_t row, std::string_view utf8)
 {
@@ -208,8 +234,8 @@ void Column::clear()
 
 std::size_t Column::memoryBytes() const
 {
-    return ints_.capacity() * 8 + reals_.capacity() * 8 + text_.capacity()
-         + (start_.capacity() + len_.capacity()) * 4 + nulls_.capacity();
+    return ints_.capacity() * 8 + reals_.capacity() * 8 + text_.capacity() + (start_.capacity() + len_.capacity()) * 4
+           + nulls_.capacity();
 }
 
 int Table::indexOf(std::string_view name) const

@@ -11,9 +11,22 @@ namespace orvel::wire {
 
 // DataType codes of the table form.
 enum class FieldType : int {
-    AnsiString = 1, Date = 2, Blob = 3, Boolean = 4, Int16 = 5, Int32 = 6, Double = 7,
-    BCD = 8, Time = 10, DateTime = 11, Int64 = 18, TimeStamp = 24, Currency = 25,
-    WideString = 26, Single = 27, BinaryBlob = 33
+    AnsiString = 1,
+    Date = 2,
+    Blob = 3,
+    Boolean = 4,
+    Int16 = 5,
+    Int32 = 6,
+    Double = 7,
+    BCD = 8,
+    Time = 10,
+    DateTime = 11,
+    Int64 = 18,
+    TimeStamp = 24,
+    Currency = 25,
+    WideString = 26,
+    Single = 27,
+    BinaryBlob = 33
 };
 
 // How a column keeps its values. Dates and times keep their wire text
@@ -51,10 +64,10 @@ public:
     void appendText(std::string_view utf8);  // Text and Bytes storage
 
     bool isNull(std::size_t row) const { return !nulls_.empty() && nulls_[row]; }
-    std::int64_t intAt(std::size_t row) const;     // Integer/Boolean; Real truncated
-    double realAt(std::size_t row) const;          // Real; Integer/Boolean widened
+    std::int64_t intAt(std::size_t row) const;  // Integer/Boolean; Real truncated
+    double realAt(std::size_t row) const;       // Real; Integer/Boolean widened
     bool boolAt(std::size_t row) const;
-    std::string_view textAt(std::size_t row) const; // Text/Bytes; empty for null
+    std::string_view textAt(std::size_t row) const;  // Text/Bytes; empty for null
 
     // Editing one cell (the dataset's edit-and-post). A text edit appends the new
     // value to the buffer, so other rows are not moved.
@@ -74,12 +87,12 @@ private:
     ColumnInfo info_;
     Storage storage_ = Storage::Text;
     std::size_t count_ = 0;
-    std::vector<std::int64_t> ints_;   // Integer and Boolean
-    std::vector<double> reals_;        // Real
-    std::string text_;                 // Text and Bytes: all values back to back
-    std::vector<std::uint32_t> start_; // Text and Bytes: offset of each value
-    std::vector<std::uint32_t> len_;   // Text and Bytes: length of each value
-    std::vector<std::uint8_t> nulls_;  // empty until the first null
+    std::vector<std::int64_t> ints_;    // Integer and Boolean
+    std::vector<double> reals_;         // Real
+    std::string text_;                  // Text and Bytes: all values back to back
+    std::vector<std::uint32_t> start_;  // Text and Bytes: offset of each value
+    std::vector<std::uint32_t> len_;    // Text and Bytes: length of each value
+    std::vector<std::uint8_t> nulls_;   // empty until the first null
 };
 
 struct Table {

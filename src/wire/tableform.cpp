@@ -15,10 +15,8 @@ void check(sj::error_code error, const char *what)
     case sj::SUCCESS: return;
     case sj::INCORRECT_TYPE:
     case sj::NO_SUCH_FIELD:
-    case sj::NUMBER_OUT_OF_RANGE:
-        throw WireError(std::string(what) + " (" + sj::error_message(error) + ")");
-    default:
-        throw WireError(std::string(what) + ": not valid JSON (" + sj::error_message(error) + ")");
+    case sj::NUMBER_OUT_OF_RANGE: throw WireError(std::string(what) + " (" + sj::error_message(error) + ")");
+    default: throw WireError(std::string(what) + ": not valid JSON (" + sj::error_message(error) + ")");
     }
 }
 

@@ -125,7 +125,10 @@ void civilFromDays(std::int64_t z, int &y, int &m, int &d)
 
 const std::int64_t epoch1899 = daysFromCivil(1899, 12, 30);
 
-bool leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool leap(int y)
+{
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int daysInMonth(int y, int m)
 {

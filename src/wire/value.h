@@ -20,9 +20,7 @@ public:
 };
 
 // Kinds of parameters and results.
-enum class Kind : std::uint8_t {
-    None, Text, Int32, Int64, Double, Date, Boolean, Object, Reader, DataPacket, Stream
-};
+enum class Kind : std::uint8_t { None, Text, Int32, Int64, Double, Date, Boolean, Object, Reader, DataPacket, Stream };
 const char *kindName(Kind k);
 
 // A date as a day number counted from 1899-12-30, time of day as the fraction.
@@ -38,8 +36,8 @@ struct ObjectText {
 };
 
 // monostate stands for "no value": an absent object (null) or a method without result.
-using Value = std::variant<std::monostate, QString, std::int32_t, std::int64_t, double, Date, bool,
-                           ObjectText, Table, QByteArray>;
+using Value = std::variant<std::monostate, QString, std::int32_t, std::int64_t, double, Date, bool, ObjectText, Table,
+                           QByteArray>;
 
 // Does the value hold the alternative that `kind` travels as? (Objects may be absent.)
 bool fitsKind(const Value &v, Kind kind);

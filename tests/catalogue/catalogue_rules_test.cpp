@@ -1,11 +1,11 @@
 // The catalogue's own rules without a server: the search text, the price text,
 // the width rule, the dialog's arithmetic and keys, and picture decoding
 // (server stream and web downloads from a real loopback HTTP server).
-#include "support/test_application.h"
-#include "client/catalogue/stock_picture.h"
 #include "client/catalogue/add_to_basket_dialog.h"
 #include "client/catalogue/stock_page.h"
+#include "client/catalogue/stock_picture.h"
 #include "client/common/background_task.h"
+#include "support/test_application.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -24,7 +24,10 @@ using namespace orvel;
 
 namespace {
 
-QApplication &uygulama() { return test::TestUygulamasi("catalogue_rules_test"); }
+QApplication &uygulama()
+{
+    return test::TestUygulamasi("catalogue_rules_test");
+}
 
 QByteArray resimVerisi(const char *bicim)
 {
@@ -128,7 +131,9 @@ TEST_F(DialogTest, AmountsFollowQuantityPriceAndRates)
         AddToBasketDialog yeni;
         yeni.kdvoran = d.kdv;
         yeni.birimfiyat->setDeger(d.fiyat);
-        for (auto [kutu, oran] : {std::pair{yeni.edindirim1, d.r1}, {yeni.edindirim2, d.r2}, {yeni.edindirim3, d.r3},
+        for (auto [kutu, oran] : {std::pair{yeni.edindirim1, d.r1},
+                                  {yeni.edindirim2, d.r2},
+                                  {yeni.edindirim3, d.r3},
                                   {yeni.edindirim4, d.r4}})
             kutu->setDeger(oran);
         yeni.show();  // the discount row is decided when the dialog is shown
@@ -218,10 +223,14 @@ TEST_F(KatalogTest, ContentTypeChoosesTheDecoder)
         QByteArray govde;
         bool gosterilir;
     } durumlar[] = {
-        {"image/jpeg", resimVerisi("JPEG"), true}, {"image/jpg", resimVerisi("JPEG"), true},
-        {"image/png", resimVerisi("PNG"), true},   {"image/bmp", resimVerisi("BMP"), true},
-        {"image/JPEG", resimVerisi("JPEG"), true}, {"image/gif", resimVerisi("PNG"), false},
-        {"image/png", QByteArray("<html>no</html>"), false}, {"text/html", resimVerisi("JPEG"), false},
+        {"image/jpeg", resimVerisi("JPEG"), true},
+        {"image/jpg", resimVerisi("JPEG"), true},
+        {"image/png", resimVerisi("PNG"), true},
+        {"image/bmp", resimVerisi("BMP"), true},
+        {"image/JPEG", resimVerisi("JPEG"), true},
+        {"image/gif", resimVerisi("PNG"), false},
+        {"image/png", QByteArray("<html>no</html>"), false},
+        {"text/html", resimVerisi("JPEG"), false},
         {"image/png", resimVerisi("JPEG"), false},
     };
     for (const auto &d : durumlar) {

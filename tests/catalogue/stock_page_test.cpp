@@ -1,19 +1,19 @@
 // The stock page, the add-to-basket dialog, stock movements and the order-lines
 // window against a real orvel-server: searches, captions, failures, the width
 // rule, the basket paths and what the server stored.
-#include "support/test_application.h"
-#include "client/catalogue/stock_movements_dialog.h"
 #include "client/catalogue/add_to_basket_dialog.h"
+#include "client/catalogue/stock_movements_dialog.h"
 #include "client/catalogue/stock_page.h"
-#include "client/common/endpoints.h"
-#include "client/common/background_task.h"
-#include "client/common/message_dialog.h"
 #include "client/common/application.h"
+#include "client/common/background_task.h"
+#include "client/common/endpoints.h"
+#include "client/common/message_dialog.h"
 #include "client/orders/basket.h"
 #include "client/orders/order_lines_dialog.h"
 #include "client/remote/call_frames.h"
-#include "support/scripted_server.h"
 #include "support/message_capture.h"
+#include "support/scripted_server.h"
+#include "support/test_application.h"
 #include "support/test_server.h"
 
 #include <QApplication>
@@ -43,7 +43,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-Uygulama &uygulama() { return test::TestUygulamasi<Uygulama>("stock_page_test"); }
+Uygulama &uygulama()
+{
+    return test::TestUygulamasi<Uygulama>("stock_page_test");
+}
 
 const QString kKisa = QStringLiteral("Lütfen en az 3 harf giriniz !");
 const QString kKurulamiyor = QStringLiteral("Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!");
@@ -172,8 +175,8 @@ protected:
     // Gives 'ELLIYEDI' to exactly 57 items, so that searching it answers 57 rows.
     void ellliYediKalem()
     {
-        sunucu->calistir({"keyword-add", "--database", sunucu->veritabani(), "--word", "ELLIYEDI", "--from", "1",
-                          "--to", "57"});
+        sunucu->calistir(
+            {"keyword-add", "--database", sunucu->veritabani(), "--word", "ELLIYEDI", "--from", "1", "--to", "57"});
     }
 
     // Searches an item by its barcode and focuses its row.
@@ -429,8 +432,8 @@ TEST_F(StokSayfasiTest, StaffSendsPriceAndRatesInOrderAndAChangeKeepsTheStoredRa
     ModalBekleyici<AddToBasketDialog> yeni([&](AddToBasketDialog &d) {
         panel = d.discountPanel->isVisible();
         d.birimfiyat->setDeger(77.5);
-        for (auto [kutu, oran] : {std::pair{d.edindirim1, 1.0}, {d.edindirim2, 2.0}, {d.edindirim3, 3.0},
-                                  {d.edindirim4, 4.0}})
+        for (auto [kutu, oran] :
+             {std::pair{d.edindirim1, 1.0}, {d.edindirim2, 2.0}, {d.edindirim3, 3.0}, {d.edindirim4, 4.0}})
             kutu->setDeger(oran);
         d.adet->setValue(6);
         d.addButton->click();
@@ -442,7 +445,8 @@ TEST_F(StokSayfasiTest, StaffSendsPriceAndRatesInOrderAndAChangeKeepsTheStoredRa
     QSqlQuery q(vt);
     auto satir = [&] {
         EXPECT_TRUE(q.exec(QStringLiteral("SELECT carino, barkod, stokadi, miktar, kdv, birimfiyat, ind1, ind2, ind3, "
-                                          "ind4, verenid FROM sepet WHERE stokno = %1").arg(stokno)));
+                                          "ind4, verenid FROM sepet WHERE stokno = %1")
+                               .arg(stokno)));
         EXPECT_TRUE(q.next());
     };
     satir();
@@ -479,7 +483,8 @@ TEST_F(StokSayfasiTest, StaffSendsPriceAndRatesInOrderAndAChangeKeepsTheStoredRa
 TEST_F(StokSayfasiTest, DialogShowsTheServerPictureAndTheWebPictureOverIt)
 {
     const int stokno = sorgu("SELECT s.stokno FROM stok s JOIN resim r ON r.resimno = s.resimno "
-                             "WHERE r.tur = 'image/jpeg' ORDER BY s.stokno LIMIT 1").toInt();
+                             "WHERE r.tur = 'image/jpeg' ORDER BY s.stokno LIMIT 1")
+                           .toInt();
     kalemiBul(stokno);
     bool sunucuResmi = false, webResmi = false;
     QString adres;

@@ -1,10 +1,10 @@
-#include "support/message_capture.h"
-#include "support/test_application.h"
-#include "support/wait.h"
+#include "client/common/application.h"
 #include "client/common/background_task.h"
 #include "client/common/message_dialog.h"
 #include "client/common/program_exit.h"
-#include "client/common/application.h"
+#include "support/message_capture.h"
+#include "support/test_application.h"
+#include "support/wait.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -21,7 +21,10 @@ using namespace orvel;
 
 namespace {
 
-Uygulama &uygulama() { return test::TestUygulamasi<Uygulama>("test_gorev"); }
+Uygulama &uygulama()
+{
+    return test::TestUygulamasi<Uygulama>("test_gorev");
+}
 
 using test::bekle;
 
@@ -147,8 +150,15 @@ struct SahteSayfa {
     QLabel mesgul, denetim;
     QStringList olaylar;
     bool bagli = true;
-    SayfaYukleyici yukleyici{{&mesgul, &denetim, [this] { bagli = false; olaylar << "ayir"; },
-                              [this] { bagli = true; olaylar << "bagla"; }}};
+    SayfaYukleyici yukleyici{{&mesgul, &denetim,
+                              [this] {
+                                  bagli = false;
+                                  olaylar << "ayir";
+                              },
+                              [this] {
+                                  bagli = true;
+                                  olaylar << "bagla";
+                              }}};
     SahteSayfa()
     {
         mesgul.hide();
@@ -238,8 +248,10 @@ TEST_F(GorevTest, CalisirkenIstenenYuklemeSirayaGirerVeSonuncusuKalir)
 TEST_F(GorevTest, OlayIsleyicidenKacanHataGosterilirProgramSurer)
 {
     QObject alici;
-    QMetaObject::invokeMethod(&alici, [] { throw std::runtime_error("işleyicide hata"); }, Qt::QueuedConnection);
-    QMetaObject::invokeMethod(&alici, [&] { kaydet("sonraki olay"); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &alici, [] { throw std::runtime_error("işleyicide hata"); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &alici, [&] { kaydet("sonraki olay"); }, Qt::QueuedConnection);
     ASSERT_TRUE(bekle([&] { return kayitlar().size() >= 2; }));
     EXPECT_EQ(kayitlar(), QStringList({"mesaj:" + genelHata + ":1:işleyicide hata", "sonraki olay"}));
 }

@@ -1,6 +1,6 @@
+#include "client/common/message_dialog.h"
 #include "support/message_capture.h"
 #include "support/test_application.h"
-#include "client/common/message_dialog.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -13,7 +13,10 @@ using namespace orvel;
 
 namespace {
 
-QApplication &uygulama() { return test::TestUygulamasi("test_mesaj"); }
+QApplication &uygulama()
+{
+    return test::TestUygulamasi("test_mesaj");
+}
 
 // The real dialog, once: kind question, yes and no, focus on "no"; Enter answers it.
 TEST(MesajGoster, GercekSoruKutusuHayirOdakliEnterYediDoner)
@@ -98,8 +101,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Kutu{Hata, DugmeTamam, 2, "Hata", QMessageBox::Critical, {"Tamam"}, "Tamam"},
                       Kutu{Bilgi, DugmeTamam, 2, "Bilgi", QMessageBox::Information, {"Tamam"}, "Tamam"},
                       Kutu{Soru, DugmeEvet | DugmeHayir, 0, "Soru", QMessageBox::Question, {"Evet", "Hayır"}, "Evet"},
-                      Kutu{Uyari, DugmeVazgec | DugmeIptal | DugmeTekrar | DugmeAtla, 5, "Uyarı",
-                           QMessageBox::Warning, {"Vazgeç", "İptal", "Tekrar", "Atla"}, "Tekrar"}));
+                      Kutu{Uyari,
+                           DugmeVazgec | DugmeIptal | DugmeTekrar | DugmeAtla,
+                           5,
+                           "Uyarı",
+                           QMessageBox::Warning,
+                           {"Vazgeç", "İptal", "Tekrar", "Atla"},
+                           "Tekrar"}));
 
 TEST(GenelHataMesaji, UygulamaBasligiAltindaHataMetni)
 {

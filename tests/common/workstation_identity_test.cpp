@@ -59,8 +59,10 @@ TEST_P(KimlikTest, SahteSysfstenOkur)
 }
 
 const std::map<std::string, QByteArray> ikiAdaptor = {
-    {"class/net/lo/ifindex", "1\n"},   {"class/net/lo/address", "00:00:00:00:00:00\n"},
-    {"class/net/eth0/ifindex", "2\n"}, {"class/net/eth0/address", "52:54:00:ab:cd:0f\n"},
+    {"class/net/lo/ifindex", "1\n"},
+    {"class/net/lo/address", "00:00:00:00:00:00\n"},
+    {"class/net/eth0/ifindex", "2\n"},
+    {"class/net/eth0/address", "52:54:00:ab:cd:0f\n"},
 };
 
 std::map<std::string, QByteArray> ile(std::map<std::string, QByteArray> a, const std::map<std::string, QByteArray> &b)
@@ -80,19 +82,28 @@ INSTANTIATE_TEST_SUITE_P(
         Durum{"sifir_adaptor_atlanir", ikiAdaptor, "", "52-54-00-AB-CD-0F", "52-54-00-AB-CD-0F"},
         // Adapters go by their index, not by their name.
         Durum{"sira_indekse_gore",
-              ile(ikiAdaptor, {{"class/net/a0/ifindex", "3\n"}, {"class/net/a0/address", "02:11:22:33:44:55\n"}}),
-              "", "52-54-00-AB-CD-0F", "52-54-00-AB-CD-0F"},
+              ile(ikiAdaptor, {{"class/net/a0/ifindex", "3\n"}, {"class/net/a0/address", "02:11:22:33:44:55\n"}}), "",
+              "52-54-00-AB-CD-0F", "52-54-00-AB-CD-0F"},
         // Only zero addresses: the last one formed stands.
         Durum{"hepsi_sifir",
-              {{"class/net/lo/ifindex", "1"}, {"class/net/lo/address", "00:00:00:00:00:00"},
-               {"class/net/dummy0/ifindex", "2"}, {"class/net/dummy0/address", "00:00:00:00:00:00"}},
-              "", "00-00-00-00-00-00", "00-00-00-00-00-00"},
+              {{"class/net/lo/ifindex", "1"},
+               {"class/net/lo/address", "00:00:00:00:00:00"},
+               {"class/net/dummy0/ifindex", "2"},
+               {"class/net/dummy0/address", "00:00:00:00:00:00"}},
+              "",
+              "00-00-00-00-00-00",
+              "00-00-00-00-00-00"},
         // Virtual and removable block devices are not the first physical disk.
         Durum{"sanal_diskler_atlanir",
-              {{"block/loop0/serial", "LOOPSERIAL"}, {"block/dm-0/serial", "DM"},
-               {"block/sr0/device/serial", "CDROM"}, {"block/sr0/removable", "1"},
-               {"block/vda/device", "<dir>"}, {"block/vda/serial", "virt 77"}},
-              "VIRT 77", "", "VIRT77"},
+              {{"block/loop0/serial", "LOOPSERIAL"},
+               {"block/dm-0/serial", "DM"},
+               {"block/sr0/device/serial", "CDROM"},
+               {"block/sr0/removable", "1"},
+               {"block/vda/device", "<dir>"},
+               {"block/vda/serial", "virt 77"}},
+              "VIRT 77",
+              "",
+              "VIRT77"},
         // SCSI disks report the serial in the unit serial number page.
         Durum{"vpd_sayfasi", {{"block/sdb/device/vpd_pg80", vpd("  s3r1al  ")}}, "S3R1AL", "", "S3R1AL"},
         // Disk present but without a serial: fall back to the adapter.
@@ -100,9 +111,13 @@ INSTANTIATE_TEST_SUITE_P(
               "52-54-00-AB-CD-0F"},
         // Addresses that are not six bytes (tunnels, InfiniBand) are no adapter address.
         Durum{"gecersiz_adresler",
-              {{"class/net/tun0/ifindex", "1"}, {"class/net/tun0/address", ""},
-               {"class/net/ib0/ifindex", "2"}, {"class/net/ib0/address", "80:00:00:48:fe:80:00:00"}},
-              "", "", ""},
+              {{"class/net/tun0/ifindex", "1"},
+               {"class/net/tun0/address", ""},
+               {"class/net/ib0/ifindex", "2"},
+               {"class/net/ib0/address", "80:00:00:48:fe:80:00:00"}},
+              "",
+              "",
+              ""},
         Durum{"bos_kok", {}, "", "", ""}),
     [](const auto &bilgi) { return std::string(bilgi.param.ad); });
 

@@ -1,17 +1,17 @@
 // The basket page and the order confirmation against a real orvel-server:
 // loading, selection flags, line commands, totals, and orders as the server
 // stores them.
-#include "support/test_application.h"
-#include "client/common/message_dialog.h"
 #include "client/common/application.h"
-#include "client/orders/order_confirmation_dialog.h"
-#include "client/orders/basket.h"
-#include "client/orders/basket_totals.h"
-#include "client/orders/basket_page.h"
-#include "client/remote/call_frames.h"
 #include "client/common/background_task.h"
+#include "client/common/message_dialog.h"
+#include "client/orders/basket.h"
+#include "client/orders/basket_page.h"
+#include "client/orders/basket_totals.h"
+#include "client/orders/order_confirmation_dialog.h"
+#include "client/remote/call_frames.h"
 #include "client/widgets/grid_export.h"
 #include "support/message_capture.h"
+#include "support/test_application.h"
 #include "support/test_server.h"
 
 #include <QComboBox>
@@ -26,22 +26,25 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTabWidget>
-#include <QTest>
-#include <QTemporaryDir>
 #include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <deque>
+#include <gtest/gtest.h>
 #include <map>
 #include <set>
-#include <gtest/gtest.h>
 
 using namespace orvel;
 using namespace std::chrono_literals;
 
 namespace {
 
-Uygulama &uygulama() { return test::TestUygulamasi<Uygulama>("basket_page_test"); }
+Uygulama &uygulama()
+{
+    return test::TestUygulamasi<Uygulama>("basket_page_test");
+}
 
 // Extra cargo kinds written into the demo database before the server starts.
 constexpr int kTekFirmaliTur = 4;
@@ -104,11 +107,11 @@ protected:
             db.setDatabaseName(sunucu->veritabani());
             ASSERT_TRUE(db.open());
             QSqlQuery q(db);
-            for (const char *sql : {
-                     "INSERT INTO kargo_turu (id, adi) VALUES (4, 'Tek Firmalı'), (5, 'Firmasız'), (6, 'Aynı Adlı')",
-                     "INSERT INTO kargo_firma (sirano, turid, adi, uyari) VALUES "
-                     "(10, 4, 'Yalnız Kargo', 'Yalnız hafta içi'), "
-                     "(21, 6, 'İkiz Kargo', 'Birinci ikiz'), (20, 6, 'İkiz Kargo', 'İkinci ikiz')"})
+            for (const char *sql :
+                 {"INSERT INTO kargo_turu (id, adi) VALUES (4, 'Tek Firmalı'), (5, 'Firmasız'), (6, 'Aynı Adlı')",
+                  "INSERT INTO kargo_firma (sirano, turid, adi, uyari) VALUES "
+                  "(10, 4, 'Yalnız Kargo', 'Yalnız hafta içi'), "
+                  "(21, 6, 'İkiz Kargo', 'Birinci ikiz'), (20, 6, 'İkiz Kargo', 'İkinci ikiz')"})
                 ASSERT_TRUE(q.exec(sql)) << sql;
             db.close();
         }
@@ -150,8 +153,9 @@ protected:
     {
         std::map<int, int> m;
         for (int r = 0; r < d.recordCount(); ++r)
-            m[int(d.asInteger(r, d.fieldIndex(u"SIRANO")))] = d.isNull(r, d.fieldIndex(u"SEC")) ? -1
-                                                              : int(d.asInteger(r, d.fieldIndex(u"SEC")));
+            m[int(d.asInteger(r, d.fieldIndex(u"SIRANO")))] = d.isNull(r, d.fieldIndex(u"SEC"))
+                                                                  ? -1
+                                                                  : int(d.asInteger(r, d.fieldIndex(u"SEC")));
         return m;
     }
 
@@ -295,9 +299,9 @@ TEST_F(SepetSayfasiTest, SecimleriKaldirTumToplamlarSifirHepsiniSecGeriGetirir)
 struct Degistirme {
     const char *ad;
     const char *sutun;
-    QVariant once;     // SEC before (invalid: empty)
-    int sonra;         // SEC after, locally and on the server
-    bool duzenlenir;   // the line edit is opened instead
+    QVariant once;    // SEC before (invalid: empty)
+    int sonra;        // SEC after, locally and on the server
+    bool duzenlenir;  // the line edit is opened instead
 };
 
 class SatirDegistirTest : public SepetSayfasiTest, public ::testing::WithParamInterface<Degistirme> {};
@@ -337,13 +341,12 @@ TEST_P(SatirDegistirTest, SecSutunuIsaretiCevirirDigerleriDuzenler)
         << qPrintable(onceToplam) << " -> " << qPrintable(sayfa->geneltoplaml->text());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Durumlar, SatirDegistirTest,
-    ::testing::Values(Degistirme{"SifirBirOlur", "SEC", 0, 1, false},
-                      Degistirme{"BirSifirOlur", "SEC", 1, 0, false},
-                      Degistirme{"BosSifirOlur", "SEC", QVariant(), 0, false},
-                      Degistirme{"BaskaSutunDuzenler", "BARKOD", 1, 1, true}),
-    [](const auto &info) { return std::string(info.param.ad); });
+INSTANTIATE_TEST_SUITE_P(Durumlar, SatirDegistirTest,
+                         ::testing::Values(Degistirme{"SifirBirOlur", "SEC", 0, 1, false},
+                                           Degistirme{"BirSifirOlur", "SEC", 1, 0, false},
+                                           Degistirme{"BosSifirOlur", "SEC", QVariant(), 0, false},
+                                           Degistirme{"BaskaSutunDuzenler", "BARKOD", 1, 1, true}),
+                         [](const auto &info) { return std::string(info.param.ad); });
 
 TEST_F(SepetSayfasiTest, CiftTiklamaSatirDegistirGibidir)
 {
@@ -450,7 +453,7 @@ TEST_F(SepetSayfasiTest, SiparisGonderilirSunucuSaklarSepetYenilenir)
         EXPECT_EQ(d.windowTitle(), "Sipariş Onay");
         EXPECT_EQ(d.size(), QSize(894, 526));
         EXPECT_EQ(d.summaryLabel->text(), "Kullanıcı: DEMO\r\nCari     : " + sbilgi.CariAdi()
-                                        + "\r\nTutar    : " + sayfa->geneltoplaml->text());
+                                              + "\r\nTutar    : " + sayfa->geneltoplaml->text());
         EXPECT_EQ(d.warningLabel->text(), sayfa->lbluyarbakiye->text());
         ASSERT_EQ(d.teslimbox->Adet(), 3);
         EXPECT_EQ(d.teslimbox->ItemIndex(), 1);
@@ -497,7 +500,8 @@ TEST_F(SepetSayfasiTest, SiparisGonderilirSunucuSaklarSepetYenilenir)
     {
         QSqlQuery q(db);
         ASSERT_TRUE(q.exec(QStringLiteral("SELECT teslimid, kargoturid, kargofirma, aciklama, typeof(aciklama), "
-                                          "verenid, carino FROM siparis WHERE idno = %1").arg(idno)));
+                                          "verenid, carino FROM siparis WHERE idno = %1")
+                               .arg(idno)));
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toInt(), teslimId);
         EXPECT_EQ(q.value(1).toInt(), turId);
@@ -558,7 +562,8 @@ TEST_P(GonderimHatasiTest, HataMesajiSepetDegismez)
 }
 
 INSTANTIATE_TEST_SUITE_P(Durumlar, GonderimHatasiTest,
-                         ::testing::Values(GonderimHatasi{"SunucuReddeder", false}, GonderimHatasi{"BaglantiYok", true}),
+                         ::testing::Values(GonderimHatasi{"SunucuReddeder", false},
+                                           GonderimHatasi{"BaglantiYok", true}),
                          [](const auto &info) { return std::string(info.param.ad); });
 
 TEST_F(SepetSayfasiTest, OnayEvetSeciminleriSirayaDenetler)

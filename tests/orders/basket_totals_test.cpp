@@ -1,8 +1,8 @@
 // Totals of basket-like datasets in both modes: which lines count, rounding of
 // every running sum, the derived VAT of the detail mode, and the label texts.
-#include "support/test_application.h"
 #include "client/orders/basket_totals.h"
 #include "client/widgets/dataset.h"
+#include "support/test_application.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -76,28 +76,58 @@ INSTANTIATE_TEST_SUITE_P(
     Durumlar, SepetHesaplaTest,
     ::testing::Values(
         Durum{"BosSepet", ToplamTuru::Sepet, {}, 0, 0, 0, 0, 0},
-        Durum{"SeciliSatirYok", ToplamTuru::Sepet,
-              {{0, 10, 1, 2}, {0, 20, 2, 4}}, 0, 0, 0, 0, 0},
+        Durum{"SeciliSatirYok", ToplamTuru::Sepet, {{0, 10, 1, 2}, {0, 20, 2, 4}}, 0, 0, 0, 0, 0},
         // 1.004 three times: 1.00, 2.00, 3.00; summed first it would be 3.01.
-        Durum{"HerToplamadaYuvarlanir", ToplamTuru::Sepet,
-              {{1, 1.004, 0, 0.004}, {1, 1.004, 0, 0.004}, {1, 1.004, 0, 0.004}}, 3.00, 0, 3.00, 0, 3.00},
+        Durum{"HerToplamadaYuvarlanir",
+              ToplamTuru::Sepet,
+              {{1, 1.004, 0, 0.004}, {1, 1.004, 0, 0.004}, {1, 1.004, 0, 0.004}},
+              3.00,
+              0,
+              3.00,
+              0,
+              3.00},
         // Only SEC = 1 counts: 0, empty and 2 are skipped.
-        Durum{"YalnizSeciliSatirlar", ToplamTuru::Sepet,
+        Durum{"YalnizSeciliSatirlar",
+              ToplamTuru::Sepet,
               {{1, 100, 10, 16.2}, {0, 50, 5, 8}, {std::nullopt, 70, 7, 9}, {2, 30, 3, 4}, {1, 40, 0, 7.2}},
-              140, 10, 130, 23.4, 153.4},
-        Durum{"BosDegerSifirSayilir", ToplamTuru::Sepet,
-              {{1, std::nullopt, std::nullopt, std::nullopt}, {1, 12.5, 2.5, std::nullopt}}, 12.5, 2.5, 10, 0, 10},
+              140,
+              10,
+              130,
+              23.4,
+              153.4},
+        Durum{"BosDegerSifirSayilir",
+              ToplamTuru::Sepet,
+              {{1, std::nullopt, std::nullopt, std::nullopt}, {1, 12.5, 2.5, std::nullopt}},
+              12.5,
+              2.5,
+              10,
+              0,
+              10},
         // Every line counts; VAT is derived from Ara Toplam at 18 %, the lines' VAT is ignored.
-        Durum{"AyrintiKdvYuzde18", ToplamTuru::Ayrinti,
-              {{0, 100, 10, 99}, {std::nullopt, 0, 0, 99}}, 100, 10, 90, 16.2, 106.2},
+        Durum{"AyrintiKdvYuzde18",
+              ToplamTuru::Ayrinti,
+              {{0, 100, 10, 99}, {std::nullopt, 0, 0, 99}},
+              100,
+              10,
+              90,
+              16.2,
+              106.2},
         // 33.33 x 1.18 = 39.3294 -> 39.33; VAT is the difference, not rounded again.
-        Durum{"AyrintiKdvFarki", ToplamTuru::Ayrinti,
-              {{1, 33.33, 0, 0}}, 33.33, 0, 33.33, 39.33 - 33.33, 39.33},
-        Durum{"AyrintiHerToplamadaYuvarlanir", ToplamTuru::Ayrinti,
-              {{0, 1.004, 0.001, 0}, {0, 1.004, 0.001, 0}, {0, 1.004, 0.001, 0}}, 3.00, 0, 3.00, 0.54, 3.54}),
+        Durum{"AyrintiKdvFarki", ToplamTuru::Ayrinti, {{1, 33.33, 0, 0}}, 33.33, 0, 33.33, 39.33 - 33.33, 39.33},
+        Durum{"AyrintiHerToplamadaYuvarlanir",
+              ToplamTuru::Ayrinti,
+              {{0, 1.004, 0.001, 0}, {0, 1.004, 0.001, 0}, {0, 1.004, 0.001, 0}},
+              3.00,
+              0,
+              3.00,
+              0.54,
+              3.54}),
     [](const auto &info) { return std::string(info.param.ad); });
 
-QApplication &uygulama() { return test::TestUygulamasi("sepethesapla_test"); }
+QApplication &uygulama()
+{
+    return test::TestUygulamasi("sepethesapla_test");
+}
 
 struct Etiketler {
     QLabel toplam, indirim, ara, vergi, genel;

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -18,18 +18,15 @@ namespace {
 
 const QString kurulamiyor = QString::fromUtf8("Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!");
 
-DenemeSunucusu::Cevap adetCevabi(const AlinanIstek &) { return {200, R"({"result":[7]})"}; }
+DenemeSunucusu::Cevap adetCevabi(const AlinanIstek &)
+{
+    return {200, R"({"result":[7]})"};
+}
 
 class BaglantiTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        eskiBekleme_ = BaglantiAcBeklemesiAyarla(5ms);
-    }
-    void TearDown() override
-    {
-        BaglantiAcBeklemesiAyarla(eskiBekleme_);
-    }
+    void SetUp() override { eskiBekleme_ = BaglantiAcBeklemesiAyarla(5ms); }
+    void TearDown() override { BaglantiAcBeklemesiAyarla(eskiBekleme_); }
 
     static Baglanti baglanti(int port)
     {
@@ -188,9 +185,7 @@ TEST_F(BaglantiTest, WorkerFrameUsesAClosedCloneAndReportsFailureSilently)
     const Baglanti bagc = baglanti(sunucu.port());
     int adet = 0;
     bool hata = true;
-    std::thread isci([&] {
-        hata = IsciCagrisi(bagc, [&](TServerMethods1Client &p) { adet = p.AcilisReklamAdet(); });
-    });
+    std::thread isci([&] { hata = IsciCagrisi(bagc, [&](TServerMethods1Client &p) { adet = p.AcilisReklamAdet(); }); });
     isci.join();
     EXPECT_FALSE(hata);
     EXPECT_EQ(adet, 7);

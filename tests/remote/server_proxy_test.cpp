@@ -78,8 +78,7 @@ TEST_F(ProxyTest, ScalarCallHasTheProtocolsWireForm)
     EXPECT_EQ(sonIstek().govde, R"({"_parameters":[77,1]})");
     cevap("SiparisKaydet", 200, R"({"result":[true]})");
     EXPECT_TRUE(p.SiparisKaydet(kayit(), 1042, 2, 1, "", 7, 3));
-    EXPECT_EQ(sonIstek().govde,
-              R"({"_parameters":[)" + wire::toObjectJson(kayit()) + R"(,1042,2,1,"",7,3]})");
+    EXPECT_EQ(sonIstek().govde, R"({"_parameters":[)" + wire::toObjectJson(kayit()) + R"(,1042,2,1,"",7,3]})");
 }
 
 TEST_F(ProxyTest, ObjectResultsAndObjectParameters)
@@ -114,10 +113,11 @@ TEST_F(ProxyTest, ObjectResultsAndObjectParameters)
 
 TEST_F(ProxyTest, TablesAndStreams)
 {
-    cevap("SepetVer2", 200,
-          R"({"result":[{"table":[["SIRANO",6,0,0,0,4,0,0,true,false,0,false,false],["STOKADI",26,1,0,0,60,0,0,true,false,0,false,false],)"
-          R"(["TARIH",11,2,0,0,0,0,0,true,false,0,false,false]],"SIRANO":[1,2],"STOKADI":["Fren balatası",null],)"
-          R"("TARIH":["2026-01-05 10:00:00.000","2026-01-06 11:30:00.000"]}]})");
+    cevap(
+        "SepetVer2", 200,
+        R"({"result":[{"table":[["SIRANO",6,0,0,0,4,0,0,true,false,0,false,false],["STOKADI",26,1,0,0,60,0,0,true,false,0,false,false],)"
+        R"(["TARIH",11,2,0,0,0,0,0,true,false,0,false,false]],"SIRANO":[1,2],"STOKADI":["Fren balatası",null],)"
+        R"("TARIH":["2026-01-05 10:00:00.000","2026-01-06 11:30:00.000"]}]})");
     TServerMethods1Client p(b);
     const wire::Table t = p.SepetVer2(1042);
     ASSERT_EQ(t.rowCount(), 2u);
@@ -137,7 +137,8 @@ TEST_F(ProxyTest, TablesAndStreams)
     EXPECT_EQ(boy, 0);
 
     cevap("RaporGetir", 200, R"({"result":[3,[37,80,68]]})");
-    const QByteArray pdf = p.RaporGetir(1, 2, 3, 1042, QString::fromUtf8("İsmail"), QDateTime(QDate(2026, 1, 1), QTime(0, 0)),
+    const QByteArray pdf = p.RaporGetir(1, 2, 3, 1042, QString::fromUtf8("İsmail"),
+                                        QDateTime(QDate(2026, 1, 1), QTime(0, 0)),
                                         QDateTime(QDate(2026, 1, 31), QTime(23, 59, 59, 999)), boy);
     EXPECT_EQ(pdf, "%PD");
     EXPECT_EQ(sonIstek().govde,

@@ -17,7 +17,8 @@ struct Ran {
     QString out, err;
 };
 
-Ran komut(const QStringList &args) {
+Ran komut(const QStringList &args)
+{
     QProcess p;
     p.start(QString::fromLocal8Bit(qgetenv("ORVEL_SERVER_BIN")), args);
     p.waitForFinished(120000);
@@ -26,7 +27,8 @@ Ran komut(const QStringList &args) {
 
 }  // namespace
 
-TEST(Cli, AdministrationCommands) {
+TEST(Cli, AdministrationCommands)
+{
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("ORVEL_SERVER_BIN"));
     const Ran help = komut({QStringLiteral("--help")});
     EXPECT_EQ(help.code, 0);
@@ -46,7 +48,8 @@ TEST(Cli, AdministrationCommands) {
     } cases[] = {
         {{"user-add", "--name", "yeni", "--password", "abc", "--kind", "5"}, false},  // a dealer needs an account
         {{"user-add", "--name", "yeni", "--password", "abc", "--kind", "5", "--account", "2"}, true},
-        {{"user-add", "--name", "YENI", "--password", "x", "--kind", "5", "--account", "2"}, false},  // names are unique
+        {{"user-add", "--name", "YENI", "--password", "x", "--kind", "5", "--account", "2"},
+         false},  // names are unique
         {{"user-add", "--name", "pasif2", "--password", "x", "--kind", "2", "--inactive"}, true},
         {{"user-add", "--name", "z", "--password", "x", "--kind", "abc"}, false},
         {{"bind", "--workstation", "PC-NEW", "--user", "yeni"}, true},
@@ -77,8 +80,16 @@ TEST(Cli, AdministrationCommands) {
     EXPECT_EQ(f.value(QStringLiteral("FSIFRE")).toString(), QStringLiteral("ABC"));
     EXPECT_EQ(f.value(QStringLiteral("FCARINO")).toInt(), 2);
     EXPECT_EQ(f.value(QStringLiteral("FVersion")).toInt(), 4);
-    EXPECT_FALSE(client.session(QStringLiteral("PC-OLD")).value(QStringLiteral("fields")).toObject().value(QStringLiteral("FVarmi")).toBool());
-    EXPECT_TRUE(client.session(QStringLiteral("PC-1")).value(QStringLiteral("fields")).toObject().value(QStringLiteral("FVarmi")).toBool());
+    EXPECT_FALSE(client.session(QStringLiteral("PC-OLD"))
+                     .value(QStringLiteral("fields"))
+                     .toObject()
+                     .value(QStringLiteral("FVarmi"))
+                     .toBool());
+    EXPECT_TRUE(client.session(QStringLiteral("PC-1"))
+                    .value(QStringLiteral("fields"))
+                    .toObject()
+                    .value(QStringLiteral("FVarmi"))
+                    .toBool());
     serve.terminate();
     EXPECT_TRUE(serve.waitForFinished(10000));
     EXPECT_EQ(serve.exitCode(), 0);
@@ -88,19 +99,23 @@ TEST(Cli, AdministrationCommands) {
 // items' own words are, finds exactly the items of the range at once.
 class KeywordCli : public ServerTest {
 protected:
-    std::vector<int> found(const QString &text) {
+    std::vector<int> found(const QString &text)
+    {
         const TableView v = server().table(QStringLiteral("StokAraGetirOrvelOto"), {text, server().session()});
         std::vector<int> no;
-        for (int r = 0; r < v.rows(); ++r) no.push_back(v.at(QStringLiteral("STOK_STOKNO"), r).toInt());
+        for (int r = 0; r < v.rows(); ++r)
+            no.push_back(v.at(QStringLiteral("STOK_STOKNO"), r).toInt());
         std::sort(no.begin(), no.end());
         return no;
     }
-    Ran keywordAdd(const QStringList &args) {
+    Ran keywordAdd(const QStringList &args)
+    {
         return komut(QStringList{"keyword-add", "--database", server().databaseUrl} + args);
     }
 };
 
-TEST_P(KeywordCli, AddsASearchWordToARangeOfItems) {
+TEST_P(KeywordCli, AddsASearchWordToARangeOfItems)
+{
     EXPECT_TRUE(found(QStringLiteral("KIRKYEDI")).empty());
     const Ran r = keywordAdd({"--word", "Kırkyedi", "--from", "11", "--to", "57"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
@@ -115,8 +130,9 @@ TEST_P(KeywordCli, AddsASearchWordToARangeOfItems) {
     EXPECT_EQ(found(QStringLiteral("TEKKALEM")), std::vector<int>{5});
     EXPECT_EQ(found(QStringLiteral("TEKKALEM KIRKYEDI")), std::vector<int>{});
 
-    for (const QStringList &bad : {QStringList{"--word", "  ", "--from", "1"}, QStringList{"--word", "X", "--from", "0"},
-                                   QStringList{"--word", "X", "--from", "9", "--to", "8"}, QStringList{"--from", "1"}}) {
+    for (const QStringList &bad :
+         {QStringList{"--word", "  ", "--from", "1"}, QStringList{"--word", "X", "--from", "0"},
+          QStringList{"--word", "X", "--from", "9", "--to", "8"}, QStringList{"--from", "1"}}) {
         SCOPED_TRACE(bad.join(u' ').toStdString());
         EXPECT_NE(keywordAdd(bad).code, 0);
     }

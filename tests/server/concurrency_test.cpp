@@ -10,13 +10,15 @@ using namespace orvel::test;
 
 namespace {
 
-QJsonArray sepetEkle(const QJsonObject &s, int stokno) {
+QJsonArray sepetEkle(const QJsonObject &s, int stokno)
+{
     return {s, 1, stokno, "", "", 1.0, 20.0, 10.0, 0.0, 1, 0, 0.0, 0.0, 0.0};
 }
 
 class Concurrency : public ::testing::TestWithParam<std::string> {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         if (GetParam() == "postgresql" && qEnvironmentVariableIsEmpty("ORVEL_PG_URL"))
             GTEST_SKIP() << "ORVEL_PG_URL is not set: the PostgreSQL run is skipped (./test starts a local cluster)";
         std::string why;
@@ -30,12 +32,14 @@ protected:
 
 }  // namespace
 
-TEST_P(Concurrency, TwoClientsOnOneBasketLoseNoLine) {
+TEST_P(Concurrency, TwoClientsOnOneBasketLoseNoLine)
+{
     constexpr int kEach = 40;
     std::atomic<int> failures{0};
     auto client = [&](int first) {
         for (int i = 0; i < kEach; ++i)
-            if (server.call(QStringLiteral("SepetEkle2"), sepetEkle(session, first + i)).result().at(0).toInt() != 1) ++failures;
+            if (server.call(QStringLiteral("SepetEkle2"), sepetEkle(session, first + i)).result().at(0).toInt() != 1)
+                ++failures;
     };
     std::thread a(client, 1), b(client, 1 + kEach);
     a.join();
@@ -43,12 +47,20 @@ TEST_P(Concurrency, TwoClientsOnOneBasketLoseNoLine) {
     EXPECT_EQ(failures.load(), 0);
     const TableView v = server.table(QStringLiteral("SepetVer2"), {1});
     EXPECT_EQ(v.rows(), 2 * kEach);
-    for (int stok = 1; stok <= 2 * kEach; ++stok) EXPECT_GE(v.rowWhere(QStringLiteral("STOKNO"), stok), 0) << stok;
+    for (int stok = 1; stok <= 2 * kEach; ++stok)
+        EXPECT_GE(v.rowWhere(QStringLiteral("STOKNO"), stok), 0) << stok;
 }
 
-TEST_P(Concurrency, SameItemFromTwoClientsAddsUp) {
-    std::thread a([&] { for (int i = 0; i < 20; ++i) server.call(QStringLiteral("SepetEkle2"), sepetEkle(session, 5)); });
-    std::thread b([&] { for (int i = 0; i < 20; ++i) server.call(QStringLiteral("SepetEkle2"), sepetEkle(session, 5)); });
+TEST_P(Concurrency, SameItemFromTwoClientsAddsUp)
+{
+    std::thread a([&] {
+        for (int i = 0; i < 20; ++i)
+            server.call(QStringLiteral("SepetEkle2"), sepetEkle(session, 5));
+    });
+    std::thread b([&] {
+        for (int i = 0; i < 20; ++i)
+            server.call(QStringLiteral("SepetEkle2"), sepetEkle(session, 5));
+    });
     a.join();
     b.join();
     const TableView v = server.table(QStringLiteral("SepetVer2"), {1});
@@ -56,13 +68,16 @@ TEST_P(Concurrency, SameItemFromTwoClientsAddsUp) {
     EXPECT_EQ(v.at(QStringLiteral("MIKTAR"), 0).toDouble(), 40.0);
 }
 
-TEST_P(Concurrency, TwoSavesOfOneSelectionMakeOneOrder) {
-    for (int stok = 1; stok <= 10; ++stok) server.call(QStringLiteral("SepetEkle2"), sepetEkle(session, stok));
+TEST_P(Concurrency, TwoSavesOfOneSelectionMakeOneOrder)
+{
+    for (int stok = 1; stok <= 10; ++stok)
+        server.call(QStringLiteral("SepetEkle2"), sepetEkle(session, stok));
     const int before = server.table(QStringLiteral("OncekiSiparisler"), {1}).rows();
     const QJsonArray order{session, 1, 1, 1, "", 1, 1};
     std::atomic<int> saved{0};
     auto save = [&] {
-        if (server.call(QStringLiteral("SiparisKaydet"), order).result().at(0).toBool()) ++saved;
+        if (server.call(QStringLiteral("SiparisKaydet"), order).result().at(0).toBool())
+            ++saved;
     };
     std::thread a(save), b(save);
     a.join();
@@ -76,7 +91,8 @@ TEST_P(Concurrency, TwoSavesOfOneSelectionMakeOneOrder) {
 
 // Orders are saved in a loop while the server is killed; afterwards every
 // basket line is either still in the basket or in exactly one whole order.
-TEST_P(Concurrency, KilledDuringSavesLeavesWholeOrdersOrNone) {
+TEST_P(Concurrency, KilledDuringSavesLeavesWholeOrdersOrNone)
+{
     const int before = server.table(QStringLiteral("OncekiSiparisler"), {1}).rows();
     std::atomic<bool> stop{false};
     std::atomic<int> added{0};
@@ -84,7 +100,8 @@ TEST_P(Concurrency, KilledDuringSavesLeavesWholeOrdersOrNone) {
         int stok = 1;
         while (!stop) {
             for (int i = 0; i < 3 && !stop; ++i, ++stok)
-                if (server.call(QStringLiteral("SepetEkle2"), sepetEkle(session, 1 + stok % 150)).status == 200) ++added;
+                if (server.call(QStringLiteral("SepetEkle2"), sepetEkle(session, 1 + stok % 150)).status == 200)
+                    ++added;
             server.call(QStringLiteral("SiparisKaydet"), QJsonArray{session, 1, 1, 1, "", 1, 1});
         }
     });
@@ -110,12 +127,15 @@ TEST_P(Concurrency, KilledDuringSavesLeavesWholeOrdersOrNone) {
     const TableView orders = again.table(QStringLiteral("OncekiSiparisler"), {1});
     double inOrders = 0;
     for (int r = 0; r < orders.rows() - before; ++r) {
-        const TableView lines = again.table(QStringLiteral("SiparisAyrintisi2"), {1, orders.at(QStringLiteral("IDNO"), r)});
+        const TableView lines = again.table(QStringLiteral("SiparisAyrintisi2"),
+                                            {1, orders.at(QStringLiteral("IDNO"), r)});
         EXPECT_GT(lines.rows(), 0) << "an order without lines";
-        for (const QJsonValue &m : lines.values(QStringLiteral("MIKTAR"))) inOrders += m.toDouble();
+        for (const QJsonValue &m : lines.values(QStringLiteral("MIKTAR")))
+            inOrders += m.toDouble();
     }
     double inBasket = 0;
-    for (const QJsonValue &m : again.table(QStringLiteral("SepetVer2"), {1}).values(QStringLiteral("MIKTAR"))) inBasket += m.toDouble();
+    for (const QJsonValue &m : again.table(QStringLiteral("SepetVer2"), {1}).values(QStringLiteral("MIKTAR")))
+        inBasket += m.toDouble();
     // Every answered add is somewhere; an add cut off by the kill may have committed too.
     EXPECT_GE(inOrders + inBasket, added.load());
     EXPECT_LE(inOrders + inBasket, added.load() + 1);
@@ -123,7 +143,8 @@ TEST_P(Concurrency, KilledDuringSavesLeavesWholeOrdersOrNone) {
     p.waitForFinished(10000);
 }
 
-TEST_P(Concurrency, SigtermStopsCleanly) {
+TEST_P(Concurrency, SigtermStopsCleanly)
+{
     EXPECT_EQ(server.call(QStringLiteral("KargoVer"), {}).status, 200);
     EXPECT_TRUE(server.stopCleanly());
 }

@@ -24,14 +24,16 @@ struct ColumnCase {
     int minRows;
 };
 
-QJsonObject withCarino(QJsonObject session, int carino) {
+QJsonObject withCarino(QJsonObject session, int carino)
+{
     QJsonObject f = session.value(QStringLiteral("fields")).toObject();
     f[QStringLiteral("FCARINO")] = carino;
     session[QStringLiteral("fields")] = f;
     return session;
 }
 
-QJsonObject withField(QJsonObject session, const char *field, const QJsonValue &v) {
+QJsonObject withField(QJsonObject session, const char *field, const QJsonValue &v)
+{
     QJsonObject f = session.value(QStringLiteral("fields")).toObject();
     f[QLatin1String(field)] = v;
     session[QStringLiteral("fields")] = f;
@@ -39,7 +41,8 @@ QJsonObject withField(QJsonObject session, const char *field, const QJsonValue &
 }
 
 QJsonArray sepetEkle(const QJsonObject &s, int carino, int stokno, double miktar, double fiyat = 100,
-                     std::array<double, 4> ind = {0, 0, 0, 0}) {
+                     std::array<double, 4> ind = {0, 0, 0, 0})
+{
     return {s, carino, stokno, "", "", miktar, 20.0, fiyat, ind[0], 1, 0, ind[1], ind[2], ind[3]};
 }
 
@@ -54,57 +57,183 @@ protected:
     QJsonObject rep() { return server().session(QStringLiteral("DEMO-TEMSILCI")); }
 };
 
-TEST_P(Methods, ReadersCarryTheColumnsTheWindowsRead) {
+TEST_P(Methods, ReadersCarryTheColumnsTheWindowsRead)
+{
     const QJsonObject s = dealer(), t = rep();
     const std::vector<ColumnCase> cases = {
-        {"StokAraGetirOrvelOto", {"FREN", s},
-         {{"STOK_STOKNO", I}, {"IND1", F}, {"IND4", F}, {"LISTEFIYAT1", F}, {"KAMPFIYAT", F}, {"NETFIYAT", F},
-          {"KDVDAHIL", F}, {"KDV", F}, {"BARKOD", S}, {"ADI", S}, {"MARKA", S}, {"FINISHKOD", S}, {"MODEL", S},
-          {"K", I}, {"Y", I}, {"FIYAT", F}, {"INDIRIMYAZI", S}, {"DURUM", S}, {"DEPO2", S}, {"RESIM", I},
-          {"KALAN", F}, {"ALINANSIPARIS", F}, {"VERILENSIPARIS", F}, {"OEM1", S}, {"BARKOD_BARKODNO", S}},
+        {"StokAraGetirOrvelOto",
+         {"FREN", s},
+         {{"STOK_STOKNO", I},
+          {"IND1", F},
+          {"IND4", F},
+          {"LISTEFIYAT1", F},
+          {"KAMPFIYAT", F},
+          {"NETFIYAT", F},
+          {"KDVDAHIL", F},
+          {"KDV", F},
+          {"BARKOD", S},
+          {"ADI", S},
+          {"MARKA", S},
+          {"FINISHKOD", S},
+          {"MODEL", S},
+          {"K", I},
+          {"Y", I},
+          {"FIYAT", F},
+          {"INDIRIMYAZI", S},
+          {"DURUM", S},
+          {"DEPO2", S},
+          {"RESIM", I},
+          {"KALAN", F},
+          {"ALINANSIPARIS", F},
+          {"VERILENSIPARIS", F},
+          {"OEM1", S},
+          {"BARKOD_BARKODNO", S}},
          1},
-        {"YenilerVer2", {1}, {{"STOK_STOKNO", I}, {"K", I}, {"FIYAT", F}, {"INDIRIM", F}, {"KAMPFIYAT", F}, {"IND1", F}}, 1},
-        {"KampanyaliVer2", {1, 5}, {{"ESKIFIYAT", F}, {"FIYAT", F}, {"DURUM", I}, {"K", I}, {"Y", I}, {"INDIRIMYAZI", S}}, 1},
-        {"StokHareketVer", {1, 0}, {{"TARIH", D}, {"TURU", S}, {"EVRAKSERI", S}, {"MIKTAR", F}, {"NETBIRIMFIYAT", F},
-                                    {"KDVDAHILTUTAR", F}, {"INDIRIM8", F}, {"SATICI", S}}, 0},
-        {"SepetVer2", {1}, {{"SEC", I}, {"SIRANO", I}, {"TUTAR", F}, {"INDIRIMTUTAR", F}, {"VERGITUTARI", F}, {"BARKOD", S},
-                            {"STOKADI", S}, {"STOKNO", I}, {"KDV", F}, {"DURUM", I}, {"VERILISTARIHI", TS}, {"INDIRIMORANI4", F},
-                            {"NETTUTAR", F}, {"KALAN", F}, {"VEREN", S}}, 1},
-        {"OncekiSiparisler", {1}, {{"IDNO", I}, {"TARIH", D}, {"DURUM", S}, {"TUTAR", F}, {"NETTUTAR", F}, {"VERGI", F},
-                                   {"KARGO", S}, {"TESLIM", S}, {"KARGOADI", S}, {"VERENINNOTU", S}, {"ALANNOTU", S}}, 7},
-        {"SiparisAyrintisi2", {0, 1}, {{"TESLIMEDILEN", F}, {"KALAN", F}, {"INDIRIMTUTAR", F}, {"STOKNO", I}, {"SAAT", S}}, 1},
-        {"BakiyelerVer2", {1}, {{"SIRANO", I}, {"STOKHAR_NO", I}, {"STOK_STOKNO", I}, {"KALAN", F}, {"ILKFIYAT", F},
-                                {"IDNO", I}, {"IDNO_1", I}, {"ELDEKI", F}, {"DURUM", I}, {"ALINANSIPARIS", F}}, 1},
+        {"YenilerVer2",
+         {1},
+         {{"STOK_STOKNO", I}, {"K", I}, {"FIYAT", F}, {"INDIRIM", F}, {"KAMPFIYAT", F}, {"IND1", F}},
+         1},
+        {"KampanyaliVer2",
+         {1, 5},
+         {{"ESKIFIYAT", F}, {"FIYAT", F}, {"DURUM", I}, {"K", I}, {"Y", I}, {"INDIRIMYAZI", S}},
+         1},
+        {"StokHareketVer",
+         {1, 0},
+         {{"TARIH", D},
+          {"TURU", S},
+          {"EVRAKSERI", S},
+          {"MIKTAR", F},
+          {"NETBIRIMFIYAT", F},
+          {"KDVDAHILTUTAR", F},
+          {"INDIRIM8", F},
+          {"SATICI", S}},
+         0},
+        {"SepetVer2",
+         {1},
+         {{"SEC", I},
+          {"SIRANO", I},
+          {"TUTAR", F},
+          {"INDIRIMTUTAR", F},
+          {"VERGITUTARI", F},
+          {"BARKOD", S},
+          {"STOKADI", S},
+          {"STOKNO", I},
+          {"KDV", F},
+          {"DURUM", I},
+          {"VERILISTARIHI", TS},
+          {"INDIRIMORANI4", F},
+          {"NETTUTAR", F},
+          {"KALAN", F},
+          {"VEREN", S}},
+         1},
+        {"OncekiSiparisler",
+         {1},
+         {{"IDNO", I},
+          {"TARIH", D},
+          {"DURUM", S},
+          {"TUTAR", F},
+          {"NETTUTAR", F},
+          {"VERGI", F},
+          {"KARGO", S},
+          {"TESLIM", S},
+          {"KARGOADI", S},
+          {"VERENINNOTU", S},
+          {"ALANNOTU", S}},
+         7},
+        {"SiparisAyrintisi2",
+         {0, 1},
+         {{"TESLIMEDILEN", F}, {"KALAN", F}, {"INDIRIMTUTAR", F}, {"STOKNO", I}, {"SAAT", S}},
+         1},
+        {"BakiyelerVer2",
+         {1},
+         {{"SIRANO", I},
+          {"STOKHAR_NO", I},
+          {"STOK_STOKNO", I},
+          {"KALAN", F},
+          {"ILKFIYAT", F},
+          {"IDNO", I},
+          {"IDNO_1", I},
+          {"ELDEKI", F},
+          {"DURUM", I},
+          {"ALINANSIPARIS", F}},
+         1},
         {"TumSiparislerVer", {1, 0}, {{"TESLIMEDILEN", F}, {"KALAN", F}, {"ELDEKI", F}, {"IDNO_1", I}}, 1},
         {"TeslimVer", {}, {{"ID", I}, {"ADI", S}}, 3},
         {"KargoVer", {}, {{"ID", I}, {"ADI", S}}, 3},
         {"KargolarVer", {1}, {{"ADI", S}, {"SIRANO", I}, {"UYARI", S}}, 1},
-        {"CariEkstreVer", {1}, {{"CARINO", I}, {"TARIH", D}, {"TURADI", S}, {"EVRAK", S}, {"BORC", F}, {"ALACAK", F},
-                                {"KUR", S}, {"BAKIYE", F}, {"D", S}, {"IDNO", I}, {"ACIKLAMA", S}}, 5},
+        {"CariEkstreVer",
+         {1},
+         {{"CARINO", I},
+          {"TARIH", D},
+          {"TURADI", S},
+          {"EVRAK", S},
+          {"BORC", F},
+          {"ALACAK", F},
+          {"KUR", S},
+          {"BAKIYE", F},
+          {"D", S},
+          {"IDNO", I},
+          {"ACIKLAMA", S}},
+         5},
         {"BalonGetir", {s}, {{"SEPET", I}, {"BAKIYE", F}}, 1},
-        {"CariAra", {t, ""}, {{"CARINO", I}, {"CARIKOD", S}, {"CARIADI", S}, {"SATICISI", S}, {"TLBAKIYE", F}, {"DURUM", S},
-                              {"SEPET", I}, {"INDIRIM", F}, {"VADE", I}, {"ALINDI", I}, {"PARCALIHAZIRLANDI", I}, {"EMAIL", S}}, 8},
-        {"RaporAlinanSiparisler", {t, kDate1, kDate2},
-         {{"SATICIADI", S}, {"TARIH", D}, {"IDNO", F}, {"TUTAR", F}, {"CARINO", I}, {"KUR", S}, {"DURUM", S}, {"KARGOADI", S}}, 7},
-        {"RaporEnCokSatilanStoklar", {t, kDate1, kDate2},
-         {{"BARKOD", S}, {"KOD", S}, {"ADI", S}, {"DEPARTMAN", S}, {"MIKTAR", F}, {"NETTUTAR", F}, {"TLVERGI", F}, {"TUTAR", F}}, 1},
+        {"CariAra",
+         {t, ""},
+         {{"CARINO", I},
+          {"CARIKOD", S},
+          {"CARIADI", S},
+          {"SATICISI", S},
+          {"TLBAKIYE", F},
+          {"DURUM", S},
+          {"SEPET", I},
+          {"INDIRIM", F},
+          {"VADE", I},
+          {"ALINDI", I},
+          {"PARCALIHAZIRLANDI", I},
+          {"EMAIL", S}},
+         8},
+        {"RaporAlinanSiparisler",
+         {t, kDate1, kDate2},
+         {{"SATICIADI", S},
+          {"TARIH", D},
+          {"IDNO", F},
+          {"TUTAR", F},
+          {"CARINO", I},
+          {"KUR", S},
+          {"DURUM", S},
+          {"KARGOADI", S}},
+         7},
+        {"RaporEnCokSatilanStoklar",
+         {t, kDate1, kDate2},
+         {{"BARKOD", S},
+          {"KOD", S},
+          {"ADI", S},
+          {"DEPARTMAN", S},
+          {"MIKTAR", F},
+          {"NETTUTAR", F},
+          {"TLVERGI", F},
+          {"TUTAR", F}},
+         1},
     };
     for (const ColumnCase &c : cases) {
         SCOPED_TRACE(c.method);
         const TableView v = server().table(QString::fromLatin1(c.method), c.params);
-        for (const auto &[name, type] : c.columns) EXPECT_EQ(v.type(QString::fromLatin1(name)), type) << name;
+        for (const auto &[name, type] : c.columns)
+            EXPECT_EQ(v.type(QString::fromLatin1(name)), type) << name;
         EXPECT_GE(v.rows(), c.minRows);
     }
 }
 
-TEST_P(Methods, LoginRecordByWorkstation) {
+TEST_P(Methods, LoginRecordByWorkstation)
+{
     const struct {
         const char *id;
         bool varmi;
         const char *adi;
         int tip, aktif;
-    } cases[] = {{kWorkstation, true, "DEMO", 5, 1}, {"DEMO-TEMSILCI", true, "TEMSILCI", 2, 1},
-                 {"DEMO-PASIF", true, "PASIF", 5, 0}, {"BILINMEYEN", false, "", 1, 0}};
+    } cases[] = {{kWorkstation, true, "DEMO", 5, 1},
+                 {"DEMO-TEMSILCI", true, "TEMSILCI", 2, 1},
+                 {"DEMO-PASIF", true, "PASIF", 5, 0},
+                 {"BILINMEYEN", false, "", 1, 0}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.id);
         const QJsonObject f = server().session(QString::fromLatin1(c.id)).value(QStringLiteral("fields")).toObject();
@@ -124,7 +253,8 @@ TEST_P(Methods, LoginRecordByWorkstation) {
     EXPECT_EQ(server().session().value(QStringLiteral("type")).toString(), QStringLiteral("baglantiu.TSonucBilgisi"));
 }
 
-TEST_P(Methods, StockSearchFoldsTurkishAndPricesPerCustomer) {
+TEST_P(Methods, StockSearchFoldsTurkishAndPricesPerCustomer)
+{
     const QJsonObject s = dealer();
     const struct {
         const char *text;
@@ -135,7 +265,8 @@ TEST_P(Methods, StockSearchFoldsTurkishAndPricesPerCustomer) {
         const TableView v = server().table(QStringLiteral("StokAraGetirOrvelOto"), {QString::fromUtf8(c.text), s});
         ASSERT_GT(v.rows(), 0);
         for (int r = 0; r < v.rows(); ++r) {
-            const QString text = v.at(QStringLiteral("ADI"), r).toString() + u' ' + v.at(QStringLiteral("ANAGRUP"), r).toString();
+            const QString text = v.at(QStringLiteral("ADI"), r).toString() + u' '
+                                 + v.at(QStringLiteral("ANAGRUP"), r).toString();
             EXPECT_TRUE(
                 orvel::rules::AramaMetni(text).contains(orvel::rules::AramaMetni(QString::fromUtf8(c.mustContain))))
                 << text.toStdString();
@@ -151,8 +282,10 @@ TEST_P(Methods, StockSearchFoldsTurkishAndPricesPerCustomer) {
     const QStringList durum{"0", "1", "2", "3", "4", "6", "10"};
     for (int r = 0; r < v.rows(); ++r) {
         EXPECT_TRUE(durum.contains(v.at(QStringLiteral("DURUM"), r).toString()));
-        EXPECT_EQ(v.at(QStringLiteral("DEPO2"), r).toString(), v.at(QStringLiteral("KALAN"), r).toDouble() > 0 ? "VAR" : "YOK");
-        const double liste = v.at(QStringLiteral("LISTEFIYAT1"), r).toDouble(), net = v.at(QStringLiteral("NETFIYAT"), r).toDouble();
+        EXPECT_EQ(v.at(QStringLiteral("DEPO2"), r).toString(),
+                  v.at(QStringLiteral("KALAN"), r).toDouble() > 0 ? "VAR" : "YOK");
+        const double liste = v.at(QStringLiteral("LISTEFIYAT1"), r).toDouble(),
+                     net = v.at(QStringLiteral("NETFIYAT"), r).toDouble();
         EXPECT_DOUBLE_EQ(v.at(QStringLiteral("KDVDAHIL"), r).toDouble(), orvel::rules::IkiHaneYuvarla(net * 1.2));
         if (v.at(QStringLiteral("K"), r).toInt() == 0) {
             sawPlain = true;
@@ -160,32 +293,37 @@ TEST_P(Methods, StockSearchFoldsTurkishAndPricesPerCustomer) {
             EXPECT_EQ(v.at(QStringLiteral("INDIRIMYAZI"), r).toString(), QStringLiteral("10+5"));
             EXPECT_DOUBLE_EQ(anon.at(QStringLiteral("NETFIYAT"), r).toDouble(), liste);
         } else {
-            EXPECT_DOUBLE_EQ(v.at(QStringLiteral("FIYAT"), r).toDouble(), v.at(QStringLiteral("KAMPFIYAT"), r).toDouble());
+            EXPECT_DOUBLE_EQ(v.at(QStringLiteral("FIYAT"), r).toDouble(),
+                             v.at(QStringLiteral("KAMPFIYAT"), r).toDouble());
         }
     }
     EXPECT_TRUE(sawPlain);
 }
 
-TEST_P(Methods, BasketLinesAndTheirRules) {
+TEST_P(Methods, BasketLinesAndTheirRules)
+{
     const QJsonObject s = dealer();
     server().call(QStringLiteral("SepetHepsiniSil"), {s});
     EXPECT_EQ(server().table(QStringLiteral("SepetVer2"), {1}).rows(), 0);
 
     // A dealer's price and rates come from the server, whatever is sent.
-    ASSERT_EQ(server().call(QStringLiteral("SepetEkle2"), sepetEkle(s, 1, 10, 3, 1.0, {90, 0, 0, 0})).result().at(0).toInt(), 1);
+    ASSERT_EQ(
+        server().call(QStringLiteral("SepetEkle2"), sepetEkle(s, 1, 10, 3, 1.0, {90, 0, 0, 0})).result().at(0).toInt(),
+        1);
     ASSERT_EQ(server().call(QStringLiteral("SepetEkle2"), sepetEkle(s, 1, 10, 2)).result().at(0).toInt(), 1);
     ASSERT_EQ(server().call(QStringLiteral("SepetEkle2"), sepetEkle(s, 1, 11, 1)).result().at(0).toInt(), 1);
     TableView b = server().table(QStringLiteral("SepetVer2"), {1});
     ASSERT_EQ(b.rows(), 2);  // the same item twice makes one line
     const int r = b.rowWhere(QStringLiteral("STOKNO"), 10);
     ASSERT_GE(r, 0);
-    const double miktar = b.at(QStringLiteral("MIKTAR"), r).toDouble(), birim = b.at(QStringLiteral("BIRIMFIYAT"), r).toDouble();
+    const double miktar = b.at(QStringLiteral("MIKTAR"), r).toDouble(),
+                 birim = b.at(QStringLiteral("BIRIMFIYAT"), r).toDouble();
     EXPECT_EQ(miktar, 5);
     EXPECT_NE(birim, 1.0);
     const double tutar = orvel::rules::IkiHaneYuvarla(miktar * birim);
     EXPECT_DOUBLE_EQ(b.at(QStringLiteral("TUTAR"), r).toDouble(), tutar);
     const auto n = orvel::rules::NetHesapla(tutar, {b.at(QStringLiteral("INDIRIMORANI1"), r).toDouble(),
-                                                     b.at(QStringLiteral("INDIRIMORANI2"), r).toDouble(), 0, 0});
+                                                    b.at(QStringLiteral("INDIRIMORANI2"), r).toDouble(), 0, 0});
     EXPECT_DOUBLE_EQ(b.at(QStringLiteral("NETTUTAR"), r).toDouble(), n.NetTutar);
     EXPECT_DOUBLE_EQ(b.at(QStringLiteral("INDIRIMTUTAR"), r).toDouble(),
                      orvel::rules::IkiHaneYuvarla(tutar - n.NetTutar));
@@ -222,7 +360,8 @@ TEST_P(Methods, BasketLinesAndTheirRules) {
     for (const auto &c : refusals) {
         SCOPED_TRACE(c.name);
         QJsonArray p = c.params;
-        if (p.at(0).toObject().isEmpty()) p[0] = QJsonValue();
+        if (p.at(0).toObject().isEmpty())
+            p[0] = QJsonValue();
         const Answer a = server().call(QStringLiteral("SepetEkle2"), p);
         EXPECT_EQ(a.status, 500);
         EXPECT_TRUE(a.error().contains(QString::fromUtf8(c.error))) << a.error().toStdString();
@@ -231,7 +370,9 @@ TEST_P(Methods, BasketLinesAndTheirRules) {
 
     // Staff may set their own price for a customer.
     const QJsonObject t = withCarino(rep(), 1);
-    ASSERT_EQ(server().call(QStringLiteral("SepetEkle2"), sepetEkle(t, 1, 13, 2, 55.5, {3, 0, 0, 0})).result().at(0).toInt(), 1);
+    ASSERT_EQ(
+        server().call(QStringLiteral("SepetEkle2"), sepetEkle(t, 1, 13, 2, 55.5, {3, 0, 0, 0})).result().at(0).toInt(),
+        1);
     b = server().table(QStringLiteral("SepetVer2"), {1});
     const int rr = b.rowWhere(QStringLiteral("STOKNO"), 13);
     EXPECT_DOUBLE_EQ(b.at(QStringLiteral("BIRIMFIYAT"), rr).toDouble(), 55.5);
@@ -240,10 +381,12 @@ TEST_P(Methods, BasketLinesAndTheirRules) {
     EXPECT_EQ(server().call(QStringLiteral("SepetHepsiniSil"), {s}).result().at(0).toInt(), 2);
 }
 
-TEST_P(Methods, OrderTakesExactlyTheSelectedLines) {
+TEST_P(Methods, OrderTakesExactlyTheSelectedLines)
+{
     const QJsonObject s = dealer();
     server().call(QStringLiteral("SepetHepsiniSil"), {s});
-    for (int stok : {20, 21, 22}) server().call(QStringLiteral("SepetEkle2"), sepetEkle(s, 1, stok, 2));
+    for (int stok : {20, 21, 22})
+        server().call(QStringLiteral("SepetEkle2"), sepetEkle(s, 1, stok, 2));
     TableView b = server().table(QStringLiteral("SepetVer2"), {1});
     const int skip = b.at(QStringLiteral("SIRANO"), b.rowWhere(QStringLiteral("STOKNO"), 21)).toInt();
     server().call(QStringLiteral("SepetSecimGuncelle"), {skip, 0});
@@ -265,7 +408,8 @@ TEST_P(Methods, OrderTakesExactlyTheSelectedLines) {
     const TableView lines = server().table(QStringLiteral("SiparisAyrintisi2"), {0, idno});
     EXPECT_EQ(lines.rows(), 2);
     double sum = 0;
-    for (const QJsonValue &v : lines.values(QStringLiteral("TUTAR"))) sum += v.toDouble();
+    for (const QJsonValue &v : lines.values(QStringLiteral("TUTAR")))
+        sum += v.toDouble();
     EXPECT_NEAR(orders.at(QStringLiteral("TUTAR"), 0).toDouble(), sum, 0.005);
     EXPECT_EQ(server().table(QStringLiteral("SiparisAyrintisi2"), {2, idno}).rows(), 0);  // another account's view
 
@@ -287,13 +431,19 @@ TEST_P(Methods, OrderTakesExactlyTheSelectedLines) {
     server().call(QStringLiteral("SepetHepsiniSil"), {s});
 }
 
-TEST_P(Methods, BalanceChanges) {
+TEST_P(Methods, BalanceChanges)
+{
     const QJsonObject s = dealer();
     const TableView before = server().table(QStringLiteral("BakiyelerVer2"), {1});
     ASSERT_GE(before.rows(), 2);
     auto args = [&](const TableView &v, int r, double adet, double bakiye) {
-        return QJsonArray{s, v.at(QStringLiteral("STOK_STOKNO"), r), v.at(QStringLiteral("SIRANO"), r),
-                          v.at(QStringLiteral("STOKHAR_NO"), r), adet, bakiye, v.at(QStringLiteral("BARKOD"), r)};
+        return QJsonArray{s,
+                          v.at(QStringLiteral("STOK_STOKNO"), r),
+                          v.at(QStringLiteral("SIRANO"), r),
+                          v.at(QStringLiteral("STOKHAR_NO"), r),
+                          adet,
+                          bakiye,
+                          v.at(QStringLiteral("BARKOD"), r)};
     };
     const int first = before.at(QStringLiteral("STOKHAR_NO"), 0).toInt();
     const double teslim = before.at(QStringLiteral("TESLIMEDILEN"), 0).toDouble();
@@ -306,8 +456,8 @@ TEST_P(Methods, BalanceChanges) {
         EXPECT_DOUBLE_EQ(v.at(QStringLiteral("TESLIMEDILEN"), r).toDouble(), teslim);
     }
     // Price change: staff only; ILKFIYAT keeps the first price.
-    const Answer refused = server().call(QStringLiteral("BakiyeFiyatDegistir"),
-                                         QJsonArray(args(before, 0, 1, 1)) << 10.0 << 5.0);
+    const Answer refused = server().call(QStringLiteral("BakiyeFiyatDegistir"), QJsonArray(args(before, 0, 1, 1))
+                                                                                    << 10.0 << 5.0);
     EXPECT_EQ(refused.status, 500);
     QJsonArray staff = args(before, 0, 1, 1);
     staff[0] = withCarino(rep(), 1);
@@ -317,9 +467,13 @@ TEST_P(Methods, BalanceChanges) {
     int r = v.rowWhere(QStringLiteral("STOKHAR_NO"), first);
     EXPECT_DOUBLE_EQ(v.at(QStringLiteral("BIRIMFIYAT"), r).toDouble(), 42.0);
     EXPECT_DOUBLE_EQ(v.at(QStringLiteral("INDIRIMORANI1"), r).toDouble(), 5.0);
-    EXPECT_DOUBLE_EQ(v.at(QStringLiteral("ILKFIYAT"), r).toDouble(), before.at(QStringLiteral("ILKFIYAT"), 0).toDouble());
+    EXPECT_DOUBLE_EQ(v.at(QStringLiteral("ILKFIYAT"), r).toDouble(),
+                     before.at(QStringLiteral("ILKFIYAT"), 0).toDouble());
     // BakiyeDuzenle with the whole balance closes the line.
-    ASSERT_EQ(server().call(QStringLiteral("BakiyeDuzenle"), args(v, r, 0, v.at(QStringLiteral("KALAN"), r).toDouble())).status, 200);
+    ASSERT_EQ(server()
+                  .call(QStringLiteral("BakiyeDuzenle"), args(v, r, 0, v.at(QStringLiteral("KALAN"), r).toDouble()))
+                  .status,
+              200);
     v = server().table(QStringLiteral("BakiyelerVer2"), {1});
     EXPECT_EQ(v.rowWhere(QStringLiteral("STOKHAR_NO"), first), -1);
     EXPECT_EQ(v.rows(), before.rows() - 1);
@@ -329,15 +483,22 @@ TEST_P(Methods, BalanceChanges) {
     EXPECT_EQ(server().call(QStringLiteral("BakiyeDegistir"), foreign).status, 500);
 }
 
-TEST_P(Methods, StatementInvoicesAndCollections) {
+TEST_P(Methods, StatementInvoicesAndCollections)
+{
     const TableView e = server().table(QStringLiteral("CariEkstreVer"), {1});
     int fatura = -1, tahsilat = -1, sanal = 0;
     for (int r = 0; r < e.rows(); ++r) {
         const QString tur = e.at(QStringLiteral("TURADI"), r).toString();
-        if (tur.contains(QStringLiteral("Fatura")) && e.at(QStringLiteral("BORC"), r).toDouble() > 0 && fatura < 0) fatura = r;
+        if (tur.contains(QStringLiteral("Fatura")) && e.at(QStringLiteral("BORC"), r).toDouble() > 0 && fatura < 0)
+            fatura = r;
         if (tur == QLatin1String("Tahsilat")) {
-            const int no = server().call(QStringLiteral("SanalposSiranoVer"), {e.at(QStringLiteral("IDNO"), r)}).result().at(0).toInt();
-            if (no > 0) sanal = no;
+            const int no = server()
+                               .call(QStringLiteral("SanalposSiranoVer"), {e.at(QStringLiteral("IDNO"), r)})
+                               .result()
+                               .at(0)
+                               .toInt();
+            if (no > 0)
+                sanal = no;
             tahsilat = r;
         }
     }
@@ -354,35 +515,45 @@ TEST_P(Methods, StatementInvoicesAndCollections) {
     EXPECT_DOUBLE_EQ(alt.at(QStringLiteral("MATRAH"), 0).toDouble(),
                      orvel::rules::IkiHaneYuvarla(alt.at(QStringLiteral("TOPLAM"), 0).toDouble()
                                                   - alt.at(QStringLiteral("TOPLAMINDIRIM"), 0).toDouble()));
-    for (const char *c : {"STOKHAR_HAREKETTARIHI", "STOKHAR_HAREKETTIPI2", "SATICIADI", "EVRAKNO", "STOKHAR_VADE", "OEMNO"})
+    for (const char *c :
+         {"STOKHAR_HAREKETTARIHI", "STOKHAR_HAREKETTIPI2", "SATICIADI", "EVRAKNO", "STOKHAR_VADE", "OEMNO"})
         EXPECT_TRUE(lines.has(QString::fromLatin1(c))) << c;
     const TableView t = server().table(QStringLiteral("Tahsilat"), {e.at(QStringLiteral("IDNO"), tahsilat)});
     EXPECT_EQ(t.rows(), 1);
-    for (const char *c : {"Tarih", "Türü", "Cins", "Vade", "Tutar", "Açıklama", "EvrakNo", "Ref", "Saat", "Kur", "KurTL", "Döviz Tutar"})
+    for (const char *c : {"Tarih", "Türü", "Cins", "Vade", "Tutar", "Açıklama", "EvrakNo", "Ref", "Saat", "Kur",
+                          "KurTL", "Döviz Tutar"})
         EXPECT_TRUE(t.has(QString::fromUtf8(c))) << c;
     EXPECT_EQ(t.at(QStringLiteral("Tutar"), 0).toDouble(), e.at(QStringLiteral("ALACAK"), tahsilat).toDouble());
     // The receipt and the reports are PDF documents whose size is announced first.
-    const QJsonArray pdfs[] = {server().call(QStringLiteral("SAnalPosPdfVer"), {sanal}).result(),
-                               server().call(QStringLiteral("RaporGetir"), {6, 6, 2, 1, "AHMET YILMAZ", kDate2, kDate2}).result(),
-                               server().call(QStringLiteral("RaporGetir"), {6, 6, 2, 0, ".", kDate2, kDate2}).result(),
-                               server().call(QStringLiteral("RaporGetir"), {7, 7, 2, 1, "AHMET YILMAZ", kDate1, kDate2}).result()};
+    const QJsonArray pdfs[] = {
+        server().call(QStringLiteral("SAnalPosPdfVer"), {sanal}).result(),
+        server().call(QStringLiteral("RaporGetir"), {6, 6, 2, 1, "AHMET YILMAZ", kDate2, kDate2}).result(),
+        server().call(QStringLiteral("RaporGetir"), {6, 6, 2, 0, ".", kDate2, kDate2}).result(),
+        server().call(QStringLiteral("RaporGetir"), {7, 7, 2, 1, "AHMET YILMAZ", kDate1, kDate2}).result()};
     for (const QJsonArray &p : pdfs) {
         ASSERT_EQ(p.size(), 2);
         const QJsonArray bytes = p.at(1).toArray();
         EXPECT_EQ(p.at(0).toInt(), bytes.size());
         ASSERT_GT(bytes.size(), 4);
         QByteArray head;
-        for (int i = 0; i < 4; ++i) head.append(char(bytes[i].toInt()));
+        for (int i = 0; i < 4; ++i)
+            head.append(char(bytes[i].toInt()));
         EXPECT_EQ(head, QByteArray("%PDF"));
     }
     EXPECT_EQ(server().call(QStringLiteral("RaporGetir"), {9, 9, 2, 1, "", kDate2, kDate2}).status, 500);
     EXPECT_EQ(server().call(QStringLiteral("SAnalPosPdfVer"), {999999}).result().at(0).toInt(), 0);
     // Overdue warning: the demo dealer has old invoices not covered by collections.
-    EXPECT_TRUE(server().call(QStringLiteral("CariVadeGunGecmismiBul"), {1}).result().at(0).toString().contains(QStringLiteral("Vadesi geçmiş")));
+    EXPECT_TRUE(server()
+                    .call(QStringLiteral("CariVadeGunGecmismiBul"), {1})
+                    .result()
+                    .at(0)
+                    .toString()
+                    .contains(QStringLiteral("Vadesi geçmiş")));
     EXPECT_TRUE(server().call(QStringLiteral("CariVadeGunGecmismiBul"), {999}).result().at(0).toString().isEmpty());
 }
 
-TEST_P(Methods, RepresentativeBoardAndSearch) {
+TEST_P(Methods, RepresentativeBoardAndSearch)
+{
     const QJsonObject t = rep();
     const TableView found = server().table(QStringLiteral("CariAra"), {t, "demo otomotiv"});
     ASSERT_EQ(found.rows(), 1);
@@ -404,15 +575,19 @@ TEST_P(Methods, RepresentativeBoardAndSearch) {
     }
     EXPECT_EQ(server().call(QStringLiteral("CariSepetVer"), {t, 8}).status, 500);
     // Kind 1 sees only the customers of its own salesperson record.
-    const TableView own = server().table(QStringLiteral("CariAra"), {server().session(QStringLiteral("DEMO-SATICI2")), ""});
+    const TableView own = server().table(QStringLiteral("CariAra"),
+                                         {server().session(QStringLiteral("DEMO-SATICI2")), ""});
     EXPECT_GT(own.rows(), 0);
     EXPECT_LT(own.rows(), server().table(QStringLiteral("CariAra"), {t, ""}).rows());
-    for (const QJsonValue &v : own.values(QStringLiteral("SATICISI"))) EXPECT_EQ(v.toString(), QStringLiteral("ZEYNEP KAYA"));
+    for (const QJsonValue &v : own.values(QStringLiteral("SATICISI")))
+        EXPECT_EQ(v.toString(), QStringLiteral("ZEYNEP KAYA"));
 }
 
-TEST_P(Methods, NoticesAndMessages) {
+TEST_P(Methods, NoticesAndMessages)
+{
     const QJsonObject list = server().call(QStringLiteral("AcilisEkranlarVer2"), {}).result().at(0).toObject();
-    const QJsonArray ekranlar = list.value(QStringLiteral("fields")).toObject().value(QStringLiteral("FEkranlar")).toArray();
+    const QJsonArray ekranlar =
+        list.value(QStringLiteral("fields")).toObject().value(QStringLiteral("FEkranlar")).toArray();
     ASSERT_GE(ekranlar.size(), 3);
     QStringList aramalar;
     for (const QJsonValue &e : ekranlar) {
@@ -425,7 +600,13 @@ TEST_P(Methods, NoticesAndMessages) {
     EXPECT_TRUE(aramalar.contains(QStringLiteral("#YENİ#")));
     const int adet = server().call(QStringLiteral("AcilisReklamAdet"), {}).result().at(0).toInt();
     ASSERT_GT(adet, 0);
-    EXPECT_EQ(server().call(QStringLiteral("AcilisREklamVer"), {adet - 1}).result().at(0).toObject().value(QStringLiteral("type")).toString(),
+    EXPECT_EQ(server()
+                  .call(QStringLiteral("AcilisREklamVer"), {adet - 1})
+                  .result()
+                  .at(0)
+                  .toObject()
+                  .value(QStringLiteral("type"))
+                  .toString(),
               QStringLiteral("mobilstokunit.TAcilisEkran"));
     EXPECT_TRUE(server().call(QStringLiteral("AcilisREklamVer"), {adet}).result().at(0).isNull());
     const struct {
@@ -435,12 +616,15 @@ TEST_P(Methods, NoticesAndMessages) {
     for (const auto &b : banners) {
         const QJsonArray r = server().call(QString::fromLatin1(b.method), {}).result();
         QByteArray head;
-        for (int i = 0; i < b.magic.size(); ++i) head.append(char(r.at(1).toArray().at(i).toInt()));
+        for (int i = 0; i < b.magic.size(); ++i)
+            head.append(char(r.at(1).toArray().at(i).toInt()));
         EXPECT_EQ(head, b.magic) << b.method;
     }
-    EXPECT_TRUE(server().call(QStringLiteral("KayanYaziGetir"), {}).result().at(0).toString().contains(QStringLiteral("<b>")));
+    EXPECT_TRUE(
+        server().call(QStringLiteral("KayanYaziGetir"), {}).result().at(0).toString().contains(QStringLiteral("<b>")));
 
-    const QJsonObject cari = server().call(QStringLiteral("MobilCariBilgisiGetir"), {0, kWorkstation}).result().at(0).toObject();
+    const QJsonObject cari =
+        server().call(QStringLiteral("MobilCariBilgisiGetir"), {0, kWorkstation}).result().at(0).toObject();
     const QJsonObject cf = cari.value(QStringLiteral("fields")).toObject();
     EXPECT_EQ(cf.value(QStringLiteral("FCARINO")).toInt(), 1);
     EXPECT_EQ(cf.value(QStringLiteral("FKULLANICIADI")).toString(), QStringLiteral("DEMO"));
@@ -449,7 +633,8 @@ TEST_P(Methods, NoticesAndMessages) {
     EXPECT_TRUE(server().call(QStringLiteral("MobilCariBilgisiGetir"), {0, "BILINMEYEN"}).result().at(0).isNull());
 
     QJsonArray mail{kWorkstation, "Fiyat sorusu"};
-    for (int i = 0; i < 14; ++i) mail << QStringLiteral("alan%1").arg(i);
+    for (int i = 0; i < 14; ++i)
+        mail << QStringLiteral("alan%1").arg(i);
     mail << "satır1,\"satır 2\"";
     EXPECT_EQ(server().call(QStringLiteral("MailGonserCariNormal"), mail).result().at(0).toInt(), 1);
     mail.removeLast();
@@ -462,7 +647,9 @@ TEST_P(Methods, NoticesAndMessages) {
         QSqlQuery q(db);
         ASSERT_TRUE(q.exec(QStringLiteral("SELECT tur, baslik, konu, alici FROM giden_posta ORDER BY sirano")));
         QStringList seen;
-        while (q.next()) seen << q.value(0).toString() + u'|' + q.value(1).toString() + u'|' + q.value(2).toString() + u'|' + q.value(3).toString();
+        while (q.next())
+            seen << q.value(0).toString() + u'|' + q.value(1).toString() + u'|' + q.value(2).toString() + u'|'
+                        + q.value(3).toString();
         EXPECT_TRUE(seen.contains(QStringLiteral("MAIL|Fiyat sorusu|satır1,\"satır 2\"|ahmet.yilmaz@orvel.com.tr")));
         EXPECT_TRUE(seen.contains(QStringLiteral("ISTEK|Şifre Değiştirme İsteği||ahmet.yilmaz@orvel.com.tr")));
         q.finish();
@@ -473,8 +660,10 @@ TEST_P(Methods, NoticesAndMessages) {
 // Store values copied into a table answer, checked against the store itself: each
 // query names its columns as the answer does, so a value read from the wrong
 // select position shows up in the column it landed in.
-TEST_P(Methods, StoreValuesLandInTheirOwnColumns) {
-    if (server().postgres) GTEST_SKIP() << "reads the SQLite file directly";
+TEST_P(Methods, StoreValuesLandInTheirOwnColumns)
+{
+    if (server().postgres)
+        GTEST_SKIP() << "reads the SQLite file directly";
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("store"));
     db.setDatabaseName(server().databaseUrl);
     ASSERT_TRUE(db.open());
@@ -635,15 +824,19 @@ TEST_P(Methods, StoreValuesLandInTheirOwnColumns) {
     db.close();
 }
 
-TEST_P(Methods, WebEndpoints) {
+TEST_P(Methods, WebEndpoints)
+{
     std::string body, type;
     const struct {
         const char *path;
         int status;
         const char *type;
-    } cases[] = {{"/resimgoster.ashx?id=1", 200, "image/jpeg"}, {"/resimgoster.ashx?id=2", 200, "image/png"},
-                 {"/resimgoster.ashx?id=3", 404, nullptr},      {"/resimgoster.ashx?id=abc", 404, nullptr},
-                 {"/ip", 200, "text/plain"},                    {"/exe/OrvelSetup.exe", 200, "application/octet-stream"},
+    } cases[] = {{"/resimgoster.ashx?id=1", 200, "image/jpeg"},
+                 {"/resimgoster.ashx?id=2", 200, "image/png"},
+                 {"/resimgoster.ashx?id=3", 404, nullptr},
+                 {"/resimgoster.ashx?id=abc", 404, nullptr},
+                 {"/ip", 200, "text/plain"},
+                 {"/exe/OrvelSetup.exe", 200, "application/octet-stream"},
                  {"/formmailgonder.aspx?carino=0&kullanici=%20&id=PC-77", 200, "text/html"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path);

@@ -27,8 +27,10 @@ struct WireCase {
 
 class Protocol : public ServerTest {};
 
-TEST_P(Protocol, RequestFormsAndErrors) {
-    const std::string session = QJsonDocument(server().session(QStringLiteral("DEMO-TEMSILCI"))).toJson(QJsonDocument::Compact).toStdString();
+TEST_P(Protocol, RequestFormsAndErrors)
+{
+    const std::string session =
+        QJsonDocument(server().session(QStringLiteral("DEMO-TEMSILCI"))).toJson(QJsonDocument::Compact).toStdString();
     const WireCase cases[] = {
         {"quoted name, _parameters", "POST", kBase + "%22KargolarVer%22/", R"({"_parameters":[1]})", 200, "table"},
         {"no inputs, empty body", "POST", kBase + "%22KargoVer%22/", "", 200, "table"},
@@ -39,7 +41,8 @@ TEST_P(Protocol, RequestFormsAndErrors) {
         {"text as bare string body", "POST", kBase + "%22BuyukGetir%22/", "\"TEST-WS-1\"", 200, "known"},
         {"percent-encoded segment", "GET", kBase + "%22BuyukGetir%22/TEST%2DWS%2D1", "", 200, "known"},
         {"// is an empty text", "GET", kBase + "%22BuyukGetir%22//", "", 200, "unknown"},
-        {"null object accepted", "POST", kBase + "%22StokAraGetirOrvelOto%22/", R"({"_parameters":["FREN",null]})", 200, "table"},
+        {"null object accepted", "POST", kBase + "%22StokAraGetirOrvelOto%22/", R"({"_parameters":["FREN",null]})", 200,
+         "table"},
         {"date as day number", "POST", kBase + "%22RaporAlinanSiparisler%22/",
          "{\"_parameters\":[" + session + ",45000,60000]}", 200, "table"},
         {"inputs missing", "POST", kBase + "%22SepetSecimGuncelle%22/", "", 400, "error"},
@@ -58,8 +61,8 @@ TEST_P(Protocol, RequestFormsAndErrors) {
          R"({"_parameters":[{"type":"baglantiu.TSonucBilgisi","id":1,"fields":{"FSirano":"x"}}]})", 400, "FSirano"},
         {"bad date text", "POST", kBase + "%22RaporAlinanSiparisler%22/",
          "{\"_parameters\":[" + session + ",\"dün\",\"bugün\"]}", 400, "tarih"},
-        {"rule error inside a handler", "POST", kBase + "%22SepetSecimGuncelle%22/", R"({"_parameters":[999999,1]})", 500,
-         "bulunamadı"},
+        {"rule error inside a handler", "POST", kBase + "%22SepetSecimGuncelle%22/", R"({"_parameters":[999999,1]})",
+         500, "bulunamadı"},
     };
     for (const WireCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -82,7 +85,8 @@ TEST_P(Protocol, RequestFormsAndErrors) {
 // Every method of the shared catalogue is published: with inputs of the right
 // kinds it answers 200, or 500 when a rule refuses the values, never 404/400,
 // and a 200 carries the outs and the result the catalogue declares.
-TEST_P(Protocol, EveryCatalogueMethodIsAnswered) {
+TEST_P(Protocol, EveryCatalogueMethodIsAnswered)
+{
     for (const orvel::wire::Method &m : orvel::wire::catalogue()) {
         SCOPED_TRACE(m.name);
         QJsonArray params;
@@ -107,7 +111,8 @@ TEST_P(Protocol, EveryCatalogueMethodIsAnswered) {
     }
 }
 
-TEST_P(Protocol, ResultOrderOutsThenReturn) {
+TEST_P(Protocol, ResultOrderOutsThenReturn)
+{
     // A stream: the out size first, then the bytes.
     const Answer pic = server().call(QStringLiteral("ResimVer5"), {1});
     ASSERT_EQ(pic.result().size(), 2);
@@ -127,7 +132,8 @@ TEST_P(Protocol, ResultOrderOutsThenReturn) {
     EXPECT_TRUE(empty.result().at(1).toArray().isEmpty());
 }
 
-TEST_P(Protocol, OversizedBodyGets413AndServerStaysUp) {
+TEST_P(Protocol, OversizedBodyGets413AndServerStaysUp)
+{
     const std::string big(9u << 20, ' ');
     const Answer a = server().raw("POST", kBase + "%22KargoVer%22/", big);
     EXPECT_EQ(a.status, 413);
@@ -135,7 +141,8 @@ TEST_P(Protocol, OversizedBodyGets413AndServerStaysUp) {
     EXPECT_EQ(server().call(QStringLiteral("KargoVer"), {}).status, 200);
 }
 
-TEST_P(Protocol, SlowClientDoesNotHoldOthersUp) {
+TEST_P(Protocol, SlowClientDoesNotHoldOthersUp)
+{
     // A client that sends half a request and waits.
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
@@ -145,16 +152,19 @@ TEST_P(Protocol, SlowClientDoesNotHoldOthersUp) {
     ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
     const std::string half = "POST " + kBase + "%22KargoVer%22/ HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n{";
     ASSERT_GT(::send(fd, half.data(), half.size(), 0), 0);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(server().call(QStringLiteral("KargoVer"), {}).status, 200);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(server().call(QStringLiteral("KargoVer"), {}).status, 200);
     ::close(fd);
 }
 
-TEST_P(Protocol, KeepAliveCarriesManyCalls) {
+TEST_P(Protocol, KeepAliveCarriesManyCalls)
+{
     httplib::Client cli("127.0.0.1", server().rpcPort);
     cli.set_keep_alive(true);
     cli.set_tcp_nodelay(true);
     for (int i = 0; i < 50; ++i) {
-        auto r = cli.Post((kBase + "%22AcilisReklamAdet%22/").c_str(), "{\"_parameters\":[]}", "text/plain;charset=UTF-8");
+        auto r = cli.Post((kBase + "%22AcilisReklamAdet%22/").c_str(), "{\"_parameters\":[]}",
+                          "text/plain;charset=UTF-8");
         ASSERT_TRUE(r) << i;
         ASSERT_EQ(r->status, 200);
     }

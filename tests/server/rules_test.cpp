@@ -9,13 +9,15 @@
 
 using namespace orvel::server;
 
-TEST(ParaYazi, TurkishMoneyText) {
+TEST(ParaYazi, TurkishMoneyText)
+{
     EXPECT_EQ(paraYazi(1234.5), QStringLiteral("1.234,50"));
     EXPECT_EQ(paraYazi(-0.004), QStringLiteral("0,00"));
     EXPECT_EQ(paraYazi(1234567.891), QStringLiteral("1.234.567,89"));
 }
 
-TEST(AnimatedGif, ReadsBackWithAllFramesAndColours) {
+TEST(AnimatedGif, ReadsBackWithAllFramesAndColours)
+{
     std::vector<QImage> frames;
     const QColor colours[] = {Qt::red, Qt::blue, Qt::white};
     for (const QColor &c : colours) {
@@ -23,7 +25,8 @@ TEST(AnimatedGif, ReadsBackWithAllFramesAndColours) {
         img.fill(c);
         // Noise makes the dictionary fill up and restart.
         for (int y = 0; y < 200; ++y)
-            for (int x = 0; x < 300; x += 7) img.setPixel(x, y, qRgb((x * 31 + y) % 256, (y * 17) % 256, (x ^ y) % 256));
+            for (int x = 0; x < 300; x += 7)
+                img.setPixel(x, y, qRgb((x * 31 + y) % 256, (y * 17) % 256, (x ^ y) % 256));
         frames.push_back(img);
     }
     QByteArray gif = animatedGif(frames, 50);
@@ -40,7 +43,8 @@ TEST(AnimatedGif, ReadsBackWithAllFramesAndColours) {
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 300; ++x) {
             const QRgb a = frames[0].pixel(x, y), b = first.pixel(x, y);
-            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+            worst = std::max(
+                {worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
         }
     EXPECT_LE(worst, 26);
     r.read();

@@ -18,21 +18,25 @@ namespace orvel::test {
 
 namespace {
 
-void ensureApp() {
+void ensureApp()
+{
     static int argc = 1;
     static char name[] = "server-test";
     static char *argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv);
 }
 
-QString pgWithDatabase(const QString &url, const QString &db) {
+QString pgWithDatabase(const QString &url, const QString &db)
+{
     QUrl u(url);
     u.setPath(QLatin1Char('/') + db);
     return u.toString();
 }
 
 // Runs one statement on the cluster's maintenance database.
-bool pgAdmin(const QString &url, const QString &sql, std::string &why) {
+bool pgAdmin(const QString &url, const QString &sql, std::string &why)
+{
     ensureApp();
     static std::atomic<int> n{0};
     const QString name = QStringLiteral("pgadmin-%1").arg(++n);
@@ -50,7 +54,8 @@ bool pgAdmin(const QString &url, const QString &sql, std::string &why) {
         } else {
             QSqlQuery q(db);
             ok = q.exec(sql);
-            if (!ok) why = q.lastError().text().toStdString();
+            if (!ok)
+                why = q.lastError().text().toStdString();
         }
         db.close();
     }
@@ -60,29 +65,41 @@ bool pgAdmin(const QString &url, const QString &sql, std::string &why) {
 
 }  // namespace
 
-int TableView::rows() const {
+int TableView::rows() const
+{
     const QJsonArray meta = json.value(QStringLiteral("table")).toArray();
     return meta.isEmpty() ? 0 : int(json.value(meta.at(0).toArray().at(0).toString()).toArray().size());
 }
 
-bool TableView::has(const QString &c) const { return type(c) != 0; }
+bool TableView::has(const QString &c) const
+{
+    return type(c) != 0;
+}
 
-int TableView::type(const QString &c) const {
+int TableView::type(const QString &c) const
+{
     for (const QJsonValue &m : json.value(QStringLiteral("table")).toArray())
-        if (m.toArray().at(0).toString() == c) return m.toArray().at(1).toInt();
+        if (m.toArray().at(0).toString() == c)
+            return m.toArray().at(1).toInt();
     return 0;
 }
 
-QJsonArray TableView::values(const QString &c) const { return json.value(c).toArray(); }
+QJsonArray TableView::values(const QString &c) const
+{
+    return json.value(c).toArray();
+}
 
-int TableView::rowWhere(const QString &c, const QJsonValue &v) const {
+int TableView::rowWhere(const QString &c, const QJsonValue &v) const
+{
     const QJsonArray a = values(c);
     for (int i = 0; i < a.size(); ++i)
-        if (a.at(i) == v) return i;
+        if (a.at(i) == v)
+            return i;
     return -1;
 }
 
-bool ServerProcess::runTool(const QStringList &args, std::string &why) {
+bool ServerProcess::runTool(const QStringList &args, std::string &why)
+{
     QProcess p;
     p.setProgram(QString::fromLocal8Bit(qgetenv("ORVEL_SERVER_BIN")));
     p.setArguments(args);
@@ -94,7 +111,8 @@ bool ServerProcess::runTool(const QStringList &args, std::string &why) {
     return true;
 }
 
-bool ServerProcess::start(const std::string &backend, int items, std::string &why) {
+bool ServerProcess::start(const std::string &backend, int items, std::string &why)
+{
     ensureApp();
     if (qEnvironmentVariableIsEmpty("ORVEL_SERVER_BIN")) {
         why = "ORVEL_SERVER_BIN is not set";
@@ -110,7 +128,8 @@ bool ServerProcess::start(const std::string &backend, int items, std::string &wh
         }
         static std::atomic<int> n{0};
         pgDatabase_ = QStringLiteral("orvel_test_%1_%2").arg(getpid()).arg(++n);
-        if (!pgAdmin(pgAdminUrl_, QStringLiteral("CREATE DATABASE %1").arg(pgDatabase_), why)) return false;
+        if (!pgAdmin(pgAdminUrl_, QStringLiteral("CREATE DATABASE %1").arg(pgDatabase_), why))
+            return false;
         databaseUrl = pgWithDatabase(pgAdminUrl_, pgDatabase_);
     } else {
         databaseUrl = dir_->filePath(QStringLiteral("demo.db"));
@@ -130,8 +149,8 @@ bool ServerProcess::start(const std::string &backend, int items, std::string &wh
     proc_ = std::make_unique<QProcess>();
     proc_->setProgram(QString::fromLocal8Bit(qgetenv("ORVEL_SERVER_BIN")));
     proc_->setArguments({QStringLiteral("serve"), QStringLiteral("--database"), databaseUrl, QStringLiteral("--port"),
-                         QStringLiteral("0"), QStringLiteral("--web-port"), QStringLiteral("0"), QStringLiteral("--threads"),
-                         QStringLiteral("4"), QStringLiteral("--installer"), installer});
+                         QStringLiteral("0"), QStringLiteral("--web-port"), QStringLiteral("0"),
+                         QStringLiteral("--threads"), QStringLiteral("4"), QStringLiteral("--installer"), installer});
     proc_->setProcessChannelMode(QProcess::SeparateChannels);
     proc_->start();
     if (!proc_->waitForStarted(10000)) {
@@ -151,24 +170,34 @@ bool ServerProcess::start(const std::string &backend, int items, std::string &wh
     return rpcPort > 0 && webPort > 0;
 }
 
-bool ServerProcess::running() const { return proc_ && proc_->state() == QProcess::Running; }
+bool ServerProcess::running() const
+{
+    return proc_ && proc_->state() == QProcess::Running;
+}
 
-void ServerProcess::kill() {
+void ServerProcess::kill()
+{
     if (running()) {
         ::kill(pid_t(proc_->processId()), SIGKILL);
         proc_->waitForFinished(10000);
     }
 }
 
-bool ServerProcess::stopCleanly() {
-    if (!running()) return false;
+bool ServerProcess::stopCleanly()
+{
+    if (!running())
+        return false;
     ::kill(pid_t(proc_->processId()), SIGTERM);
     return proc_->waitForFinished(10000) && proc_->exitStatus() == QProcess::NormalExit && proc_->exitCode() == 0;
 }
 
-void ServerProcess::stop() { stopCleanly(); }
+void ServerProcess::stop()
+{
+    stopCleanly();
+}
 
-ServerProcess::~ServerProcess() {
+ServerProcess::~ServerProcess()
+{
     kill();
     if (postgres && !pgDatabase_.isEmpty()) {
         std::string why;
@@ -176,50 +205,63 @@ ServerProcess::~ServerProcess() {
     }
 }
 
-Answer ServerProcess::raw(const std::string &httpMethod, const std::string &path, const std::string &body) const {
+Answer ServerProcess::raw(const std::string &httpMethod, const std::string &path, const std::string &body) const
+{
     httplib::Client cli("127.0.0.1", rpcPort);
     cli.set_read_timeout(60, 0);
     cli.set_tcp_nodelay(true);
     httplib::Result r = httpMethod == "GET" ? cli.Get(path.c_str())
                                             : cli.Post(path.c_str(), body, "text/plain;charset=UTF-8");
     Answer a;
-    if (!r) return a;
+    if (!r)
+        return a;
     a.status = r->status;
     a.body = QJsonDocument::fromJson(QByteArray::fromStdString(r->body)).object();
     return a;
 }
 
-Answer ServerProcess::call(const QString &method, const QJsonArray &params) const {
-    const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("_parameters"), params}}).toJson(QJsonDocument::Compact);
+Answer ServerProcess::call(const QString &method, const QJsonArray &params) const
+{
+    const QByteArray body =
+        QJsonDocument(QJsonObject{{QStringLiteral("_parameters"), params}}).toJson(QJsonDocument::Compact);
     return raw("POST", "/datasnap/rest/TServerMethods1/%22" + method.toStdString() + "%22/", body.toStdString());
 }
 
-int ServerProcess::web(const std::string &path, std::string *body, std::string *contentType, const std::string &postBody) const {
+int ServerProcess::web(const std::string &path, std::string *body, std::string *contentType,
+                       const std::string &postBody) const
+{
     httplib::Client cli("127.0.0.1", webPort);
     httplib::Result r = postBody.empty() ? cli.Get(path.c_str())
                                          : cli.Post(path.c_str(), postBody, "application/x-www-form-urlencoded");
-    if (!r) return 0;
-    if (body) *body = r->body;
-    if (contentType) *contentType = r->get_header_value("Content-Type");
+    if (!r)
+        return 0;
+    if (body)
+        *body = r->body;
+    if (contentType)
+        *contentType = r->get_header_value("Content-Type");
     return r->status;
 }
 
-QJsonObject ServerProcess::session(const QString &workstation) const {
+QJsonObject ServerProcess::session(const QString &workstation) const
+{
     return call(QStringLiteral("BuyukGetir"), {workstation}).result().at(0).toObject();
 }
 
-TableView ServerProcess::table(const QString &method, const QJsonArray &params) const {
+TableView ServerProcess::table(const QString &method, const QJsonArray &params) const
+{
     const Answer a = call(method, params);
     EXPECT_EQ(a.status, 200) << method.toStdString() << ": " << a.error().toStdString();
     return TableView{a.result().last().toObject()};
 }
 
 namespace {
-std::map<std::string, std::unique_ptr<ServerProcess>> &shared() {
+std::map<std::string, std::unique_ptr<ServerProcess>> &shared()
+{
     static std::map<std::string, std::unique_ptr<ServerProcess>> m;
     return m;
 }
-std::map<std::string, std::string> &failures() {
+std::map<std::string, std::string> &failures()
+{
     static std::map<std::string, std::string> m;
     return m;
 }
@@ -232,28 +274,39 @@ public:
     void TearDown() override { shared().clear(); }
 };
 
-void ServerTest::startShared(const std::string &backend) {
+void ServerTest::startShared(const std::string &backend)
+{
     static const bool registered = [] {
         ::testing::AddGlobalTestEnvironment(new SharedServers);
         return true;
     }();
     (void)registered;
-    if (shared().count(backend) || failures().count(backend)) return;
+    if (shared().count(backend) || failures().count(backend))
+        return;
     auto s = std::make_unique<ServerProcess>();
     std::string why;
-    if (s->start(backend, items(), why)) shared()[backend] = std::move(s);
-    else failures()[backend] = why;
+    if (s->start(backend, items(), why))
+        shared()[backend] = std::move(s);
+    else
+        failures()[backend] = why;
 }
 
-void ServerTest::SetUp() {
+void ServerTest::SetUp()
+{
     if (GetParam() == "postgresql" && qEnvironmentVariableIsEmpty("ORVEL_PG_URL"))
         GTEST_SKIP() << "ORVEL_PG_URL is not set: the PostgreSQL run is skipped (./test starts a local cluster)";
     startShared(GetParam());
     ASSERT_TRUE(shared().count(GetParam())) << failures()[GetParam()];
 }
 
-ServerProcess &ServerTest::server() { return *shared()[GetParam()]; }
+ServerProcess &ServerTest::server()
+{
+    return *shared()[GetParam()];
+}
 
-std::string backendName(const ::testing::TestParamInfo<std::string> &info) { return info.param; }
+std::string backendName(const ::testing::TestParamInfo<std::string> &info)
+{
+    return info.param;
+}
 
 }  // namespace orvel::test

@@ -1,13 +1,13 @@
 // The login against a real orvel-server: the checks of name and password, the
 // settings file, the update and the access request form, and an unreachable server.
+#include "client/common/application.h"
 #include "client/common/login_settings.h"
 #include "client/common/message_dialog.h"
 #include "client/common/program_exit.h"
-#include "client/common/application.h"
 #include "client/messages/access_request_dialog.h"
 #include "client/remote/connection.h"
-#include "client/shell/update_download_dialog.h"
 #include "client/shell/login_dialog.h"
+#include "client/shell/update_download_dialog.h"
 #include "support/message_capture.h"
 #include "support/qt_print.h"
 #include "support/test_server.h"
@@ -68,7 +68,8 @@ protected:
         QSqlDatabase::removeDatabase("giris");
         sunucu->calistir({"user-add", "--database", sunucu->veritabani(), "--name", "BOSLUK", "--password", "12 ",
                           "--account", "2"});
-        sunucu->calistir({"bind", "--database", sunucu->veritabani(), "--workstation", "BOSLUKIST", "--user", "BOSLUK"});
+        sunucu->calistir(
+            {"bind", "--database", sunucu->veritabani(), "--workstation", "BOSLUKIST", "--user", "BOSLUK"});
         BaglantiAcBeklemesiAyarla(std::chrono::milliseconds(5));
     }
     static void TearDownTestSuite()
@@ -81,10 +82,7 @@ protected:
     {
         eskiSon_ = ProgramSonuAyarla([this] { ++kayit_.bitis; });
     }
-    void TearDown() override
-    {
-        ProgramSonuAyarla(eskiSon_);
-    }
+    void TearDown() override { ProgramSonuAyarla(eskiSon_); }
 
     GirisOrtami ortam(const TestSunucu &s, const QString &istasyon)
     {
@@ -114,9 +112,8 @@ protected:
         form.sifre->setText(sifre);
         int mesajSayisi = kayit_.mesajlar.size();
         form.loginClicked();
-        QTRY_VERIFY_WITH_TIMEOUT(form.result() == QDialog::Accepted || kayit_.mesajlar.size() > mesajSayisi
-                                     || kayit_.bitis > 0,
-                                 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            form.result() == QDialog::Accepted || kayit_.mesajlar.size() > mesajSayisi || kayit_.bitis > 0, 30000);
     }
 
     static TestSunucu *sunucu;

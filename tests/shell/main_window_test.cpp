@@ -1,12 +1,12 @@
-#include "support/message_capture.h"
-#include "support/test_application.h"
-#include "support/wait.h"
+#include "client/catalogue/stock_page.h"
 #include "client/common/background_task.h"
 #include "client/common/message_dialog.h"
 #include "client/common/program_exit.h"
-#include "client/catalogue/stock_page.h"
 #include "client/orders/basket_page.h"
 #include "client/shell/main_window.h"
+#include "support/message_capture.h"
+#include "support/test_application.h"
+#include "support/wait.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,7 +35,10 @@ using namespace orvel;
 
 namespace {
 
-QApplication &uygulama() { return test::TestUygulamasi("test_anapencere"); }
+QApplication &uygulama()
+{
+    return test::TestUygulamasi("test_anapencere");
+}
 
 using test::bekle;
 
@@ -127,7 +130,8 @@ TEST_F(AnaPencereTest, YerlesimYukaridanAsagiya)
     // Search bar: hints, seven hidden 28x27 busy animations, the search box.
     EXPECT_EQ(f.clearButton->toolTip(), "Temizle");
     EXPECT_EQ(f.searchButton->toolTip(), "Ara");
-    for (auto *g : {f.gifstokara, f.gifyeniler, f.gifkampanyali, f.gifduyuru, f.gifekstre, f.gifoncekiler, f.gifsepet}) {
+    for (auto *g :
+         {f.gifstokara, f.gifyeniler, f.gifkampanyali, f.gifduyuru, f.gifekstre, f.gifoncekiler, f.gifsepet}) {
         EXPECT_TRUE(g->isHidden()) << g->objectName().toStdString();
         EXPECT_EQ(g->size(), QSize(28, 27));
     }
@@ -173,10 +177,11 @@ TEST_F(AnaPencereTest, YerlesimYukaridanAsagiya)
 TEST_F(AnaPencereTest, SayfalarSiraBaslikVeResim)
 {
     MainWindow f(testUclari());
-    const QStringList adlar = {"stokSayfasi", "sepetSayfasi", "oncekiSiparislerSayfasi", "cariEkstreSayfasi",
-                               "yenilerSayfasi", "kampanyaliSayfasi", "duyurularSayfasi", "bakiyelerSayfasi"};
-    const QStringList basliklar = {"Stok Listesi", "Sepet", "Önceki Siparişler", "Cari Ekstre",
-                                   "Yeni Stoklar", "Kampanyalı Stoklar", "Duyurular", "Bakiyeler"};
+    const QStringList adlar = {"stokSayfasi",    "sepetSayfasi",      "oncekiSiparislerSayfasi", "cariEkstreSayfasi",
+                               "yenilerSayfasi", "kampanyaliSayfasi", "duyurularSayfasi",        "bakiyelerSayfasi"};
+    const QStringList basliklar = {"Stok Listesi", "Sepet",        "Önceki Siparişler",
+                                   "Cari Ekstre",  "Yeni Stoklar", "Kampanyalı Stoklar",
+                                   "Duyurular",    "Bakiyeler"};
     ASSERT_EQ(f.tabs->count(), 8);
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(f.tabs->widget(i)->objectName(), adlar[i]);
@@ -206,7 +211,8 @@ TEST_F(AnaPencereTest, GenelMenuSiraVeAyiraclar)
     for (auto *a : f.Genelmenu->actions())
         ogeler << (a->isSeparator() ? QString("-") : a->objectName() + ":" + a->text());
     EXPECT_EQ(ogeler, QStringList({"mailAction:Mail Gönder", "-", "passwordRequestAction:Şifre Değiştirme İsteği", "-",
-                                   "webSiteAction:http://bayi.example.test/", "-", "exitAction:Çıkış", "-", "reportsAction:Raporlar"}));
+                                   "webSiteAction:http://bayi.example.test/", "-", "exitAction:Çıkış", "-",
+                                   "reportsAction:Raporlar"}));
     EXPECT_FALSE(f.reportsAction->isVisible());
     EXPECT_EQ(f.generalMenuButton->menu(), f.Genelmenu);
     EXPECT_EQ(f.generalMenuButton->popupMode(), QToolButton::MenuButtonPopup);

@@ -10,12 +10,12 @@
 #include <vector>
 
 struct AlinanIstek {
-    std::string yol;      // decoded path
-    std::string metod;    // remote method name taken from the path
+    std::string yol;    // decoded path
+    std::string metod;  // remote method name taken from the path
     std::string govde;
     std::string icerikTuru;
     std::string kabul;
-    int uzakPort = 0;     // client side port: tells TCP connections apart
+    int uzakPort = 0;  // client side port: tells TCP connections apart
 };
 
 class DenemeSunucusu {

@@ -15,9 +15,9 @@ namespace orvel::test {
 class TestSunucu {
 public:
     struct Secenekler {
-        int kalemSayisi = 300;            // demo items
+        int kalemSayisi = 300;              // demo items
         QString istasyon = "TESTISTASYON";  // computer id bound to the demo dealer
-        QStringList ekServeArgumanlari;   // e.g. {"--client-version", "4"}
+        QStringList ekServeArgumanlari;     // e.g. {"--client-version", "4"}
     };
 
     TestSunucu() : TestSunucu(Secenekler{}) {}
@@ -49,16 +49,25 @@ public:
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(ikili(), argumanlar);
         if (!p.waitForFinished(60000) || p.exitCode() != 0)
-            throw std::runtime_error(("orvel-server " + argumanlar.join(' ') + " failed: " + p.readAll())
-                                         .toStdString());
+            throw std::runtime_error(
+                ("orvel-server " + argumanlar.join(' ') + " failed: " + p.readAll()).toStdString());
     }
 
     void baslat()
     {
         surec_ = std::make_unique<QProcess>();
         surec_->setProcessChannelMode(QProcess::SeparateChannels);
-        QStringList args{"serve", "--database", veritabani_, "--port", "0", "--web-port", "0",
-                         "--bind", "127.0.0.1", "--installer", dizin_.filePath("OrvelSetup.exe")};
+        QStringList args{"serve",
+                         "--database",
+                         veritabani_,
+                         "--port",
+                         "0",
+                         "--web-port",
+                         "0",
+                         "--bind",
+                         "127.0.0.1",
+                         "--installer",
+                         dizin_.filePath("OrvelSetup.exe")};
         args += secenekler_.ekServeArgumanlari;
         surec_->start(ikili(), args);
         if (!surec_->waitForStarted(10000))
@@ -74,8 +83,8 @@ public:
                 return;
             }
         }
-        throw std::runtime_error(("orvel-server gave no port: " + okunan + surec_->readAllStandardError())
-                                     .toStdString());
+        throw std::runtime_error(
+            ("orvel-server gave no port: " + okunan + surec_->readAllStandardError()).toStdString());
     }
 
     void durdur()

@@ -25,8 +25,11 @@ Table basket()
         t.addColumn(info);
     auto &sirano = t.columns[0], &barkod = t.columns[1], &tutar = t.columns[2], &kur = t.columns[3],
          &bcd = t.columns[4], &tarih = t.columns[5], &sec = t.columns[6];
-    const struct { int sirano; const char *barkod; double tutar; } rows[] = {
-        {7, "ABC-1", 1234.5}, {9, "ÇİĞ-2", -0.005}, {12, "XYZ", 1000000}};
+    const struct {
+        int sirano;
+        const char *barkod;
+        double tutar;
+    } rows[] = {{7, "ABC-1", 1234.5}, {9, "ÇİĞ-2", -0.005}, {12, "XYZ", 1000000}};
     for (const auto &r : rows) {
         sirano.appendInt(r.sirano);
         barkod.appendText(r.barkod);
@@ -44,7 +47,12 @@ Table basket()
 
 TEST(FormatNumber, PatternsAndLocales)
 {
-    const struct { double v; const char *pattern; const QLocale &loc; const char *expected; } cases[] = {
+    const struct {
+        double v;
+        const char *pattern;
+        const QLocale &loc;
+        const char *expected;
+    } cases[] = {
         {1234.5, "#,###,##0.00", turkish, "1.234,50"},
         {1234.5, "#,###,##0.00", english, "1,234.50"},
         {1234567.891, "#,###,##0.00", turkish, "1.234.567,89"},
@@ -52,11 +60,11 @@ TEST(FormatNumber, PatternsAndLocales)
         {0.5, "#,###,##0.00", turkish, "0,50"},
         {5.0, "#,###,##00.00", turkish, "05,00"},
         {0.5, "#,###,##.00", turkish, ",50"},
-        {1.005, "#,###,##0.00", turkish, "1,01"},      // decimal, not binary, rounding
+        {1.005, "#,###,##0.00", turkish, "1,01"},  // decimal, not binary, rounding
         {2.675, "#,###,##0.00", english, "2.68"},
-        {-1.005, "#,###,##0.00", turkish, "-1,01"},    // half away from zero
-        {-0.004, "#,###,##0.00", turkish, "0,00"},     // no negative zero
-        {999.995, "#,###,##0.00", turkish, "1.000,00"}, // carry into a new group
+        {-1.005, "#,###,##0.00", turkish, "-1,01"},      // half away from zero
+        {-0.004, "#,###,##0.00", turkish, "0,00"},       // no negative zero
+        {999.995, "#,###,##0.00", turkish, "1.000,00"},  // carry into a new group
         {123456789012.0, "#,###,##0.00", turkish, "123.456.789.012,00"},
         {0.0001234, "0.00##", english, "0.0001"},
         {1.5, "0.0#", english, "1.5"},
@@ -84,12 +92,12 @@ TEST(Dataset, SayiFormatiAyarlaTouchesDoubleOnly)
     ds.setDisplayFormat(ds.fieldIndex(u"KURTL"), QStringLiteral("0.000"));
     orvel::SayiFormatiAyarla(ds);
     EXPECT_EQ(ds.displayFormat(ds.fieldIndex(u"TUTAR")), "#,###,##0.00");
-    EXPECT_EQ(ds.displayFormat(ds.fieldIndex(u"KURTL")), "0.000");   // currency keeps its own
-    EXPECT_EQ(ds.displayFormat(ds.fieldIndex(u"ORAN")), "");         // BCD untouched
+    EXPECT_EQ(ds.displayFormat(ds.fieldIndex(u"KURTL")), "0.000");  // currency keeps its own
+    EXPECT_EQ(ds.displayFormat(ds.fieldIndex(u"ORAN")), "");        // BCD untouched
     EXPECT_EQ(ds.displayFormat(ds.fieldIndex(u"SIRANO")), "");
     EXPECT_EQ(ds.displayText(0, ds.fieldIndex(u"TUTAR")), "1.234,50");
     EXPECT_EQ(ds.displayText(1, ds.fieldIndex(u"TUTAR")), "-0,01");
-    EXPECT_EQ(ds.displayText(2, ds.fieldIndex(u"TUTAR")), "");       // null shows empty
+    EXPECT_EQ(ds.displayText(2, ds.fieldIndex(u"TUTAR")), "");  // null shows empty
     EXPECT_EQ(ds.displayText(0, ds.fieldIndex(u"KURTL")), "1234,500");
     EXPECT_EQ(ds.displayText(0, ds.fieldIndex(u"ORAN")), "1234,5");
     EXPECT_EQ(ds.displayText(0, ds.fieldIndex(u"TARIH")), "05.01.2026");

@@ -25,7 +25,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-Uygulama &uygulama() { return test::TestUygulamasi<Uygulama>("grid_page_test"); }
+Uygulama &uygulama()
+{
+    return test::TestUygulamasi<Uygulama>("grid_page_test");
+}
 
 // A page as a new tab would declare it: the new-stock list of the account.
 class YeniStokSayfasi : public GridPage {
@@ -123,7 +126,8 @@ TEST_F(GridPageTest, ConnectionFailureKeepsTheTitleAndReportsOnce)
     EXPECT_EQ(sekmeler.tabText(0), QStringLiteral("Yeni Stoklar"));
     EXPECT_TRUE(sayfa->grid()->isEnabled());
     const QStringList metinler = yakalama.metinler();
-    EXPECT_EQ(metinler.count(QStringLiteral("Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!")), 1) << metinler.join(" | ").toStdString();
+    EXPECT_EQ(metinler.count(QStringLiteral("Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!")), 1)
+        << metinler.join(" | ").toStdString();
 }
 
 TEST_F(GridPageTest, GridDialogLoadsWithTheNumberFormatAndOffersItsButtons)

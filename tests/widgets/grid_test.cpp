@@ -1,7 +1,7 @@
 #include "client/common/message_dialog.h"
 #include "client/widgets/dataset.h"
-#include "client/widgets/grid_export.h"
 #include "client/widgets/grid.h"
+#include "client/widgets/grid_export.h"
 #include "client/widgets/grid_model.h"
 #include "support/message_capture.h"
 
@@ -83,8 +83,8 @@ const QColor kVar(0, 160, 0), kYok(200, 0, 0), kAra(0, 0, 200), kOzel(120, 60, 0
 PictureList durumPictures()
 {
     PictureList list;
-    list.images = {solid(kVar), solid(kOzel), solid(Qt::yellow), solid(Qt::cyan), solid(kYok), solid(Qt::gray),
-                   solid(Qt::gray), solid(Qt::gray), solid(kAra)};
+    list.images = {solid(kVar),     solid(kOzel),    solid(Qt::yellow), solid(Qt::cyan), solid(kYok),
+                   solid(Qt::gray), solid(Qt::gray), solid(Qt::gray),   solid(kAra)};
     list.values = {{"0", 4, "Yok"}, {"1", 0, "Var"}, {"2", 8, "Ara"}, {"10", 3, ""}};
     return list;
 }
@@ -147,7 +147,10 @@ protected:
 TEST_F(GridTest, WeightLayoutUsesVisibleWeightsLessThirty)
 {
     // visible weights: SEC 1, DURUM 1, DEPO2 1, BARKOD 2, ADI 3, MIKTAR 1, NETTUTAR 1 = 10
-    const struct { int width; int unit; } cases[] = {{1000, 97}, {1039, 100}, {331, 30}, {35, 0}, {20, 0}};
+    const struct {
+        int width;
+        int unit;
+    } cases[] = {{1000, 97}, {1039, 100}, {331, 30}, {35, 0}, {20, 0}};
     for (const auto &c : cases) {
         grid.resize(c.width, 300);
         grid.setWidthsFromWeights();
@@ -222,7 +225,8 @@ TEST_F(GridTest, ChooserOffersOnlyOfferedColumnsAndRoleSwitchesChangeThat)
         if (a->text() == "SATICI")  // no caption: the field name
             satici = a;
     }
-    EXPECT_EQ(titles, QStringList({"Depo", "Barkod", "Açıklama", "Miktar", "Net Tutar", "SATICI", "KURTL", "Yok Alan"}));
+    EXPECT_EQ(titles,
+              QStringList({"Depo", "Barkod", "Açıklama", "Miktar", "Net Tutar", "SATICI", "KURTL", "Yok Alan"}));
     ASSERT_NE(satici, nullptr);
     EXPECT_FALSE(satici->isChecked());
     satici->setChecked(true);  // the user shows an offered hidden column
@@ -239,11 +243,8 @@ TEST_F(GridTest, UserKindAppliesTheColumnsDeclaredForIt)
         int kind;
         bool kalanShown, kalanOffered, durumShown, durumOffered;
     } cases[] = {
-        {0, false, false, true, true},
-        {1, true, true, true, true},
-        {2, true, true, true, true},
-        {3, false, false, false, false},
-        {4, false, false, true, true},
+        {0, false, false, true, true},   {1, true, true, true, true},   {2, true, true, true, true},
+        {3, false, false, false, false}, {4, false, false, true, true},
     };
     for (const auto &c : cases) {
         Grid g;
@@ -286,8 +287,11 @@ TEST_F(GridTest, IncrementalSearchFindsNextRowOfFocusedColumn)
 
 TEST_F(GridTest, PictureListMapsValuesAndDrawsOnlyThePicture)
 {
-    const struct { const char *barkod; QColor colour; const char *description; } cases[] = {
-        {"AB-100", kVar, "Var"}, {"AB-200", kYok, "Yok"}, {"CD-300", kAra, "Ara"}, {"ÇE-400", Qt::cyan, ""}};
+    const struct {
+        const char *barkod;
+        QColor colour;
+        const char *description;
+    } cases[] = {{"AB-100", kVar, "Var"}, {"AB-200", kYok, "Yok"}, {"CD-300", kAra, "Ara"}, {"ÇE-400", Qt::cyan, ""}};
     grid.setRowHeight(30);
     grid.show();
     const QImage shot = grid.grab().toImage();
@@ -467,9 +471,13 @@ TEST_F(GridTest, ExportWritesEveryRecordWithFormatsAndDescriptions)
 
 TEST_F(GridTest, ExcelKaydetNamesCancelsAndReportsFailures)
 {
-    const struct { const char *chosen, *written; } names[] = {
-        {"/x/a.xls", "/x/a.xlsx"}, {"/x/a", "/x/a.xlsx"}, {"/x/a.xlsx", "/x/a.xlsx"}, {"/x/a.XLS", "/x/a.XLSx"},
-        {"/x/rapor.2026", "/x/rapor.2026.xlsx"}};
+    const struct {
+        const char *chosen, *written;
+    } names[] = {{"/x/a.xls", "/x/a.xlsx"},
+                 {"/x/a", "/x/a.xlsx"},
+                 {"/x/a.xlsx", "/x/a.xlsx"},
+                 {"/x/a.XLS", "/x/a.XLSx"},
+                 {"/x/rapor.2026", "/x/rapor.2026.xlsx"}};
     for (const auto &n : names)
         EXPECT_EQ(ExcelDosyaAdi(n.chosen), n.written);
 
@@ -514,8 +522,7 @@ TEST_F(GridTest, DetachedGridNeverReadsWhileAWorkerRefills)
 {
     std::atomic<int> painted{0};
     using C = GridColumn;
-    grid.setColumns({C("BARKOD", "Barkod"),
-                     C({}, "Fiyat Bilgisi").drawn([&](QPainter &p, const CellPaint &cell) {
+    grid.setColumns({C("BARKOD", "Barkod"), C({}, "Fiyat Bilgisi").drawn([&](QPainter &p, const CellPaint &cell) {
                          ++painted;
                          p.fillRect(cell.rect, cell.background);
                      })});

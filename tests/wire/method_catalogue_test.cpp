@@ -1,7 +1,7 @@
 // The method catalogue and the call codecs that both sides use.
-#include "wire/session_objects.h"
-#include "wire/method_catalogue.h"
 #include "wire/customer_objects.h"
+#include "wire/method_catalogue.h"
+#include "wire/session_objects.h"
 #include "wire/tableform.h"
 
 #include <gtest/gtest.h>
@@ -146,12 +146,15 @@ TEST(Katalog, ProtocolExamples)
     k.setVarmi(true);
     k.setVersion(3);
     const std::string obj = toObjectJson(k);
-    EXPECT_EQ(obj.rfind(R"({"type":"baglantiu.TSonucBilgisi","id":1,"fields":{"FBILGISAYARID":"WDWX12345","FSaticiMail":"",)", 0), 0u);
+    EXPECT_EQ(
+        obj.rfind(R"({"type":"baglantiu.TSonucBilgisi","id":1,"fields":{"FBILGISAYARID":"WDWX12345","FSaticiMail":"",)",
+                  0),
+        0u);
     EXPECT_NE(obj.find(R"("FVarmi":true,)"), std::string::npos);
     EXPECT_NE(obj.find(R"("FVersion":3}})"), std::string::npos);
     const Method &kaydet = method("SiparisKaydet");
-    const std::string istek = encodeParameters(kaydet, {objectValue(k), std::int32_t(12), std::int32_t(2), std::int32_t(1),
-                                                        QString(), std::int32_t(7), std::int32_t(3)});
+    const std::string istek = encodeParameters(kaydet, {objectValue(k), std::int32_t(12), std::int32_t(2),
+                                                        std::int32_t(1), QString(), std::int32_t(7), std::int32_t(3)});
     EXPECT_EQ(istek, R"({"_parameters":[)" + obj + R"(,12,2,1,"",7,3]})");
     const auto girdiler = decodeParameters(kaydet, istek);
     EXPECT_EQ(objectFrom<TSonucBilgisi>(girdiler[0]), k);
@@ -210,9 +213,10 @@ TEST(Katalog, BadRequestsNameWhatIsWrong)
     EXPECT_THROW(decodeParameters(method("SepetSayisi"),
                                   R"({"_parameters":[{"type":"baglantiu.TTusSonuclari","id":1,"fields":{}}]})"),
                  WireError);
-    EXPECT_THROW(decodeParameters(method("SepetSayisi"),
-                                  R"({"_parameters":[{"type":"baglantiu.TSonucBilgisi","id":1,"fields":{"FCARINO":"x"}}]})"),
-                 WireError);
+    EXPECT_THROW(
+        decodeParameters(method("SepetSayisi"),
+                         R"({"_parameters":[{"type":"baglantiu.TSonucBilgisi","id":1,"fields":{"FCARINO":"x"}}]})"),
+        WireError);
 }
 
 TEST(Katalog, AnswersThatDoNotFitTheMethodAreErrors)

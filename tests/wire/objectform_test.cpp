@@ -1,6 +1,6 @@
 // Object form of the transfer objects: names, order, defaults, kinds, refs.
-#include "wire/session_objects.h"
 #include "wire/customer_objects.h"
+#include "wire/session_objects.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +80,8 @@ TEST(Nesneler, AbsentMembersKeepDefaultsAndUnknownOnesAreIgnored)
     EXPECT_EQ(k.Version(), 1);
     EXPECT_FALSE(k.Varmi());
 
-    const auto t = fromObjectJson<TTusSonuclari>(R"({"type":"baglantiu.TTusSonuclari","id":1,"fields":{"FSevkEdildi":5}})");
+    const auto t = fromObjectJson<TTusSonuclari>(
+        R"({"type":"baglantiu.TTusSonuclari","id":1,"fields":{"FSevkEdildi":5}})");
     EXPECT_EQ(t.SevkEdildi(), 5);
     EXPECT_EQ(t.Alindi(), 0);
     EXPECT_EQ(t.Goruldu(), 0);
@@ -144,10 +145,11 @@ TEST(Nesneler, AnnouncementListNumbersItsObjectsAndResolvesRefs)
     TAcilisEkranlariki liste;
     liste.setEkranlar({a, b});
     const std::string json = toObjectJson(liste);
-    EXPECT_EQ(json,
-              R"({"type":"mobilstokunit.TAcilisEkranlariki","id":1,"fields":{"FEkranlar":[)"
-              R"({"type":"mobilstokunit.TAcilisEkran","id":2,"fields":{"FSiraNo":1,"FResim":"FFD8FFD9","FBaslik":"Kampanya","FArama":""}},)"
-              R"({"type":"mobilstokunit.TAcilisEkran","id":3,"fields":{"FSiraNo":2,"FResim":"","FBaslik":"","FArama":"fren balata"}}]}})");
+    EXPECT_EQ(
+        json,
+        R"({"type":"mobilstokunit.TAcilisEkranlariki","id":1,"fields":{"FEkranlar":[)"
+        R"({"type":"mobilstokunit.TAcilisEkran","id":2,"fields":{"FSiraNo":1,"FResim":"FFD8FFD9","FBaslik":"Kampanya","FArama":""}},)"
+        R"({"type":"mobilstokunit.TAcilisEkran","id":3,"fields":{"FSiraNo":2,"FResim":"","FBaslik":"","FArama":"fren balata"}}]}})");
     EXPECT_EQ(fromObjectJson<TAcilisEkranlariki>(json), liste);
 
     // The second entry is the first one written again.
@@ -159,13 +161,15 @@ TEST(Nesneler, AnnouncementListNumbersItsObjectsAndResolvesRefs)
     EXPECT_EQ(ref.Ekranlar()[1], ref.Ekranlar()[0]);
     EXPECT_EQ(ref.Ekranlar()[1].SiraNo(), 9);
 
-    EXPECT_THROW(fromObjectJson<TAcilisEkranlariki>(
-                     R"({"type":"mobilstokunit.TAcilisEkranlariki","id":1,"fields":{"FEkranlar":[{"type":"mobilstokunit.TAcilisEkran","ref":5}]}})"),
-                 WireError);
+    EXPECT_THROW(
+        fromObjectJson<TAcilisEkranlariki>(
+            R"({"type":"mobilstokunit.TAcilisEkranlariki","id":1,"fields":{"FEkranlar":[{"type":"mobilstokunit.TAcilisEkran","ref":5}]}})"),
+        WireError);
     // A ref to an object of another class is an error, too.
-    EXPECT_THROW(fromObjectJson<TAcilisEkranlariki>(
-                     R"({"type":"mobilstokunit.TAcilisEkranlariki","id":1,"fields":{"FEkranlar":[{"type":"mobilstokunit.TAcilisEkran","ref":1}]}})"),
-                 WireError);
+    EXPECT_THROW(
+        fromObjectJson<TAcilisEkranlariki>(
+            R"({"type":"mobilstokunit.TAcilisEkranlariki","id":1,"fields":{"FEkranlar":[{"type":"mobilstokunit.TAcilisEkran","ref":1}]}})"),
+        WireError);
     EXPECT_THROW(fromObjectJson<TAcilisEkranlariki>(
                      R"({"type":"mobilstokunit.TAcilisEkranlariki","id":1,"fields":{"FEkranlar":{}}})"),
                  WireError);

@@ -7,11 +7,10 @@ using namespace orvel::wire;
 
 namespace {
 
-const char *ornek =
-    R"({"table":[["CARINO",6,0,0,0,4,10,0,true,false,0,false,false],)"
-    R"(["TARIH",2,1,0,0,4,0,0,true,false,0,false,false],)"
-    R"(["BORC",7,2,0,0,8,15,0,true,false,0,false,false]],)"
-    R"("CARINO":[12,12],"TARIH":["2026-01-05","2026-01-09"],"BORC":[100.0,0.0]})";
+const char *ornek = R"({"table":[["CARINO",6,0,0,0,4,10,0,true,false,0,false,false],)"
+                    R"(["TARIH",2,1,0,0,4,0,0,true,false,0,false,false],)"
+                    R"(["BORC",7,2,0,0,8,15,0,true,false,0,false,false]],)"
+                    R"("CARINO":[12,12],"TARIH":["2026-01-05","2026-01-09"],"BORC":[100.0,0.0]})";
 
 Table herTurdenTablo()
 {
@@ -170,7 +169,8 @@ TEST(Tablo, MalformedTablesAreClearErrors)
     };
     const Case cases[] = {
         {R"({"table":[["A",6,0,0,0,4,0,0,true,false,0,false,false]],"A":[1,"x"]})", "column A, row 2"},
-        {R"({"table":[["A",6,0,0,0,4,0,0,true,false,0,false,false],["B",6,1,0,0,4,0,0,true,false,0,false,false]],"A":[1,2],"B":[1]})", "B has 1 values"},
+        {R"({"table":[["A",6,0,0,0,4,0,0,true,false,0,false,false],["B",6,1,0,0,4,0,0,true,false,0,false,false]],"A":[1,2],"B":[1]})",
+         "B has 1 values"},
         {R"({"table":[["A",6,0,0,0,4,0,0,true,false,0,false,false]]})", "A has no values"},
         {R"({"table":[["A",99,0,0,0,4,0,0,true,false,0,false,false]],"A":[]})", "unknown data type 99"},
         {R"({"table":[["A"]],"A":[]})", "name and a data type"},

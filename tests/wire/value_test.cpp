@@ -51,14 +51,21 @@ TEST(Degerler, IntegersAreRangeChecked)
         bool ok;
     };
     const Case cases[] = {
-        {Kind::Int32, "2147483647", true},   {Kind::Int32, "-2147483648", true},
-        {Kind::Int32, "2147483648", false},  {Kind::Int32, "-2147483649", false},
-        {Kind::Int32, "1.5", false},         {Kind::Int32, "\"12\"", false},
-        {Kind::Int32, "true", false},        {Kind::Int32, "null", false},
-        {Kind::Int64, "9007199254740993", true}, {Kind::Int64, "-9223372036854775808", true},
+        {Kind::Int32, "2147483647", true},
+        {Kind::Int32, "-2147483648", true},
+        {Kind::Int32, "2147483648", false},
+        {Kind::Int32, "-2147483649", false},
+        {Kind::Int32, "1.5", false},
+        {Kind::Int32, "\"12\"", false},
+        {Kind::Int32, "true", false},
+        {Kind::Int32, "null", false},
+        {Kind::Int64, "9007199254740993", true},
+        {Kind::Int64, "-9223372036854775808", true},
         {Kind::Int64, "18446744073709551615", false},
-        {Kind::Boolean, "true", true},       {Kind::Boolean, "1", false},
-        {Kind::Text, "12", false},           {Kind::Text, "null", false},
+        {Kind::Boolean, "true", true},
+        {Kind::Boolean, "1", false},
+        {Kind::Text, "12", false},
+        {Kind::Text, "null", false},
     };
     for (const Case &c : cases) {
         if (c.ok)

@@ -1,10 +1,10 @@
 // Program entry: the application object (with the general error display), the
 // look, the main window, the login, the start-up task, the message loop.
-#include "client/common/endpoints.h"
 #include "client/common/application.h"
+#include "client/common/endpoints.h"
 #include "client/messages/access_request_dialog.h"
-#include "client/shell/login_dialog.h"
 #include "client/shell/app_style.h"
+#include "client/shell/login_dialog.h"
 #include "client/shell/main_window.h"
 
 #include <QLocale>

@@ -1,12 +1,12 @@
 #include "client/catalogue/add_to_basket_dialog.h"
 
+#include "client/common/artwork.h"
 #include "client/common/endpoints.h"
 #include "client/common/message_dialog.h"
-#include "client/common/artwork.h"
 #include "client/orders/basket.h"
-#include "client/widgets/dataset.h"
 #include "client/remote/call_frames.h"
 #include "client/remote/client_context.h"
+#include "client/widgets/dataset.h"
 #include "rules/discount_chain.h"
 #include "rules/rounding.h"
 
@@ -40,7 +40,10 @@ double SayiKutusu::deger() const
     return tamam ? v : 0;
 }
 
-void SayiKutusu::setDeger(double v) { setText(formatNumber(v, QString::fromLatin1(kSayiFormati))); }
+void SayiKutusu::setDeger(double v)
+{
+    setText(formatNumber(v, QString::fromLatin1(kSayiFormati)));
+}
 
 AdetKutusu::AdetKutusu(QWidget *ebeveyn) : QSpinBox(ebeveyn)
 {
@@ -49,7 +52,10 @@ AdetKutusu::AdetKutusu(QWidget *ebeveyn) : QSpinBox(ebeveyn)
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 
-int AdetKutusu::yazilan() const { return lineEdit()->text().trimmed().toInt(); }
+int AdetKutusu::yazilan() const
+{
+    return lineEdit()->text().trimmed().toInt();
+}
 
 // ---- dialog ----
 
@@ -155,8 +161,8 @@ AddToBasketDialog::AddToBasketDialog(QWidget *sahip) : QDialog(sahip)
     connect(adet->lineEdit(), &QLineEdit::textChanged, this, [this] { TutarlariHesapla(); });
     adet->installEventFilter(this);
     adet->lineEdit()->installEventFilter(this);
-    for (SayiKutusu *k : {birimfiyat, indtutar, kdvdahiltutar, geneltutar, edindirim1, edindirim2, edindirim3,
-                          edindirim4})
+    for (SayiKutusu *k :
+         {birimfiyat, indtutar, kdvdahiltutar, geneltutar, edindirim1, edindirim2, edindirim3, edindirim4})
         k->installEventFilter(this);
     adet->setFocus();
 }
@@ -192,7 +198,10 @@ bool AddToBasketDialog::IndirimVarmi() const
     return edindirim1->deger() + edindirim2->deger() + edindirim3->deger() + edindirim4->deger() > 1;
 }
 
-void AddToBasketDialog::KdvCikar() { birimfiyat->setDeger(birimfiyat->deger() / 1.18); }
+void AddToBasketDialog::KdvCikar()
+{
+    birimfiyat->setDeger(birimfiyat->deger() / 1.18);
+}
 
 void AddToBasketDialog::prepareOnShow()
 {
@@ -250,8 +259,7 @@ bool AddToBasketDialog::eventFilter(QObject *nesne, QEvent *olay)
 
 BasketLineEditor::BasketLineEditor(ClientContext &ctx, QWidget *sahip)
     : bagc_(ctx.bagc), sbilgi_(ctx.sbilgi), sepet_(ctx.sepet), sahip_(sahip)
-{
-}
+{}
 
 void BasketLineEditor::SepetYukle()
 {
@@ -305,7 +313,7 @@ const char16_t *const kSepetOranlari[4] = {u"INDIRIMORANI1", u"INDIRIMORANI2", u
 void BasketLineEditor::kaynaktanEkle(Kaynak tur, Dataset &kaynak, int stokno)
 {
     std::unique_ptr<AddToBasketDialog> d(tur == Kaynak::Stok ? AddToBasketDialog::Ac(sahip_, stokno)
-                                                          : new AddToBasketDialog(sahip_));
+                                                             : new AddToBasketDialog(sahip_));
     doldur(*d, kaynak, QStringLiteral("ADI"), stokno, tur != Kaynak::Kampanya);
     const qint64 k = kaynak.field(u"K").asInteger();
     const QString yazi = kaynak.field(u"INDIRIMYAZI").asText();
@@ -341,13 +349,19 @@ void BasketLineEditor::kaynaktanEkle(Kaynak tur, Dataset &kaynak, int stokno)
     }
     if (d->exec() != QDialog::Accepted)
         return;
-    SepetEkleGonder(kaynak, d->adet->yazilan(), d->birimfiyat->deger(), d->edindirim1->deger(),
-                    d->edindirim2->deger(), d->edindirim3->deger(), d->edindirim4->deger());
+    SepetEkleGonder(kaynak, d->adet->yazilan(), d->birimfiyat->deger(), d->edindirim1->deger(), d->edindirim2->deger(),
+                    d->edindirim3->deger(), d->edindirim4->deger());
 }
 
-void BasketLineEditor::StokSepeteEkle(Dataset &stok, int stokno) { kaynaktanEkle(Kaynak::Stok, stok, stokno); }
+void BasketLineEditor::StokSepeteEkle(Dataset &stok, int stokno)
+{
+    kaynaktanEkle(Kaynak::Stok, stok, stokno);
+}
 
-void BasketLineEditor::YeniStokSepeteEkle(Dataset &yeniler, int stokno) { kaynaktanEkle(Kaynak::Yeni, yeniler, stokno); }
+void BasketLineEditor::YeniStokSepeteEkle(Dataset &yeniler, int stokno)
+{
+    kaynaktanEkle(Kaynak::Yeni, yeniler, stokno);
+}
 
 void BasketLineEditor::KampanyaliSepeteEkle(Dataset &kampstok, int stokno)
 {
@@ -374,7 +388,7 @@ void BasketLineEditor::SepetSatirDuzenle(int sirano)
 }
 
 void BasketLineEditor::SepetEkleGonder(Dataset &kaynak, double miktar, double fiyat, double r1, double r2, double r3,
-                                    double r4)
+                                       double r4)
 {
     const TSonucBilgisi kopya = sbilgi_;
     int cevap = 0;
@@ -395,8 +409,8 @@ void BasketLineEditor::SepetGuncelleGonder(int sirano, double miktar, double fiy
         return;
     const TSonucBilgisi kopya = sbilgi_;
     ArayuzCagrisi(bagc_, [&](TServerMethods1Client &p) {
-        p.SepetGuncelle2(kopya, sbilgi_.CARINO(), 0, s.field(u"BARKOD").asText(), s.field(u"STOKADI").asText(),
-                         miktar, double(s.field(u"KDV").asInteger()), fiyat, s.field(u"INDIRIMORANI1").asDouble(),
+        p.SepetGuncelle2(kopya, sbilgi_.CARINO(), 0, s.field(u"BARKOD").asText(), s.field(u"STOKADI").asText(), miktar,
+                         double(s.field(u"KDV").asInteger()), fiyat, s.field(u"INDIRIMORANI1").asDouble(),
                          sbilgi_.Sirano(), sirano, s.field(u"INDIRIMORANI2").asDouble(),
                          s.field(u"INDIRIMORANI3").asDouble(), s.field(u"INDIRIMORANI4").asDouble());
     });

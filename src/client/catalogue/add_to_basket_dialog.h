@@ -59,7 +59,7 @@ public:
     // Amounts
     QWidget *amountPanel;
     AdetKutusu *adet;
-    QLabel *priceLabel;       // "Fiyat:"
+    QLabel *priceLabel;  // "Fiyat:"
     SayiKutusu *birimfiyat;
     QLabel *indirimoran;  // "İndirim:"
     SayiKutusu *indtutar, *kdvdahiltutar, *geneltutar;

@@ -19,9 +19,9 @@ StockMovementsDialog::StockMovementsDialog(QWidget *owner)
     // No captions of their own: the headers show the field names.
     using C = GridColumn;
     QList<GridColumn> kolonlar{
-        C("BARKOD").hidden().sized(354),       C("TARIH").sized(89),        C("TURU").sized(171),
-        C("EVRAKSERI").sized(97),              C("EVRAKSIRA").sized(124),   C("MIKTAR").sized(96).footer(Summary::Count),
-        C("TLBIRIMFIYAT").sized(130),          C("TLVERGI").sized(88),      C("TLTUTAR").sized(128),
+        C("BARKOD").hidden().sized(354), C("TARIH").sized(89),      C("TURU").sized(171),
+        C("EVRAKSERI").sized(97),        C("EVRAKSIRA").sized(124), C("MIKTAR").sized(96).footer(Summary::Count),
+        C("TLBIRIMFIYAT").sized(130),    C("TLVERGI").sized(88),    C("TLTUTAR").sized(128),
     };
     for (int i = 1; i <= 8; ++i)
         kolonlar << C(QStringLiteral("INDIRIM%1").arg(i)).hidden().sized(i == 1 ? 79 : 74);

@@ -1,7 +1,7 @@
 #include "client/catalogue/stock_page.h"
 
-#include "client/catalogue/stock_movements_dialog.h"
 #include "client/catalogue/add_to_basket_dialog.h"
+#include "client/catalogue/stock_movements_dialog.h"
 #include "client/common/background_task.h"
 #include "client/common/message_dialog.h"
 #include "client/orders/basket.h"
@@ -150,7 +150,8 @@ StockPage::StockPage(ClientContext &ctx, SearchBox &aramaKutusu, BasketLineEdito
         C("DURUM", "Durum").pictured(StokListesiDurumlari(ctx.durumResimleri)).centred(),
         C("DEPO2", "Depo")
             .pictured({QList<QPixmap>(ctx.durumResimleri.begin(), ctx.durumResimleri.end()),
-                       {{QStringLiteral("VAR"), 0, QStringLiteral("VAR")}, {QStringLiteral("YOK"), 4, QStringLiteral("YOK")}}})
+                       {{QStringLiteral("VAR"), 0, QStringLiteral("VAR")},
+                        {QStringLiteral("YOK"), 4, QStringLiteral("YOK")}}})
             .centred(),
         C("OEM1", "Oem1").weighted(2).hidden().sized(136).footer(Summary::Count),
         C("OEM2", "Oem2").weighted(2).hidden().sized(125),
@@ -162,8 +163,9 @@ StockPage::StockPage(ClientContext &ctx, SearchBox &aramaKutusu, BasketLineEdito
         C("FINISHKOD", "Finish Kod").weighted(2).hidden().sized(404),
         C("URETICIKODU", "Üretici Kod").weighted(2).hidden().sized(404),
         C("RESIM", "Resim")
-            .pictured({evetHayirResimleri(), {{QStringLiteral("1"), 1, QStringLiteral("Var")},
-                                              {QStringLiteral("0"), -1, QStringLiteral("Yok")}}})
+            .pictured(
+                {evetHayirResimleri(),
+                 {{QStringLiteral("1"), 1, QStringLiteral("Var")}, {QStringLiteral("0"), -1, QStringLiteral("Yok")}}})
             .centred(),
         C("BARKOD_BARKODNO").hidden().fixed().sized(84),
         C("DIGERADI", "Diğer Adı").weighted(3).hidden().sized(404),
@@ -227,19 +229,18 @@ void StockPage::AramaYap()
     }
     auto sayi = std::make_shared<int>(0);
     auto hata = std::make_shared<bool>(false);
-    loader().Yukle(
-        [this, aranan, sayi, hata] { return *hata = StokListesiGetir(aranan, sayi.get()); },
-        [this, sayi, hata] {
-            aramaKutusu_.selectAll();
-            aramaKutusu_.setFocus();
-            if (*hata) {
-                if (!stok.isEmpty())
-                    stok.empty();
-                writeCaption();
-            } else {
-                writeCaption(*sayi);
-            }
-        });
+    loader().Yukle([this, aranan, sayi, hata] { return *hata = StokListesiGetir(aranan, sayi.get()); },
+                   [this, sayi, hata] {
+                       aramaKutusu_.selectAll();
+                       aramaKutusu_.setFocus();
+                       if (*hata) {
+                           if (!stok.isEmpty())
+                               stok.empty();
+                           writeCaption();
+                       } else {
+                           writeCaption(*sayi);
+                       }
+                   });
 }
 
 bool StockPage::StokListesiGetir(const QString &aranan, int *sayi)

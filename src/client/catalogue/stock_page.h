@@ -18,7 +18,10 @@ class BasketLineEditor;
 QString KirpilmisMetin(const QString &metin);
 // The window width above which the separate price columns are shown.
 constexpr int GenisPencereSiniri = 1152;
-inline bool GenisMi(int pencereGenisligi) { return pencereGenisligi > GenisPencereSiniri; }
+inline bool GenisMi(int pencereGenisligi)
+{
+    return pencereGenisligi > GenisPencereSiniri;
+}
 // The text of the "Fiyat Bilgisi" cell of a record, with the dataset's locale.
 QString FiyatBilgisiMetni(const Dataset &stok, int kayit);
 // The stock list's status pictures (DURUM codes) and its two-value picture columns.

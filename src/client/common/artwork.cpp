@@ -39,8 +39,8 @@ QPixmap DurumResmi(int indeks)
 QIcon SekmeResmi(int indeks)
 {
     static const QMap<int, QString> dosyalar = {
-        {1, QStringLiteral("ekstre")},  {3, QStringLiteral("siparisler")}, {5, QStringLiteral("duyuru")},
-        {6, QStringLiteral("kampanya")}, {7, QStringLiteral("bakiye")},    {8, QStringLiteral("sepet")},
+        {1, QStringLiteral("ekstre")},   {3, QStringLiteral("siparisler")}, {5, QStringLiteral("duyuru")},
+        {6, QStringLiteral("kampanya")}, {7, QStringLiteral("bakiye")},     {8, QStringLiteral("sepet")},
         {10, QStringLiteral("yeniler")},
     };
     auto dosya = dosyalar.find(indeks);
@@ -64,10 +64,22 @@ QPixmap LogoResmi(const QSize &boyut)
     return resim;
 }
 
-QIcon MenuResmi() { return QIcon(SvgCiz(QStringLiteral(":/orvel/menu.svg"), QSize(48, 48))); }
-QIcon AraResmi() { return QIcon(SvgCiz(QStringLiteral(":/orvel/ara.svg"), QSize(24, 24))); }
-QIcon TemizleResmi() { return QIcon(SvgCiz(QStringLiteral(":/orvel/temizle.svg"), QSize(24, 24))); }
-QPixmap ParcaResmi() { return SvgCiz(QStringLiteral(":/orvel/parca.svg"), QSize(28, 28)); }
+QIcon MenuResmi()
+{
+    return QIcon(SvgCiz(QStringLiteral(":/orvel/menu.svg"), QSize(48, 48)));
+}
+QIcon AraResmi()
+{
+    return QIcon(SvgCiz(QStringLiteral(":/orvel/ara.svg"), QSize(24, 24)));
+}
+QIcon TemizleResmi()
+{
+    return QIcon(SvgCiz(QStringLiteral(":/orvel/temizle.svg"), QSize(24, 24)));
+}
+QPixmap ParcaResmi()
+{
+    return SvgCiz(QStringLiteral(":/orvel/parca.svg"), QSize(28, 28));
+}
 
 MesgulGostergesi::MesgulGostergesi(QWidget *ebeveyn) : QLabel(ebeveyn)
 {
@@ -78,7 +90,10 @@ MesgulGostergesi::MesgulGostergesi(QWidget *ebeveyn) : QLabel(ebeveyn)
     setAlignment(Qt::AlignCenter);
 }
 
-bool MesgulGostergesi::oynuyor() const { return film_->state() == QMovie::Running; }
+bool MesgulGostergesi::oynuyor() const
+{
+    return film_->state() == QMovie::Running;
+}
 
 void MesgulGostergesi::showEvent(QShowEvent *olay)
 {

@@ -20,11 +20,11 @@ QPixmap DurumResmi(int indeks);  // null outside the list
 // 8 basket, 10 new stock. Other indices give a null icon.
 QIcon SekmeResmi(int indeks);
 
-QPixmap LogoResmi(const QSize &boyut);   // the distributor's logo, drawn at this size
-QIcon MenuResmi();                        // the general menu button's picture (48x48)
-QIcon AraResmi();                         // search
-QIcon TemizleResmi();                     // clear
-QPixmap ParcaResmi();                     // the search bar's emblem (28x28)
+QPixmap LogoResmi(const QSize &boyut);  // the distributor's logo, drawn at this size
+QIcon MenuResmi();                      // the general menu button's picture (48x48)
+QIcon AraResmi();                       // search
+QIcon TemizleResmi();                   // clear
+QPixmap ParcaResmi();                   // the search bar's emblem (28x28)
 
 // Any SVG resource of the artwork drawn at a size.
 QPixmap SvgCiz(const QString &yol, const QSize &boyut);

@@ -73,10 +73,8 @@ void ArayuzdeCalistir(const std::function<void()> &is)
         std::rethrow_exception(hata);
 }
 
-SayfaYukleyici::SayfaYukleyici(Parcalar parcalar, QObject *ebeveyn)
-    : QObject(ebeveyn), parcalar_(std::move(parcalar))
-{
-}
+SayfaYukleyici::SayfaYukleyici(Parcalar parcalar, QObject *ebeveyn) : QObject(ebeveyn), parcalar_(std::move(parcalar))
+{}
 
 void SayfaYukleyici::Yukle(std::function<bool()> yukleyici, std::function<void()> sonra)
 {

@@ -40,10 +40,10 @@ class SayfaYukleyici : public QObject {
     Q_OBJECT
 public:
     struct Parcalar {
-        QWidget *mesgul = nullptr;     // busy indicator
-        QWidget *denetim = nullptr;    // the grid or the search box, disabled while loading
-        std::function<void()> ayir;    // detach the view from its dataset (update mode)
-        std::function<void()> bagla;   // reattach it (end update mode)
+        QWidget *mesgul = nullptr;    // busy indicator
+        QWidget *denetim = nullptr;   // the grid or the search box, disabled while loading
+        std::function<void()> ayir;   // detach the view from its dataset (update mode)
+        std::function<void()> bagla;  // reattach it (end update mode)
     };
 
     explicit SayfaYukleyici(Parcalar parcalar, QObject *ebeveyn = nullptr);

@@ -20,9 +20,21 @@ namespace {
 Endpoints gecerli;
 }  // namespace
 
-void UcNoktalariAyarla(const Endpoints &uclar) { gecerli = uclar; }
-QString SunucuAdi() { return gecerli.serverHost; }
-QString ResimAdresi() { return gecerli.resimAdresi(); }
-QString WebAdresi() { return gecerli.webBase; }
+void UcNoktalariAyarla(const Endpoints &uclar)
+{
+    gecerli = uclar;
+}
+QString SunucuAdi()
+{
+    return gecerli.serverHost;
+}
+QString ResimAdresi()
+{
+    return gecerli.resimAdresi();
+}
+QString WebAdresi()
+{
+    return gecerli.webBase;
+}
 
 }  // namespace orvel

@@ -6,7 +6,7 @@
 namespace orvel {
 
 struct Endpoints {
-    QString serverHost;    // application server host (the login's SunucuAdi)
+    QString serverHost;  // application server host (the login's SunucuAdi)
     int serverPort = 9090;
     QString webBase;       // distributor's web host, ends in "/" (WebAdresi)
     QString ipEchoUrl;     // IP-echo service

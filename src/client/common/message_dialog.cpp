@@ -1,8 +1,8 @@
 #include "message_dialog.h"
 
 #include <QAbstractButton>
-#include <QFont>
 #include <QApplication>
+#include <QFont>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPushButton>
@@ -112,8 +112,8 @@ int sun(const MesajIstegi &istek)
     auto goster = [&] { return s ? s(istek) : gercekGoster(istek); };
     if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread()) {
         int sonuc = 0;
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { sonuc = goster(); },
-                                  Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&] { sonuc = goster(); }, Qt::BlockingQueuedConnection);
         return sonuc;
     }
     return goster();
@@ -142,7 +142,7 @@ QMessageBox *MesajKutusuOlustur(const MesajIstegi &istek)
         return kutu;
     }
     kutu->setWindowTitle(istek.bicim == MesajIstegi::Standart ? QApplication::applicationDisplayName()
-                                                             : baslikAl(istek.tip));
+                                                              : baslikAl(istek.tip));
     kutu->setIcon(ikonAl(istek.tip));
     QMessageBox::StandardButtons set;
     for (const auto &d : dugmeTablosu)

@@ -13,11 +13,27 @@ namespace orvel {
 enum MesajTipi { Uyari = 0, Hata = 1, Bilgi = 2, Soru = 3 };
 
 // Button set values and result codes of MesajGoster.
-enum MesajDugme { DugmeEvet = 1, DugmeHayir = 2, DugmeTamam = 4, DugmeVazgec = 8, DugmeIptal = 16,
-                  DugmeTekrar = 32, DugmeAtla = 64, DugmeTumuneHayir = 256, DugmeTumuneEvet = 512,
-                  DugmeYardim = 1024 };
-enum MesajSonuc { SonucTamam = 1, SonucVazgec = 2, SonucIptal = 3, SonucTekrar = 4, SonucAtla = 5,
-                  SonucEvet = 6, SonucHayir = 7 };
+enum MesajDugme {
+    DugmeEvet = 1,
+    DugmeHayir = 2,
+    DugmeTamam = 4,
+    DugmeVazgec = 8,
+    DugmeIptal = 16,
+    DugmeTekrar = 32,
+    DugmeAtla = 64,
+    DugmeTumuneHayir = 256,
+    DugmeTumuneEvet = 512,
+    DugmeYardim = 1024
+};
+enum MesajSonuc {
+    SonucTamam = 1,
+    SonucVazgec = 2,
+    SonucIptal = 3,
+    SonucTekrar = 4,
+    SonucAtla = 5,
+    SonucEvet = 6,
+    SonucHayir = 7
+};
 
 struct MesajIstegi {
     enum Bicim { Paylasilan, Duz, Standart, GenelHata };
@@ -25,9 +41,9 @@ struct MesajIstegi {
     // error display's box (error icon, application title, OK)
     Bicim bicim = Paylasilan;
     QString metin;
-    int tip = Uyari;           // MesajTipi (Standart: the box's icon kind)
+    int tip = Uyari;  // MesajTipi (Standart: the box's icon kind)
     int dugmeler = DugmeTamam;
-    int odak = 2;              // focus argument of MesajGoster
+    int odak = 2;  // focus argument of MesajGoster
 };
 
 using MesajSunucu = std::function<int(const MesajIstegi &)>;

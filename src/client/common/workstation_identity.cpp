@@ -10,11 +10,11 @@
 #include <vector>
 
 #ifdef _WIN32
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#include <windows.h>
 #include <nb30.h>
 #include <wbemidl.h>
+#include <windows.h>
+#include <winsock2.h>
+#include <ws2tcpip.h>
 #else
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -221,9 +221,18 @@ QString DiskSeriNoAl(const QString &sysKoku)
     return diskSeriNosu(diskler.first()).toUpper();
 }
 
-QString MacAdresiAl() { return MacAdresiAl(QStringLiteral("/sys")); }
-QString DiskSeriNoAl() { return DiskSeriNoAl(QStringLiteral("/sys")); }
-QString BilgisayarIdAl() { return BilgisayarIdAl(QStringLiteral("/sys")); }
+QString MacAdresiAl()
+{
+    return MacAdresiAl(QStringLiteral("/sys"));
+}
+QString DiskSeriNoAl()
+{
+    return DiskSeriNoAl(QStringLiteral("/sys"));
+}
+QString BilgisayarIdAl()
+{
+    return BilgisayarIdAl(QStringLiteral("/sys"));
+}
 
 #else  // _WIN32
 
@@ -322,15 +331,14 @@ QString DiskSeriNoAl(const QString &)
             BSTR dil = SysAllocString(L"WQL");
             BSTR sorgu = SysAllocString(
                 LR"(SELECT SerialNumber FROM Win32_DiskDrive WHERE DeviceID="\\\\.\\PHYSICALDRIVE0")");
-            if (SUCCEEDED(servis->ExecQuery(dil, sorgu, WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY,
-                                            nullptr, &liste))) {
+            if (SUCCEEDED(servis->ExecQuery(dil, sorgu, WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY, nullptr,
+                                            &liste))) {
                 IWbemClassObject *nesne = nullptr;
                 ULONG gelen = 0;
                 while (liste->Next(WBEM_INFINITE, 1, &nesne, &gelen) == WBEM_S_NO_ERROR && gelen) {
                     VARIANT deger;
                     VariantInit(&deger);
-                    if (SUCCEEDED(nesne->Get(L"SerialNumber", 0, &deger, nullptr, nullptr)) &&
-                        deger.vt == VT_BSTR)
+                    if (SUCCEEDED(nesne->Get(L"SerialNumber", 0, &deger, nullptr, nullptr)) && deger.vt == VT_BSTR)
                         sonuc = QString::fromWCharArray(deger.bstrVal).toUpper();  // the last one wins
                     VariantClear(&deger);
                     nesne->Release();
@@ -349,9 +357,18 @@ QString DiskSeriNoAl(const QString &)
     return sonuc;
 }
 
-QString MacAdresiAl() { return MacAdresiAl(QString()); }
-QString DiskSeriNoAl() { return DiskSeriNoAl(QString()); }
-QString BilgisayarIdAl() { return BilgisayarIdAl(QString()); }
+QString MacAdresiAl()
+{
+    return MacAdresiAl(QString());
+}
+QString DiskSeriNoAl()
+{
+    return DiskSeriNoAl(QString());
+}
+QString BilgisayarIdAl()
+{
+    return BilgisayarIdAl(QString());
+}
 
 #endif
 

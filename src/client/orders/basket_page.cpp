@@ -2,9 +2,9 @@
 
 #include "client/common/background_task.h"
 #include "client/common/message_dialog.h"
-#include "client/orders/order_confirmation_dialog.h"
 #include "client/orders/basket.h"
 #include "client/orders/basket_totals.h"
+#include "client/orders/order_confirmation_dialog.h"
 #include "client/remote/call_frames.h"
 #include "client/widgets/grid_export.h"
 #include "rules/stock_status.h"
@@ -285,8 +285,14 @@ void BasketPage::secimleriYaz(int secim)
     }
 }
 
-void BasketPage::selectAll() { secimleriYaz(1); }
-void BasketPage::clearSelection() { secimleriYaz(0); }
+void BasketPage::selectAll()
+{
+    secimleriYaz(1);
+}
+void BasketPage::clearSelection()
+{
+    secimleriYaz(0);
+}
 
 bool BasketPage::SecimKontrol()
 {
@@ -352,8 +358,7 @@ void BasketPage::deleteAll()
 {
     if (dataset().isEmpty())
         return;
-    if (MesajGoster(QStringLiteral("Tüm Sepeti Silmek İstiyor musunuz "), Soru, DugmeEvet | DugmeHayir, 1)
-        != SonucEvet)
+    if (MesajGoster(QStringLiteral("Tüm Sepeti Silmek İstiyor musunuz "), Soru, DugmeEvet | DugmeHayir, 1) != SonucEvet)
         return;
     const TSonucBilgisi kopya = ctx.sbilgi;
     if (!ArayuzCagrisi(ctx.bagc, [&](TServerMethods1Client &p) { p.SepetHepsiniSil(kopya); }))
@@ -364,9 +369,15 @@ void BasketPage::deleteAll()
 
 // ---- widths, export ----
 
-void BasketPage::KolonGenislikAyarla(int ekranGenisligi) { orvel::KolonGenislikAyarla(*grid(), ekranGenisligi); }
+void BasketPage::KolonGenislikAyarla(int ekranGenisligi)
+{
+    orvel::KolonGenislikAyarla(*grid(), ekranGenisligi);
+}
 
-void BasketPage::exportClicked() { ExcelKaydet(*grid(), this); }
+void BasketPage::exportClicked()
+{
+    ExcelKaydet(*grid(), this);
+}
 
 // ---- order ----
 

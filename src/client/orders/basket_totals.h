@@ -21,16 +21,16 @@ struct SepetToplamlari {
     double IndirimToplam = 0;  // sum of INDIRIMTUTAR
     double AraToplam = 0;      // Toplam less İndirim Toplam
     double Vergi = 0;
-    double GenelToplam = 0;    // Ara Toplam plus Vergi
+    double GenelToplam = 0;  // Ara Toplam plus Vergi
 };
 
 // The five value labels of a totals panel.
 struct ToplamEtiketleri {
-    QLabel *aratoplaml = nullptr;   // Toplam
-    QLabel *indiriml = nullptr;     // İndirim Toplam
-    QLabel *nettutarl = nullptr;    // Ara Toplam
-    QLabel *vergil = nullptr;       // Vergi
-    QLabel *geneltoplaml = nullptr; // Genel Toplam
+    QLabel *aratoplaml = nullptr;    // Toplam
+    QLabel *indiriml = nullptr;      // İndirim Toplam
+    QLabel *nettutarl = nullptr;     // Ara Toplam
+    QLabel *vergil = nullptr;        // Vergi
+    QLabel *geneltoplaml = nullptr;  // Genel Toplam
 };
 
 // Walks the dataset (its current record is kept) and computes the totals. A

@@ -43,7 +43,10 @@ void TRadioGrup::Ekle(const QString &ad, int id)
     idler_.push_back(id);
 }
 
-int TRadioGrup::ItemIndex() const { return grup_->checkedId(); }
+int TRadioGrup::ItemIndex() const
+{
+    return grup_->checkedId();
+}
 
 void TRadioGrup::setItemIndex(int indeks)
 {
@@ -154,8 +157,8 @@ OrderConfirmationDialog::OrderConfirmationDialog(QWidget *sahip, ClientContext &
 
     warningLabel->setText(uyari);
     summaryLabel->setText(QStringLiteral("Kullanıcı: ") + sbilgi_.ADI() + QStringLiteral("\r\n")
-                    + QStringLiteral("Cari     : ") + sbilgi_.CariAdi() + QStringLiteral("\r\n")
-                    + QStringLiteral("Tutar    : ") + toplam);
+                          + QStringLiteral("Cari     : ") + sbilgi_.CariAdi() + QStringLiteral("\r\n")
+                          + QStringLiteral("Tutar    : ") + toplam);
     TurleriDoldur();
 }
 

@@ -70,7 +70,7 @@ public:
     QLabel *warningLabel;  // overdue-balance warning
     QLabel *soru;
     QPushButton *yesButton;  // "Evet"
-    QPushButton *noButton;  // "Hayır"
+    QPushButton *noButton;   // "Hayır"
 
     void boxkargoClick();
     void kargocomboChange();

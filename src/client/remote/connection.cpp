@@ -31,9 +31,8 @@ void curlHazirla()
 std::string hostText(const QString &host)
 {
     // An IPv6 literal goes in brackets inside a URL.
-    return host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('['))
-               ? "[" + host.toStdString() + "]"
-               : host.toStdString();
+    return host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('[')) ? "[" + host.toStdString() + "]"
+                                                                                 : host.toStdString();
 }
 
 std::string hataMetni(CURLcode kod, const char *tampon)
@@ -94,7 +93,8 @@ struct Baglanti::Tasima {
             for (char &c : bas)
                 c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             if (bas == anahtar) {
-                const unsigned long long uzunluk = std::strtoull(std::string(satir.substr(anahtar.size())).c_str(), nullptr, 10);
+                const unsigned long long uzunluk = std::strtoull(std::string(satir.substr(anahtar.size())).c_str(),
+                                                                 nullptr, 10);
                 if (uzunluk > 0 && uzunluk <= enBuyukYanit) {
                     try {
                         t->govde.reserve(uzunluk + 64);
@@ -108,7 +108,10 @@ struct Baglanti::Tasima {
 };
 
 Baglanti::Baglanti() : Baglanti(BaglantiAyarlari{}) {}
-Baglanti::Baglanti(BaglantiAyarlari ayarlar) : ayarlar_(std::move(ayarlar)) { curlHazirla(); }
+Baglanti::Baglanti(BaglantiAyarlari ayarlar) : ayarlar_(std::move(ayarlar))
+{
+    curlHazirla();
+}
 Baglanti::~Baglanti() = default;
 Baglanti::Baglanti(Baglanti &&) noexcept = default;
 Baglanti &Baglanti::operator=(Baglanti &&) noexcept = default;
@@ -160,7 +163,10 @@ void Baglanti::Close()
     acik_ = false;
 }
 
-Baglanti Baglanti::Clone() const { return Baglanti(ayarlar_); }
+Baglanti Baglanti::Clone() const
+{
+    return Baglanti(ayarlar_);
+}
 
 std::vector<wire::Value> Baglanti::Cagir(const wire::Method &metod, const std::vector<wire::Value> &girdiler)
 {

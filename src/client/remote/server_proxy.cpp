@@ -35,7 +35,10 @@ wire::Value TServerMethods1Client::tarih(const QDateTime &zaman)
 }
 
 // The values were checked against the catalogue when the answer was decoded.
-wire::Value TServerMethods1Client::sonuc(std::vector<wire::Value> &&degerler) { return std::move(degerler.back()); }
+wire::Value TServerMethods1Client::sonuc(std::vector<wire::Value> &&degerler)
+{
+    return std::move(degerler.back());
+}
 
 wire::Table TServerMethods1Client::tablo(std::vector<wire::Value> &&degerler)
 {
@@ -63,19 +66,26 @@ std::optional<TAcilisEkran> TServerMethods1Client::AcilisREklamVer(int sira)
     return wire::objectFrom<TAcilisEkran>(sonuc(cagir("AcilisREklamVer", {sira})));
 }
 
-int TServerMethods1Client::BakiyeDegistir(const std::optional<TSonucBilgisi> &k, int stokno, int sepetsirano, int siparissirano, double Adet, double Bakiye, const QString &barkod)
+int TServerMethods1Client::BakiyeDegistir(const std::optional<TSonucBilgisi> &k, int stokno, int sepetsirano,
+                                          int siparissirano, double Adet, double Bakiye, const QString &barkod)
 {
-    return std::get<std::int32_t>(sonuc(cagir("BakiyeDegistir", {nesne(k), stokno, sepetsirano, siparissirano, Adet, Bakiye, barkod})));
+    return std::get<std::int32_t>(
+        sonuc(cagir("BakiyeDegistir", {nesne(k), stokno, sepetsirano, siparissirano, Adet, Bakiye, barkod})));
 }
 
-int TServerMethods1Client::BakiyeDuzenle(const std::optional<TSonucBilgisi> &k, int stokno, int sepetsirano, int siparissirano, double Adet, double Bakiye, const QString &barkod)
+int TServerMethods1Client::BakiyeDuzenle(const std::optional<TSonucBilgisi> &k, int stokno, int sepetsirano,
+                                         int siparissirano, double Adet, double Bakiye, const QString &barkod)
 {
-    return std::get<std::int32_t>(sonuc(cagir("BakiyeDuzenle", {nesne(k), stokno, sepetsirano, siparissirano, Adet, Bakiye, barkod})));
+    return std::get<std::int32_t>(
+        sonuc(cagir("BakiyeDuzenle", {nesne(k), stokno, sepetsirano, siparissirano, Adet, Bakiye, barkod})));
 }
 
-int TServerMethods1Client::BakiyeFiyatDegistir(const std::optional<TSonucBilgisi> &k, int stokno, int sepetsirano, int siparissirano, double Adet, double Bakiye, const QString &barkod, double fiyat, double ind)
+int TServerMethods1Client::BakiyeFiyatDegistir(const std::optional<TSonucBilgisi> &k, int stokno, int sepetsirano,
+                                               int siparissirano, double Adet, double Bakiye, const QString &barkod,
+                                               double fiyat, double ind)
 {
-    return std::get<std::int32_t>(sonuc(cagir("BakiyeFiyatDegistir", {nesne(k), stokno, sepetsirano, siparissirano, Adet, Bakiye, barkod, fiyat, ind})));
+    return std::get<std::int32_t>(sonuc(cagir(
+        "BakiyeFiyatDegistir", {nesne(k), stokno, sepetsirano, siparissirano, Adet, Bakiye, barkod, fiyat, ind})));
 }
 
 wire::Table TServerMethods1Client::BakiyelerVer2(int carino)
@@ -158,14 +168,28 @@ QString TServerMethods1Client::KayanYaziGetir()
     return std::get<QString>(sonuc(cagir("KayanYaziGetir", {})));
 }
 
-int TServerMethods1Client::MailGonserCari(const QString &idsi, const QString &baslik, const QString &firmaadi, const QString &adres1, const QString &adres2, const QString &ilce, const QString &sehir, const QString &telefon, const QString &fax, const QString &vd, const QString &vn, const QString &yetkili, const QString &kullaniciadi, const QString &sifre, const QString &mail, const QString &kargoambar)
+int TServerMethods1Client::MailGonserCari(const QString &idsi, const QString &baslik, const QString &firmaadi,
+                                          const QString &adres1, const QString &adres2, const QString &ilce,
+                                          const QString &sehir, const QString &telefon, const QString &fax,
+                                          const QString &vd, const QString &vn, const QString &yetkili,
+                                          const QString &kullaniciadi, const QString &sifre, const QString &mail,
+                                          const QString &kargoambar)
 {
-    return std::get<std::int32_t>(sonuc(cagir("MailGonserCari", {idsi, baslik, firmaadi, adres1, adres2, ilce, sehir, telefon, fax, vd, vn, yetkili, kullaniciadi, sifre, mail, kargoambar})));
+    return std::get<std::int32_t>(
+        sonuc(cagir("MailGonserCari", {idsi, baslik, firmaadi, adres1, adres2, ilce, sehir, telefon, fax, vd, vn,
+                                       yetkili, kullaniciadi, sifre, mail, kargoambar})));
 }
 
-int TServerMethods1Client::MailGonserCariNormal(const QString &idsi, const QString &baslik, const QString &firmaadi, const QString &adres1, const QString &adres2, const QString &ilce, const QString &sehir, const QString &telefon, const QString &fax, const QString &vd, const QString &vn, const QString &yetkili, const QString &kullaniciadi, const QString &sifre, const QString &mail, const QString &kargoambar, const QString &konu)
+int TServerMethods1Client::MailGonserCariNormal(const QString &idsi, const QString &baslik, const QString &firmaadi,
+                                                const QString &adres1, const QString &adres2, const QString &ilce,
+                                                const QString &sehir, const QString &telefon, const QString &fax,
+                                                const QString &vd, const QString &vn, const QString &yetkili,
+                                                const QString &kullaniciadi, const QString &sifre, const QString &mail,
+                                                const QString &kargoambar, const QString &konu)
 {
-    return std::get<std::int32_t>(sonuc(cagir("MailGonserCariNormal", {idsi, baslik, firmaadi, adres1, adres2, ilce, sehir, telefon, fax, vd, vn, yetkili, kullaniciadi, sifre, mail, kargoambar, konu})));
+    return std::get<std::int32_t>(
+        sonuc(cagir("MailGonserCariNormal", {idsi, baslik, firmaadi, adres1, adres2, ilce, sehir, telefon, fax, vd, vn,
+                                             yetkili, kullaniciadi, sifre, mail, kargoambar, konu})));
 }
 
 std::optional<TMobilCariBilgisi> TServerMethods1Client::MobilCariBilgisiGetir(int sirano, const QString &_idsi)
@@ -178,17 +202,20 @@ wire::Table TServerMethods1Client::OncekiSiparisler(int carino)
     return tablo(cagir("OncekiSiparisler", {carino}));
 }
 
-wire::Table TServerMethods1Client::RaporAlinanSiparisler(const std::optional<TSonucBilgisi> &bilgi, const QDateTime &tarih1, const QDateTime &tarih2)
+wire::Table TServerMethods1Client::RaporAlinanSiparisler(const std::optional<TSonucBilgisi> &bilgi,
+                                                         const QDateTime &tarih1, const QDateTime &tarih2)
 {
     return tablo(cagir("RaporAlinanSiparisler", {nesne(bilgi), tarih(tarih1), tarih(tarih2)}));
 }
 
-wire::Table TServerMethods1Client::RaporEnCokSatilanStoklar(const std::optional<TSonucBilgisi> &bilgi, const QDateTime &tarih1, const QDateTime &tarih2)
+wire::Table TServerMethods1Client::RaporEnCokSatilanStoklar(const std::optional<TSonucBilgisi> &bilgi,
+                                                            const QDateTime &tarih1, const QDateTime &tarih2)
 {
     return tablo(cagir("RaporEnCokSatilanStoklar", {nesne(bilgi), tarih(tarih1), tarih(tarih2)}));
 }
 
-QByteArray TServerMethods1Client::RaporGetir(int raporno, int bolum, int idno, int carino, const QString &saticiadi, const QDateTime &tarih1, const QDateTime &tarih2, qint64 &size)
+QByteArray TServerMethods1Client::RaporGetir(int raporno, int bolum, int idno, int carino, const QString &saticiadi,
+                                             const QDateTime &tarih1, const QDateTime &tarih2, qint64 &size)
 {
     return akis(cagir("RaporGetir", {raporno, bolum, idno, carino, saticiadi, tarih(tarih1), tarih(tarih2)}), size);
 }
@@ -208,14 +235,23 @@ int TServerMethods1Client::SanalposSiranoVer(int idnosu)
     return std::get<std::int32_t>(sonuc(cagir("SanalposSiranoVer", {idnosu})));
 }
 
-int TServerMethods1Client::SepetEkle2(const std::optional<TSonucBilgisi> &bilgim, int carino, int stokno, const QString &barkod, const QString &stokadi, double miktar, double kdv, double fiyat, double ind1, int verenid, int k, double ind2, double ind3, double ind4)
+int TServerMethods1Client::SepetEkle2(const std::optional<TSonucBilgisi> &bilgim, int carino, int stokno,
+                                      const QString &barkod, const QString &stokadi, double miktar, double kdv,
+                                      double fiyat, double ind1, int verenid, int k, double ind2, double ind3,
+                                      double ind4)
 {
-    return std::get<std::int32_t>(sonuc(cagir("SepetEkle2", {nesne(bilgim), carino, stokno, barkod, stokadi, miktar, kdv, fiyat, ind1, verenid, k, ind2, ind3, ind4})));
+    return std::get<std::int32_t>(sonuc(cagir("SepetEkle2", {nesne(bilgim), carino, stokno, barkod, stokadi, miktar,
+                                                             kdv, fiyat, ind1, verenid, k, ind2, ind3, ind4})));
 }
 
-int TServerMethods1Client::SepetGuncelle2(const std::optional<TSonucBilgisi> &bilgim, int carino, int stokno, const QString &barkod, const QString &stokadi, double miktar, double kdv, double fiyat, double ind1, int verenid, int _sepetsirano, double ind2, double ind3, double ind4)
+int TServerMethods1Client::SepetGuncelle2(const std::optional<TSonucBilgisi> &bilgim, int carino, int stokno,
+                                          const QString &barkod, const QString &stokadi, double miktar, double kdv,
+                                          double fiyat, double ind1, int verenid, int _sepetsirano, double ind2,
+                                          double ind3, double ind4)
 {
-    return std::get<std::int32_t>(sonuc(cagir("SepetGuncelle2", {nesne(bilgim), carino, stokno, barkod, stokadi, miktar, kdv, fiyat, ind1, verenid, _sepetsirano, ind2, ind3, ind4})));
+    return std::get<std::int32_t>(
+        sonuc(cagir("SepetGuncelle2", {nesne(bilgim), carino, stokno, barkod, stokadi, miktar, kdv, fiyat, ind1,
+                                       verenid, _sepetsirano, ind2, ind3, ind4})));
 }
 
 int TServerMethods1Client::SepetHepsiniSil(const std::optional<TSonucBilgisi> &bilgi)
@@ -223,7 +259,8 @@ int TServerMethods1Client::SepetHepsiniSil(const std::optional<TSonucBilgisi> &b
     return std::get<std::int32_t>(sonuc(cagir("SepetHepsiniSil", {nesne(bilgi)})));
 }
 
-int TServerMethods1Client::SepetSatirSil(const std::optional<TSonucBilgisi> &bilgi, int satirno, const QString &aciklamam)
+int TServerMethods1Client::SepetSatirSil(const std::optional<TSonucBilgisi> &bilgi, int satirno,
+                                         const QString &aciklamam)
 {
     return std::get<std::int32_t>(sonuc(cagir("SepetSatirSil", {nesne(bilgi), satirno, aciklamam})));
 }
@@ -253,9 +290,11 @@ std::optional<TSiparisDipAyrinti> TServerMethods1Client::SiparisAytintisiDip(int
     return wire::objectFrom<TSiparisDipAyrinti>(sonuc(cagir("SiparisAytintisiDip", {carino, siranosu})));
 }
 
-bool TServerMethods1Client::SiparisKaydet(const std::optional<TSonucBilgisi> &BB, int _carino, int _teslim, int _kargo, const QString &_aciklama, int _verenid, int _kargoyeni)
+bool TServerMethods1Client::SiparisKaydet(const std::optional<TSonucBilgisi> &BB, int _carino, int _teslim, int _kargo,
+                                          const QString &_aciklama, int _verenid, int _kargoyeni)
 {
-    return std::get<bool>(sonuc(cagir("SiparisKaydet", {nesne(BB), _carino, _teslim, _kargo, _aciklama, _verenid, _kargoyeni})));
+    return std::get<bool>(
+        sonuc(cagir("SiparisKaydet", {nesne(BB), _carino, _teslim, _kargo, _aciklama, _verenid, _kargoyeni})));
 }
 
 wire::Table TServerMethods1Client::StokAraGetirOrvelOto(const QString &kod, const std::optional<TSonucBilgisi> &bilgi)

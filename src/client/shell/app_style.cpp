@@ -63,10 +63,10 @@ void AnaPencereGorunumu(MainWindow &f)
     zeminBoya(f.headerPanel, Qt::white);
     for (auto *etiket : f.userInfoPanel->findChildren<QLabel *>())
         yaziRengi(etiket, etiket->property("rol").toString() == QLatin1String("baslikEtiketi") ? QColor(90, 103, 120)
-                                                                                             : QColor(28, 37, 48));
-    f.generalMenuButton->setStyleSheet(QStringLiteral(
-        "QToolButton { background: #ffffff; border: none; border-left: 1px solid #dde3ea; }"
-        "QToolButton:hover { background: #eef2f6; }"));
+                                                                                               : QColor(28, 37, 48));
+    f.generalMenuButton->setStyleSheet(
+        QStringLiteral("QToolButton { background: #ffffff; border: none; border-left: 1px solid #dde3ea; }"
+                       "QToolButton:hover { background: #eef2f6; }"));
 
     zeminBoya(f.searchBar, QColor(223, 229, 236));
     f.araedit->setStyleSheet(QStringLiteral(
@@ -77,12 +77,12 @@ void AnaPencereGorunumu(MainWindow &f)
         "QPushButton:hover { background: #c20812; }"));
 
     // Tabs 120 wide (104 + padding) and 45 high, white bold 13 px captions.
-    f.tabs->tabBar()->setStyleSheet(QStringLiteral(
-        "QTabBar::tab { background: #5a6778; color: #ffffff; font: bold 13px;"
-        " min-width: 104px; height: 45px; padding: 0 8px; margin: 2px 2px 0 0;"
-        " border-top-left-radius: 4px; border-top-right-radius: 4px; }"
-        "QTabBar::tab:hover { background: #6d7b8e; }"
-        "QTabBar::tab:selected { background: #e20a17; }"));
+    f.tabs->tabBar()->setStyleSheet(
+        QStringLiteral("QTabBar::tab { background: #5a6778; color: #ffffff; font: bold 13px;"
+                       " min-width: 104px; height: 45px; padding: 0 8px; margin: 2px 2px 0 0;"
+                       " border-top-left-radius: 4px; border-top-right-radius: 4px; }"
+                       "QTabBar::tab:hover { background: #6d7b8e; }"
+                       "QTabBar::tab:selected { background: #e20a17; }"));
 
     zeminBoya(f.statusLegend, QColor(244, 246, 248));
     for (auto *etiket : f.statusLegend->findChildren<QLabel *>())

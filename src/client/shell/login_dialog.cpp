@@ -1,15 +1,15 @@
 #include "login_dialog.h"
 
-#include "client/common/login_settings.h"
+#include "client/common/artwork.h"
 #include "client/common/background_task.h"
-#include "client/common/workstation_identity.h"
+#include "client/common/folders.h"
+#include "client/common/login_settings.h"
 #include "client/common/message_dialog.h"
 #include "client/common/program_exit.h"
-#include "client/common/artwork.h"
-#include "client/common/folders.h"
+#include "client/common/workstation_identity.h"
 #include "client/messages/access_request_dialog.h"
-#include "client/remote/connection.h"
 #include "client/remote/call_frames.h"
+#include "client/remote/connection.h"
 #include "client/remote/web_get.h"
 #include "update_download_dialog.h"
 
@@ -25,8 +25,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QThread>
-#include <QValidator>
 #include <QVBoxLayout>
+#include <QValidator>
 
 namespace orvel {
 
@@ -58,14 +58,13 @@ QLabel *kirmiziEtiket(const QString &metin, QWidget *ebeveyn)
     return l;
 }
 
-const char *const kKartMetni =
-    "Orvel Otomotiv Yedek Parça\n"
-    "Organize Sanayi Bölgesi 12. Cadde\n"
-    "No: 4 Selçuklu / KONYA\n"
-    "siparis@orvel.example\n"
-    "www.orvel.example\n"
-    "Tel: 0332 000 00 00\n"
-    "GSM: 0532 000 00 00";
+const char *const kKartMetni = "Orvel Otomotiv Yedek Parça\n"
+                               "Organize Sanayi Bölgesi 12. Cadde\n"
+                               "No: 4 Selçuklu / KONYA\n"
+                               "siparis@orvel.example\n"
+                               "www.orvel.example\n"
+                               "Tel: 0332 000 00 00\n"
+                               "GSM: 0532 000 00 00";
 
 }  // namespace
 
@@ -102,8 +101,8 @@ QString DisIpBul(const QString &ipAdresi, int denemeSayisi, int beklemeMs)
 }
 
 LoginDialog::LoginDialog(QWidget *owner, Baglanti &bagim, TSonucBilgisi &Bilgim, GirisOrtami ortam)
-    : QDialog(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      bagim_(bagim), Bilgim_(Bilgim), ortam_(std::move(ortam))
+    : QDialog(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), bagim_(bagim), Bilgim_(Bilgim),
+      ortam_(std::move(ortam))
 {
     kurArayuz();
     prepare();
@@ -228,7 +227,10 @@ bool LoginDialog::eventFilter(QObject *nesne, QEvent *olay)
     return true;  // Enter never reaches the dialog's default button
 }
 
-void LoginDialog::mesgulGoster(bool goster) { busyIndicator->setVisible(goster); }
+void LoginDialog::mesgulGoster(bool goster)
+{
+    busyIndicator->setVisible(goster);
+}
 
 void LoginDialog::loginClicked()
 {
@@ -236,16 +238,14 @@ void LoginDialog::loginClicked()
     loginButton->setEnabled(false);
     mesgulGoster(true);
     auto ip = std::make_shared<QString>();
-    GorevBaslat(
-        [ip, adres = ortam_.uclar.ipEchoUrl, n = ortam_.ipDenemeSayisi, ms = ortam_.ipBeklemeMs] {
-            *ip = DisIpBul(adres, n, ms);
-        },
-        [this, ip] {
-            loginButton->setText(QStringLiteral("Giriş!"));
-            mesgulGoster(false);
-            Devamet(*ip);
-        },
-        this);
+    GorevBaslat([ip, adres = ortam_.uclar.ipEchoUrl, n = ortam_.ipDenemeSayisi,
+                 ms = ortam_.ipBeklemeMs] { *ip = DisIpBul(adres, n, ms); },
+                [this, ip] {
+                    loginButton->setText(QStringLiteral("Giriş!"));
+                    mesgulGoster(false);
+                    Devamet(*ip);
+                },
+                this);
 }
 
 void LoginDialog::basarisiz(const QString &metin, int tip)

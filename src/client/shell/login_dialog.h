@@ -28,8 +28,8 @@ struct GirisOrtami {
     QString bilgisayarId;
     // Writes this workstation's own name, user, local address and id into a record.
     std::function<void(TSonucBilgisi &)> istasyonYaz;
-    int ipDenemeSayisi = 5;   // the echo service is asked at most this often
-    int ipBeklemeMs = 1000;   // between two attempts
+    int ipDenemeSayisi = 5;  // the echo service is asked at most this often
+    int ipBeklemeMs = 1000;  // between two attempts
     // Customer selection for staff (kinds 1 and 2); false ends the program.
     // Unset: the account the server answered is kept.
     std::function<bool(QWidget *sahip, TSonucBilgisi &)> cariSec;

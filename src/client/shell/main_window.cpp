@@ -1,15 +1,15 @@
 #include "main_window.h"
 
+#include "app_style.h"
 #include "client/catalogue/add_to_basket_dialog.h"
 #include "client/catalogue/stock_page.h"
-#include "client/orders/basket_page.h"
-#include "client/orders/order_lines_dialog.h"
+#include "client/common/artwork.h"
 #include "client/common/background_task.h"
-#include "client/common/workstation_identity.h"
 #include "client/common/message_dialog.h"
 #include "client/common/program_exit.h"
-#include "client/common/artwork.h"
-#include "app_style.h"
+#include "client/common/workstation_identity.h"
+#include "client/orders/basket_page.h"
+#include "client/orders/order_lines_dialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -113,15 +113,12 @@ MainWindow::MainWindow(const Endpoints &uclar, const TSonucBilgisi &bilgi, QWidg
             musteritus->setVisible(true);
             reportsAction->setVisible(true);
             break;
-        case 3:
-            reportsAction->setVisible(false);
-            break;
+        case 3: reportsAction->setVisible(false); break;
         case 4:
             tabs->setTabVisible(tabs->indexOf(kampanyaliSayfasi), false);
             reportsAction->setVisible(false);
             break;
-        default:
-            break;  // the layout as built
+        default: break;  // the layout as built
         }
     });
 
@@ -369,7 +366,7 @@ void MainWindow::kurDurumAciklamasi()
         int resim;
         const char *metin;
     } durumlar[] = {
-        {0, " Stok mevcut  "},       {8, " Telefon Açınız  "}, {2, " Yolda  "},
+        {0, " Stok mevcut  "},      {8, " Telefon Açınız  "}, {2, " Yolda  "},
         {5, " Tedarik Sürecinde "}, {1, " Özel Sipariş  "},   {4, " Yok  "},
     };
     for (const auto &d : durumlar) {
@@ -436,8 +433,8 @@ void MainWindow::AnaBilgiAl()
     ArayuzdeCalistir([this] {
         kullanicilbl->setText(sbilgi.ADI());
         cariadilbl->setText(sbilgi.CariAdi());
-        saticilbl->setText(sbilgi.SaticiAdi() + QStringLiteral(" Telefonu: ") + sbilgi.SaticiTelefon() +
-                           QStringLiteral(" email: ") + sbilgi.SaticiMail());
+        saticilbl->setText(sbilgi.SaticiAdi() + QStringLiteral(" Telefonu: ") + sbilgi.SaticiTelefon()
+                           + QStringLiteral(" email: ") + sbilgi.SaticiMail());
     });
 }
 
@@ -452,8 +449,8 @@ void MainWindow::SekmeSayaciYaz(QWidget *sayfa, const QString &sayi, const QStri
 
 bool MainWindow::confirmClose()
 {
-    if (MesajGoster(QStringLiteral("Programdan Çıkmak İstiyor musunuz ?"), Soru, DugmeEvet | DugmeHayir, 0) ==
-        SonucEvet)
+    if (MesajGoster(QStringLiteral("Programdan Çıkmak İstiyor musunuz ?"), Soru, DugmeEvet | DugmeHayir, 0)
+        == SonucEvet)
         ProgramiBitir();
     return false;
 }

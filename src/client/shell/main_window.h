@@ -3,8 +3,8 @@
 // places; the search bar with the pages' busy animations; the tab pages; the
 // status legend; the bottom panel of the scrolling text and bottom banner.
 // The stock and basket pages are widgets of their own, added as tabs.
-#include "client/common/endpoints.h"
 #include "client/common/artwork.h"
+#include "client/common/endpoints.h"
 #include "client/orders/basket.h"
 #include "client/remote/client_context.h"
 #include "client/remote/connection.h"
@@ -39,7 +39,7 @@ public:
     // workstation's identity, the connection's port and host, the menu. Does
     // not log in: GirisYap does.
     explicit MainWindow(const Endpoints &uclar, const TSonucBilgisi &bilgi = TSonucBilgisi(),
-                    QWidget *ebeveyn = nullptr);
+                        QWidget *ebeveyn = nullptr);
     ~MainWindow() override;
 
     // The login step, shown modally while the window is still invisible. It
@@ -108,12 +108,12 @@ public:
     QAction *exitAction = nullptr;
     QAction *reportsAction = nullptr;
     QLabel *headerBanner = nullptr;  // header banner
-    QLabel *topBanner = nullptr;  // top banner strip, height 0 while empty
+    QLabel *topBanner = nullptr;     // top banner strip, height 0 while empty
 
     // Search bar
     QFrame *searchBar = nullptr;
     QLabel *searchIcon = nullptr;
-    QToolButton *clearButton = nullptr;  // "Temizle"
+    QToolButton *clearButton = nullptr;   // "Temizle"
     QToolButton *searchButton = nullptr;  // "Ara"
     MesgulGostergesi *gifstokara = nullptr;
     MesgulGostergesi *gifyeniler = nullptr;

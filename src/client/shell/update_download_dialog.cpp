@@ -44,8 +44,8 @@ QFont tahoma(int piksel, bool kalin)
 }  // namespace
 
 UpdateDownloadDialog::UpdateDownloadDialog(QWidget *owner, int version, QString kurulumAdresi, QString klasor)
-    : QDialog(owner, Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint),
-      adres_(std::move(kurulumAdresi)), klasor_(std::move(klasor))
+    : QDialog(owner, Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint), adres_(std::move(kurulumAdresi)),
+      klasor_(std::move(klasor))
 {
     setObjectName(QStringLiteral("UpdateDownloadDialog"));
     setWindowTitle(QStringLiteral("Dosya İndir"));
@@ -82,7 +82,10 @@ UpdateDownloadDialog::UpdateDownloadDialog(QWidget *owner, int version, QString 
     duzen->addWidget(panel);
 }
 
-UpdateDownloadDialog::~UpdateDownloadDialog() { kapaniyor_ = true; }
+UpdateDownloadDialog::~UpdateDownloadDialog()
+{
+    kapaniyor_ = true;
+}
 
 QString UpdateDownloadDialog::BildirimMetni(int sunucuVersiyonu)
 {
@@ -137,10 +140,13 @@ void UpdateDownloadDialog::startDownload()
             ayar.ilerleme = [ben](qint64 alinan, qint64 toplam) {
                 if (!ben)
                     return false;
-                QMetaObject::invokeMethod(ben, [ben, alinan, toplam] {
-                    if (ben)
-                        ben->showProgress(alinan, toplam);
-                }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    ben,
+                    [ben, alinan, toplam] {
+                        if (ben)
+                            ben->showProgress(alinan, toplam);
+                    },
+                    Qt::QueuedConnection);
                 return true;
             };
             try {

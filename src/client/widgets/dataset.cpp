@@ -163,12 +163,30 @@ QString spreadsheetFormat(QStringView pattern)
 
 // ---- Field ----
 
-QString Field::name() const { return dataset_->fieldName(index_); }
-wire::FieldType Field::type() const { return dataset_->fieldType(index_); }
-bool Field::isNull() const { return dataset_->recNo() < 0 || dataset_->isNull(dataset_->recNo(), index_); }
-qint64 Field::asInteger() const { return dataset_->recNo() < 0 ? 0 : dataset_->asInteger(dataset_->recNo(), index_); }
-double Field::asDouble() const { return dataset_->recNo() < 0 ? 0.0 : dataset_->asDouble(dataset_->recNo(), index_); }
-QString Field::asText() const { return dataset_->recNo() < 0 ? QString() : dataset_->asText(dataset_->recNo(), index_); }
+QString Field::name() const
+{
+    return dataset_->fieldName(index_);
+}
+wire::FieldType Field::type() const
+{
+    return dataset_->fieldType(index_);
+}
+bool Field::isNull() const
+{
+    return dataset_->recNo() < 0 || dataset_->isNull(dataset_->recNo(), index_);
+}
+qint64 Field::asInteger() const
+{
+    return dataset_->recNo() < 0 ? 0 : dataset_->asInteger(dataset_->recNo(), index_);
+}
+double Field::asDouble() const
+{
+    return dataset_->recNo() < 0 ? 0.0 : dataset_->asDouble(dataset_->recNo(), index_);
+}
+QString Field::asText() const
+{
+    return dataset_->recNo() < 0 ? QString() : dataset_->asText(dataset_->recNo(), index_);
+}
 QString Field::displayText() const
 {
     return dataset_->recNo() < 0 ? QString() : dataset_->displayText(dataset_->recNo(), index_);
@@ -225,9 +243,18 @@ int Dataset::fieldIndex(QStringView name) const
     return table_.indexOf(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
 }
 
-QString Dataset::fieldName(int field) const { return QString::fromStdString(table_.columns[field].info().name); }
-wire::FieldType Dataset::fieldType(int field) const { return table_.columns[field].info().type; }
-int Dataset::fieldSize(int field) const { return table_.columns[field].info().size; }
+QString Dataset::fieldName(int field) const
+{
+    return QString::fromStdString(table_.columns[field].info().name);
+}
+wire::FieldType Dataset::fieldType(int field) const
+{
+    return table_.columns[field].info().type;
+}
+int Dataset::fieldSize(int field) const
+{
+    return table_.columns[field].info().size;
+}
 
 bool Dataset::isNumeric(int field) const
 {
@@ -235,10 +262,19 @@ bool Dataset::isNumeric(int field) const
     return s == wire::Storage::Integer || s == wire::Storage::Real;
 }
 
-QString Dataset::displayFormat(int field) const { return formats_[field]; }
-void Dataset::setDisplayFormat(int field, const QString &pattern) { formats_[field] = pattern; }
+QString Dataset::displayFormat(int field) const
+{
+    return formats_[field];
+}
+void Dataset::setDisplayFormat(int field, const QString &pattern)
+{
+    formats_[field] = pattern;
+}
 
-bool Dataset::isNull(int row, int field) const { return table_.columns[field].isNull(row); }
+bool Dataset::isNull(int row, int field) const
+{
+    return table_.columns[field].isNull(row);
+}
 
 qint64 Dataset::asInteger(int row, int field) const
 {

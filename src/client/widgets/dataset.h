@@ -82,11 +82,11 @@ public:
 
     // Cell access by record index.
     bool isNull(int row, int field) const;
-    qint64 asInteger(int row, int field) const;   // texts are parsed; null is 0
-    double asDouble(int row, int field) const;    // texts are parsed; null is 0
-    QString asText(int row, int field) const;     // numbers in the locale's plain form
+    qint64 asInteger(int row, int field) const;  // texts are parsed; null is 0
+    double asDouble(int row, int field) const;   // texts are parsed; null is 0
+    QString asText(int row, int field) const;    // numbers in the locale's plain form
     QString displayText(int row, int field) const;
-    QVariant value(int row, int field) const;     // typed; invalid for null
+    QVariant value(int row, int field) const;  // typed; invalid for null
     void setValue(int row, int field, const QVariant &value);
 
     // Current record and walking.
@@ -108,8 +108,8 @@ public:
     bool controlsDisabled() const { return disabled_ > 0; }
 
 signals:
-    void reloaded();               // columns and rows replaced or emptied
-    void recordChanged(int row);   // one record edited
+    void reloaded();              // columns and rows replaced or emptied
+    void recordChanged(int row);  // one record edited
 
 private:
     void notifyReloaded();

@@ -31,12 +31,19 @@ QString fold(const QString &text)
     QString out = text;
     for (QChar &ch : out) {
         switch (ch.unicode()) {
-        case u'ç': case u'Ç': ch = u'C'; break;
-        case u'ğ': case u'Ğ': ch = u'G'; break;
-        case u'ı': case u'İ': case u'i': ch = u'I'; break;
-        case u'ö': case u'Ö': ch = u'O'; break;
-        case u'ş': case u'Ş': ch = u'S'; break;
-        case u'ü': case u'Ü': ch = u'U'; break;
+        case u'ç':
+        case u'Ç': ch = u'C'; break;
+        case u'ğ':
+        case u'Ğ': ch = u'G'; break;
+        case u'ı':
+        case u'İ':
+        case u'i': ch = u'I'; break;
+        case u'ö':
+        case u'Ö': ch = u'O'; break;
+        case u'ş':
+        case u'Ş': ch = u'S'; break;
+        case u'ü':
+        case u'Ü': ch = u'U'; break;
         default: ch = ch.toUpper(); break;
         }
     }
@@ -90,10 +97,7 @@ public:
         setMinimumSectionSize(0);
     }
 
-    QSize sizeHint() const override
-    {
-        return QSize(QHeaderView::sizeHint().width(), grid_->look().headerHeight);
-    }
+    QSize sizeHint() const override { return QSize(QHeaderView::sizeHint().width(), grid_->look().headerHeight); }
 
 protected:
     bool hasButton(int logical) const
@@ -251,8 +255,9 @@ private:
         const auto align = Qt::Alignment(idx.data(Qt::TextAlignmentRole).toInt());
         if (col.kind == ColumnKind::Custom) {
             if (col.painter) {
-                CellPaint cell{r, grid_->dataset(), idx.data(GridModel::RecordRole).toInt(), selected, background,
-                               textColour, opt.font};
+                CellPaint cell{r,        grid_->dataset(), idx.data(GridModel::RecordRole).toInt(),
+                               selected, background,       textColour,
+                               opt.font};
                 p->save();
                 col.painter(*p, cell);
                 p->restore();
@@ -276,7 +281,8 @@ private:
         }
         case ColumnKind::Image: {
             const QVariant v = idx.data(Qt::DecorationRole);
-            QPixmap pm = v.canConvert<QPixmap>() ? qvariant_cast<QPixmap>(v) : QPixmap::fromImage(qvariant_cast<QImage>(v));
+            QPixmap pm = v.canConvert<QPixmap>() ? qvariant_cast<QPixmap>(v)
+                                                 : QPixmap::fromImage(qvariant_cast<QImage>(v));
             if (!pm.isNull())
                 drawPicture(p, r, pm, Qt::AlignHCenter);
             break;
@@ -287,7 +293,7 @@ private:
             const int size = style->pixelMetric(QStyle::PM_IndicatorWidth, &box, opt.widget);
             box.rect = QRect(r.center().x() - size / 2, r.center().y() - size / 2, size, size);
             box.state = QStyle::State_Enabled
-                      | (idx.data(GridModel::CheckedRole).toBool() ? QStyle::State_On : QStyle::State_Off);
+                        | (idx.data(GridModel::CheckedRole).toBool() ? QStyle::State_On : QStyle::State_Off);
             style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, p, opt.widget);
             break;
         }
@@ -322,7 +328,8 @@ protected:
     {
         const int row = currentIndex().row();
         const int group = row >= 0 && grid_->model_->rowAt(row).kind == GridModel::GroupRow
-                              ? grid_->model_->rowAt(row).index : -1;
+                              ? grid_->model_->rowAt(row).index
+                              : -1;
         if (group >= 0 && (e->key() == Qt::Key_Plus || e->key() == Qt::Key_Minus)) {
             if (grid_->model_->group(group).expanded != (e->key() == Qt::Key_Plus))
                 grid_->model_->toggleGroup(group);
@@ -330,7 +337,7 @@ protected:
         }
         const QString text = e->text();
         const bool typing = !text.isEmpty() && text.at(0).isPrint()
-                         && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+                            && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
         if (grid_->incrementalSearch_ && typing) {
             grid_->searchIncremental(text);
             return;
@@ -503,8 +510,14 @@ Grid::~Grid()
     delete footer_;
 }
 
-QTableView *Grid::view() const { return view_; }
-const QList<GridColumn> &Grid::columns() const { return model_->columns(); }
+QTableView *Grid::view() const
+{
+    return view_;
+}
+const QList<GridColumn> &Grid::columns() const
+{
+    return model_->columns();
+}
 
 int Grid::columnIndex(QStringView name) const
 {
@@ -596,7 +609,10 @@ void Grid::setPixelScrolling(bool on)
     view_->setVerticalScrollMode(on ? QAbstractItemView::ScrollPerPixel : QAbstractItemView::ScrollPerItem);
 }
 
-void Grid::setFooterShown(bool on) { footer_->setVisible(on); }
+void Grid::setFooterShown(bool on)
+{
+    footer_->setVisible(on);
+}
 
 void Grid::setAutoWidth(bool on)
 {
@@ -642,12 +658,24 @@ void Grid::resizeEvent(QResizeEvent *event)
 
 // ---- data ----
 
-void Grid::setDataset(Dataset *dataset) { model_->setDataset(dataset); }
+void Grid::setDataset(Dataset *dataset)
+{
+    model_->setDataset(dataset);
+}
 
-Dataset *Grid::dataset() const { return model_->dataset(); }
+Dataset *Grid::dataset() const
+{
+    return model_->dataset();
+}
 
-void Grid::clearRows() { model_->clearRows(); }
-void Grid::addRow(const QVariantList &values) { model_->addRow(values); }
+void Grid::clearRows()
+{
+    model_->clearRows();
+}
+void Grid::addRow(const QVariantList &values)
+{
+    model_->addRow(values);
+}
 
 QVariant Grid::rowValue(int row, QStringView field) const
 {
@@ -666,7 +694,10 @@ void Grid::attach()
     view_->setUpdatesEnabled(true);
 }
 
-bool Grid::isAttached() const { return model_->isAttached(); }
+bool Grid::isAttached() const
+{
+    return model_->isAttached();
+}
 
 void Grid::afterReset()
 {
@@ -715,9 +746,15 @@ void Grid::setColumnShown(QStringView field, bool shown)
     footer_->update();
 }
 
-bool Grid::isColumnShown(QStringView field) const { return !view_->isColumnHidden(column(field)); }
+bool Grid::isColumnShown(QStringView field) const
+{
+    return !view_->isColumnHidden(column(field));
+}
 
-void Grid::setColumnOffered(QStringView field, bool offered) { model_->columnAt(column(field)).offered = offered; }
+void Grid::setColumnOffered(QStringView field, bool offered)
+{
+    model_->columnAt(column(field)).offered = offered;
+}
 
 void Grid::applyUserKind(int kind)
 {
@@ -733,9 +770,15 @@ void Grid::applyUserKind(int kind)
     }
 }
 
-void Grid::setColumnWidth(QStringView field, int px) { view_->horizontalHeader()->resizeSection(column(field), px); }
+void Grid::setColumnWidth(QStringView field, int px)
+{
+    view_->horizontalHeader()->resizeSection(column(field), px);
+}
 
-int Grid::columnWidth(QStringView field) const { return view_->horizontalHeader()->sectionSize(column(field)); }
+int Grid::columnWidth(QStringView field) const
+{
+    return view_->horizontalHeader()->sectionSize(column(field));
+}
 
 QStringList Grid::chooserFields() const
 {
@@ -814,15 +857,30 @@ void KolonGenislikAyarla(Grid &grid, int width, int threshold)
 
 // ---- filter, sort, group ----
 
-QStringList Grid::filterValues(QStringView field) const { return model_->filterValues(column(field)); }
+QStringList Grid::filterValues(QStringView field) const
+{
+    return model_->filterValues(column(field));
+}
 
-void Grid::setFilter(QStringView field, const QStringList &accepted) { model_->setFilter(column(field), accepted); }
+void Grid::setFilter(QStringView field, const QStringList &accepted)
+{
+    model_->setFilter(column(field), accepted);
+}
 
-void Grid::clearFilter() { model_->clearFilter(); }
+void Grid::clearFilter()
+{
+    model_->clearFilter();
+}
 
-bool Grid::isFiltered() const { return model_->isFiltered(); }
+bool Grid::isFiltered() const
+{
+    return model_->isFiltered();
+}
 
-void Grid::sortBy(QStringView field, Qt::SortOrder order) { model_->sortBy(column(field), order); }
+void Grid::sortBy(QStringView field, Qt::SortOrder order)
+{
+    model_->sortBy(column(field), order);
+}
 
 void Grid::headerClicked(int c)
 {
@@ -832,9 +890,18 @@ void Grid::headerClicked(int c)
     model_->sortBy(c, again ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
-void Grid::groupBy(QStringView field) { model_->groupBy(field.isEmpty() ? -1 : column(field)); }
-void Grid::collapseAll() { model_->setAllExpanded(false); }
-void Grid::expandAll() { model_->setAllExpanded(true); }
+void Grid::groupBy(QStringView field)
+{
+    model_->groupBy(field.isEmpty() ? -1 : column(field));
+}
+void Grid::collapseAll()
+{
+    model_->setAllExpanded(false);
+}
+void Grid::expandAll()
+{
+    model_->setAllExpanded(true);
+}
 
 void Grid::showFilterPopup(int c, const QPoint &globalPos)
 {
@@ -920,9 +987,18 @@ bool Grid::searchIncremental(const QString &typed)
     return false;
 }
 
-int Grid::visibleRowCount() const { return model_->rowCount(); }
-int Grid::visibleRecordCount() const { return model_->filteredCount(); }
-int Grid::recordAt(int viewRow) const { return model_->recordAt(viewRow); }
+int Grid::visibleRowCount() const
+{
+    return model_->rowCount();
+}
+int Grid::visibleRecordCount() const
+{
+    return model_->filteredCount();
+}
+int Grid::recordAt(int viewRow) const
+{
+    return model_->recordAt(viewRow);
+}
 
 QString Grid::cellText(int viewRow, QStringView field) const
 {
@@ -936,9 +1012,15 @@ bool Grid::isChecked(int viewRow, QStringView field) const
     return record >= 0 && model_->isChecked(column(field), record);
 }
 
-QString Grid::footerText(QStringView field) const { return model_->footerText(column(field)); }
+QString Grid::footerText(QStringView field) const
+{
+    return model_->footerText(column(field));
+}
 
-int Grid::focusedRecord() const { return model_->recordAt(view_->currentIndex().row()); }
+int Grid::focusedRecord() const
+{
+    return model_->recordAt(view_->currentIndex().row());
+}
 
 void Grid::setFocusedRecord(int record)
 {

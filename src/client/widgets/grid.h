@@ -42,11 +42,11 @@ class GridView;
 class GridFooter;
 
 enum class ColumnKind {
-    Text,        // read-only label, word-wrapped, vertically centred
-    PictureList, // value -> picture of an image list; descriptions serve filters and export
-    CheckBox,    // 1 ticked, anything else not
-    Custom,      // drawn by the page's paint function
-    Image,       // the cell value itself is a picture (rows of the grid's own)
+    Text,         // read-only label, word-wrapped, vertically centred
+    PictureList,  // value -> picture of an image list; descriptions serve filters and export
+    CheckBox,     // 1 ticked, anything else not
+    Custom,       // drawn by the page's paint function
+    Image,        // the cell value itself is a picture (rows of the grid's own)
 };
 
 enum class Summary { None, Count, Sum, Average };
@@ -79,12 +79,12 @@ using CellPainter = std::function<void(QPainter &, const CellPaint &)>;
 using CellText = std::function<QString(const Dataset *, int record)>;
 
 struct GridColumn {
-    QString field;        // dataset field; empty for a column the page draws
-    QString caption;      // header text; the field name when empty
-    int weight = 1;       // share of the width in the weight layout
+    QString field;    // dataset field; empty for a column the page draws
+    QString caption;  // header text; the field name when empty
+    int weight = 1;   // share of the width in the weight layout
     bool shown = true;
-    bool offered = true;  // listed in the column chooser
-    int width = 0;        // design width in pixels; 0 = the grid's default
+    bool offered = true;           // listed in the column chooser
+    int width = 0;                 // design width in pixels; 0 = the grid's default
     Qt::Alignment alignment = {};  // horizontal; default: numbers right, others left
     ColumnKind kind = ColumnKind::Text;
     PictureList pictures;
@@ -103,22 +103,90 @@ struct GridColumn {
     GridColumn(QString field = {}, QString caption = {}) : field(std::move(field)), caption(std::move(caption)) {}
     QString title() const { return caption.isEmpty() ? field : caption; }
 
-    GridColumn &weighted(int w) { weight = w; return *this; }
-    GridColumn &hidden() { shown = false; return *this; }
-    GridColumn &fixed() { offered = false; return *this; }  // never in the chooser
-    GridColumn &sized(int px) { width = px; return *this; }
-    GridColumn &aligned(Qt::Alignment a) { alignment = a; return *this; }
-    GridColumn &centred() { alignment = Qt::AlignHCenter; return *this; }
-    GridColumn &pictured(PictureList list) { kind = ColumnKind::PictureList; pictures = std::move(list); return *this; }
-    GridColumn &checkBox() { kind = ColumnKind::CheckBox; alignment = Qt::AlignHCenter; return *this; }
-    GridColumn &drawn(CellPainter p, CellText t = {}) { kind = ColumnKind::Custom; painter = std::move(p); text = std::move(t); return *this; }
-    GridColumn &image() { kind = ColumnKind::Image; return *this; }
-    GridColumn &footer(Summary s) { footerSummary = s; return *this; }
-    GridColumn &groupFooter(Summary s) { groupSummary = s; return *this; }
-    GridColumn &unfilterable() { filterable = false; return *this; }
-    GridColumn &unfocusable() { focusable = false; return *this; }
-    GridColumn &onFor(std::initializer_list<int> kinds) { kindsOn |= kindBits(kinds); return *this; }
-    GridColumn &offFor(std::initializer_list<int> kinds) { kindsOff |= kindBits(kinds); return *this; }
+    GridColumn &weighted(int w)
+    {
+        weight = w;
+        return *this;
+    }
+    GridColumn &hidden()
+    {
+        shown = false;
+        return *this;
+    }
+    GridColumn &fixed()
+    {
+        offered = false;
+        return *this;
+    }  // never in the chooser
+    GridColumn &sized(int px)
+    {
+        width = px;
+        return *this;
+    }
+    GridColumn &aligned(Qt::Alignment a)
+    {
+        alignment = a;
+        return *this;
+    }
+    GridColumn &centred()
+    {
+        alignment = Qt::AlignHCenter;
+        return *this;
+    }
+    GridColumn &pictured(PictureList list)
+    {
+        kind = ColumnKind::PictureList;
+        pictures = std::move(list);
+        return *this;
+    }
+    GridColumn &checkBox()
+    {
+        kind = ColumnKind::CheckBox;
+        alignment = Qt::AlignHCenter;
+        return *this;
+    }
+    GridColumn &drawn(CellPainter p, CellText t = {})
+    {
+        kind = ColumnKind::Custom;
+        painter = std::move(p);
+        text = std::move(t);
+        return *this;
+    }
+    GridColumn &image()
+    {
+        kind = ColumnKind::Image;
+        return *this;
+    }
+    GridColumn &footer(Summary s)
+    {
+        footerSummary = s;
+        return *this;
+    }
+    GridColumn &groupFooter(Summary s)
+    {
+        groupSummary = s;
+        return *this;
+    }
+    GridColumn &unfilterable()
+    {
+        filterable = false;
+        return *this;
+    }
+    GridColumn &unfocusable()
+    {
+        focusable = false;
+        return *this;
+    }
+    GridColumn &onFor(std::initializer_list<int> kinds)
+    {
+        kindsOn |= kindBits(kinds);
+        return *this;
+    }
+    GridColumn &offFor(std::initializer_list<int> kinds)
+    {
+        kindsOff |= kindBits(kinds);
+        return *this;
+    }
 
 private:
     static unsigned kindBits(std::initializer_list<int> kinds)
@@ -132,8 +200,8 @@ private:
 
 // Look-and-feel of a grid; the defaults are the shared grid style of the main window.
 struct GridLook {
-    QFont font;                // the application's font unless a page sets one
-    QFont headerFont;          // bold Arial 13 px
+    QFont font;        // the application's font unless a page sets one
+    QFont headerFont;  // bold Arial 13 px
     QColor headerBackground = Qt::black;
     QColor headerText = Qt::white;
     QColor evenRow = QColor(239, 239, 239);
@@ -145,9 +213,9 @@ struct GridLook {
     QColor indicator = QColor(66, 66, 66);
     QColor groupRow = QColor(222, 226, 232);
     QColor footer = QColor(245, 245, 245);
-    int indicatorWidth = 5;    // 0 hides the row indicator
+    int indicatorWidth = 5;  // 0 hides the row indicator
     int rowHeight = 40;
-    int headerHeight = 40;     // 0 hides the header
+    int headerHeight = 40;  // 0 hides the header
     GridLook();
 };
 
@@ -169,7 +237,7 @@ public:
     void setFilterButtons(bool on);
     void setIncrementalSearch(bool on) { incrementalSearch_ = on; }
     void setFooterShown(bool on);
-    void setAutoWidth(bool on);  // columns always fill the width
+    void setAutoWidth(bool on);                                  // columns always fill the width
     void setGroupingAllowed(bool on) { groupingAllowed_ = on; }  // header menu offers grouping
     void setContextMenu(QMenu *menu) { contextMenu_ = menu; }
     void setWholeRowSelection(bool on);  // on by default; off selects single cells
@@ -222,9 +290,9 @@ public:
     void clearSearch() { searchText_.clear(); }
     QString searchText() const { return searchText_; }
 
-    int visibleRowCount() const;       // rows of the view, group rows included
-    int visibleRecordCount() const;    // records that pass the filter
-    int recordAt(int viewRow) const;   // -1 for a group row
+    int visibleRowCount() const;      // rows of the view, group rows included
+    int visibleRecordCount() const;   // records that pass the filter
+    int recordAt(int viewRow) const;  // -1 for a group row
     QString cellText(int viewRow, QStringView field) const;
     bool isChecked(int viewRow, QStringView field) const;
     QString footerText(QStringView field) const;

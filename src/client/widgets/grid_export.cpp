@@ -95,8 +95,7 @@ class SheetWriter {
 public:
     SheetWriter(const GridModel &model, Workbook &book, std::vector<int> columns)
         : model_(model), book_(book), columns_(std::move(columns))
-    {
-    }
+    {}
 
     void header(const QTableView &view)
     {
@@ -175,17 +174,16 @@ private:
         using wire::FieldType;
         if (type != FieldType::Date && type != FieldType::DateTime && type != FieldType::TimeStamp)
             return false;
-        const QDateTime dt = QDateTime::fromString(value.left(19), value.size() >= 19
-                                                                      ? QStringLiteral("yyyy-MM-dd HH:mm:ss")
-                                                                      : QStringLiteral("yyyy-MM-dd"));
+        const QDateTime dt = QDateTime::fromString(
+            value.left(19), value.size() >= 19 ? QStringLiteral("yyyy-MM-dd HH:mm:ss") : QStringLiteral("yyyy-MM-dd"));
         if (!dt.isValid())
             return false;
-        lxw_datetime when{dt.date().year(), dt.date().month(), dt.date().day(),
+        lxw_datetime when{dt.date().year(), dt.date().month(),  dt.date().day(),
                           dt.time().hour(), dt.time().minute(), static_cast<double>(dt.time().second())};
         const bool withTime = dt.time() != QTime(0, 0);
-        check(worksheet_write_datetime(book_.sheet(), row, x, &when,
-                                       book_.numberFormat(withTime ? QStringLiteral("dd.mm.yyyy hh:mm:ss")
-                                                                   : QStringLiteral("dd.mm.yyyy"))));
+        check(worksheet_write_datetime(
+            book_.sheet(), row, x, &when,
+            book_.numberFormat(withTime ? QStringLiteral("dd.mm.yyyy hh:mm:ss") : QStringLiteral("dd.mm.yyyy"))));
         return true;
     }
 
@@ -237,7 +235,8 @@ void ExcelYaz(const Grid &grid, const QString &path)
     }
 
     const QFileInfo target(path);
-    QTemporaryFile temp(target.absoluteDir().filePath(QStringLiteral(".%1-XXXXXX.xlsx").arg(target.completeBaseName())));
+    QTemporaryFile temp(
+        target.absoluteDir().filePath(QStringLiteral(".%1-XXXXXX.xlsx").arg(target.completeBaseName())));
     if (!temp.open())
         throw std::runtime_error(temp.errorString().toStdString());
     temp.close();

@@ -241,13 +241,11 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
     const int record = row.index;
     const GridColumn &col = columns_[c];
     switch (role) {
-    case Qt::DisplayRole:
-        return col.kind == ColumnKind::Text ? cellText(c, record) : QVariant();
+    case Qt::DisplayRole: return col.kind == ColumnKind::Text ? cellText(c, record) : QVariant();
     case RecordRole: return record;
     case PictureRole: return col.kind == ColumnKind::PictureList ? pictureIndex(c, record) : -1;
     case CheckedRole: return col.kind == ColumnKind::CheckBox && isChecked(c, record);
-    case Qt::DecorationRole:
-        return col.kind == ColumnKind::Image && !dataset_ ? ownValue(c, record) : QVariant();
+    case Qt::DecorationRole: return col.kind == ColumnKind::Image && !dataset_ ? ownValue(c, record) : QVariant();
     case Qt::TextAlignmentRole: {
         Qt::Alignment h = col.alignment;
         if (!h)
@@ -456,9 +454,8 @@ QStringList GridModel::filterValues(int column) const
             seen.insert(cellText(column, r));
         values = QStringList(seen.begin(), seen.end());
     }
-    std::sort(values.begin(), values.end(), [](const QString &a, const QString &b) {
-        return QString::localeAwareCompare(a, b) < 0;
-    });
+    std::sort(values.begin(), values.end(),
+              [](const QString &a, const QString &b) { return QString::localeAwareCompare(a, b) < 0; });
     return values;
 }
 

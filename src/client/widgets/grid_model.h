@@ -119,7 +119,7 @@ private:
     bool allExpanded_ = true;
     QSet<QString> toggled_;  // group keys opened or closed against allExpanded_
 
-    std::vector<int> order_;     // filtered, sorted records
+    std::vector<int> order_;  // filtered, sorted records
     std::vector<Group> groups_;
     std::vector<Row> rows_;
     std::vector<int> rowOfRecord_;

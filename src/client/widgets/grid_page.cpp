@@ -51,7 +51,10 @@ void GridPage::setTitle(const QString &title)
     writeCaption();
 }
 
-void GridPage::setFill(Fill fill) { fill_ = std::move(fill); }
+void GridPage::setFill(Fill fill)
+{
+    fill_ = std::move(fill);
+}
 
 QAction *GridPage::addMenuItem(const QString &caption, std::function<void()> handler,
                                std::initializer_list<int> hiddenForKinds)
@@ -78,9 +81,15 @@ void GridPage::addMenuSeparator()
         menu_->addSeparator();
 }
 
-void GridPage::setDoubleClick(std::function<void()> action) { doubleClick_ = std::move(action); }
+void GridPage::setDoubleClick(std::function<void()> action)
+{
+    doubleClick_ = std::move(action);
+}
 
-void GridPage::setWidthRule(WidthRule rule) { widthRule_ = rule; }
+void GridPage::setWidthRule(WidthRule rule)
+{
+    widthRule_ = rule;
+}
 
 void GridPage::setSharedDataset(Dataset *shared)
 {
@@ -88,7 +97,10 @@ void GridPage::setSharedDataset(Dataset *shared)
     grid_->setDataset(dataset_);
 }
 
-void GridPage::setLoadControl(QWidget *control) { loader_->setDenetim(control); }
+void GridPage::setLoadControl(QWidget *control)
+{
+    loader_->setDenetim(control);
+}
 
 void GridPage::setUserKind(int kind)
 {
@@ -164,8 +176,9 @@ void GridPage::applyWidths()
 void SayfaEkle(QTabWidget &sekmeler, GridPage &sayfa, const QIcon &simge)
 {
     sekmeler.addTab(&sayfa, simge, sayfa.caption());
-    QObject::connect(&sayfa, &GridPage::captionChanged, &sekmeler,
-                     [&sekmeler, &sayfa](const QString &baslik) { sekmeler.setTabText(sekmeler.indexOf(&sayfa), baslik); });
+    QObject::connect(&sayfa, &GridPage::captionChanged, &sekmeler, [&sekmeler, &sayfa](const QString &baslik) {
+        sekmeler.setTabText(sekmeler.indexOf(&sayfa), baslik);
+    });
     QObject::connect(&sayfa, &GridPage::showRequested, &sekmeler, [&sekmeler, &sayfa] {
         if (sekmeler.currentWidget() != &sayfa)
             sekmeler.setCurrentWidget(&sayfa);
