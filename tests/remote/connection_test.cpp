@@ -1,6 +1,8 @@
 // The connection, BaglantiAc's retries and the two call frames, on real sockets.
 #include "client/common/message_dialog.h"
 #include "client/remote/call_frames.h"
+#include "client/remote/transport_error.h"
+#include "client/remote/web_get.h"
 #include "support/message_capture.h"
 #include "support/scripted_server.h"
 
@@ -78,10 +80,61 @@ TEST_F(BaglantiTest, FailedOpenRaisesTheTransportsOwnText)
         b.Open();
         FAIL() << "opened a closed port";
     } catch (const BaglantiHatasi &e) {
-        EXPECT_EQ(std::string(e.what()).rfind("Failed to connect to 127.0.0.1 port " + std::to_string(port), 0), 0u)
-            << e.what();
+        const std::string beklenen =
+            "127.0.0.1:" + std::to_string(port)
+            + " sunucusuna bağlanılamadı: bağlantı reddedildi (Failed to connect to 127.0.0.1 port "
+            + std::to_string(port);
+        EXPECT_EQ(std::string(e.what()).rfind(beklenen, 0), 0u) << e.what();
     }
     EXPECT_FALSE(b.Connected());
+}
+
+TEST_F(BaglantiTest, TransportErrorsAreTurkishAndKeepLibcurlsText)
+{
+    const int kapali = KapaliPort();
+    const std::string kapaliPort = std::to_string(kapali);
+    const auto acilis = [](const char *host, int port) {
+        Baglanti b;
+        b.setHostName(host);
+        b.setPort(QString::number(port));
+        try {
+            b.Open();
+        } catch (const BaglantiHatasi &e) {
+            return std::string(e.what());
+        }
+        return std::string("opened");
+    };
+    const auto indirme = [](const std::string &adres) {
+        try {
+            WebGet(QString::fromStdString(adres));
+        } catch (const std::exception &e) {
+            return std::string(e.what());
+        }
+        return std::string("downloaded");
+    };
+    const struct {
+        std::string metin, beklenen;
+    } durumlar[] = {
+        {acilis("yok.invalid", 9090),
+         "yok.invalid:9090 sunucusuna bağlanılamadı: sunucu adı bulunamadı (Could not resolve host: yok.invalid)"},
+        {indirme("http://127.0.0.1:" + kapaliPort + "/ip"),
+         "127.0.0.1:" + kapaliPort
+             + " sunucusuna bağlanılamadı: bağlantı reddedildi (Failed to connect to 127.0.0.1 port " + kapaliPort},
+        {indirme("http://yok.invalid/ip"),
+         "yok.invalid:80 sunucusuna bağlanılamadı: sunucu adı bulunamadı (Could not resolve host: yok.invalid)"},
+        {TasimaHataMetni(CURLE_OPERATION_TIMEDOUT, "Operation too slow", "h:1"),
+         "h:1 sunucusuyla iletişim hatası: zaman aşımı (Operation too slow)"},
+        {TasimaHataMetni(CURLE_PEER_FAILED_VERIFICATION, "", "h:443"),
+         std::string("h:443 sunucusuna bağlanılamadı: sunucunun sertifikası doğrulanamadı (")
+             + curl_easy_strerror(CURLE_PEER_FAILED_VERIFICATION) + ")"},
+        {TasimaHataMetni(CURLE_GOT_NOTHING, nullptr, "h:1"),
+         std::string("h:1 sunucusuyla iletişim hatası: sunucu yanıt vermeden bağlantıyı kapattı (")
+             + curl_easy_strerror(CURLE_GOT_NOTHING) + ")"},
+        {TasimaHataMetni(CURLE_FTP_WEIRD_PASV_REPLY, "x", "h:1"),
+         "h:1 sunucusuyla iletişim hatası: beklenmeyen hata, kod 13 (x)"},
+    };
+    for (const auto &d : durumlar)
+        EXPECT_EQ(d.metin.substr(0, d.beklenen.size()), d.beklenen) << d.metin;
 }
 
 TEST_F(BaglantiTest, ClonesAreIndependentConnections)
@@ -125,7 +178,9 @@ TEST_F(BaglantiTest, ServerDownGivesElevenMessagesThenTheFinalDialog)
     ASSERT_EQ(mesajlar.size(), 12u);
     for (int i = 0; i < 11; ++i) {
         EXPECT_EQ(mesajlar[i].bicim, MesajIstegi::Duz);
-        EXPECT_TRUE(mesajlar[i].metin.startsWith("Failed to connect to 127.0.0.1 port " + QString::number(port)))
+        EXPECT_TRUE(mesajlar[i].metin.startsWith(QString("127.0.0.1:%1 sunucusuna bağlanılamadı: bağlantı reddedildi "
+                                                         "(Failed to connect to 127.0.0.1 port %1")
+                                                     .arg(port)))
             << mesajlar[i].metin.toStdString();
     }
     EXPECT_EQ(mesajlar[11].bicim, MesajIstegi::Paylasilan);

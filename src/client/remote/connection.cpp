@@ -1,6 +1,7 @@
 #include "connection.h"
 
 #include "client/common/message_dialog.h"
+#include "transport_error.h"
 
 #include <curl/curl.h>
 
@@ -38,6 +39,13 @@ std::string hostText(const QString &host)
 std::string hataMetni(CURLcode kod, const char *tampon)
 {
     return tampon[0] ? std::string(tampon) : std::string(curl_easy_strerror(kod));
+}
+
+// The text shown for a failed open or call: Turkish, naming host and port.
+std::string tasimaHatasi(CURLcode kod, const char *tampon, const BaglantiAyarlari &ayarlar)
+{
+    return TasimaHataMetni(kod, hataMetni(kod, tampon).c_str(),
+                           hostText(ayarlar.HostName) + ":" + ayarlar.Port.toStdString());
 }
 
 }  // namespace
@@ -135,7 +143,7 @@ void Baglanti::Open()
     const CURLcode kod = curl_easy_perform(deneme);
     curl_easy_cleanup(deneme);
     if (kod != CURLE_OK)
-        throw BaglantiHatasi(hataMetni(kod, hata));
+        throw BaglantiHatasi(tasimaHatasi(kod, hata, ayarlar_));
 
     auto t = std::make_unique<Tasima>();
     curl_easy_setopt(t->easy, CURLOPT_HTTPHEADER, t->basliklar);
@@ -189,7 +197,7 @@ std::vector<wire::Value> Baglanti::Cagir(const wire::Method &metod, const std::v
     if (t.cokBuyuk)
         throw BaglantiHatasi("The answer to " + std::string(metod.name) + " is larger than 1 GiB.");
     if (kod != CURLE_OK)
-        throw BaglantiHatasi(hataMetni(kod, t.hata));
+        throw BaglantiHatasi(tasimaHatasi(kod, t.hata, ayarlar_));
     long durum = 0;
     curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &durum);
     if (durum != 200) {

@@ -49,7 +49,8 @@ public:
     void setPort(const QString &port) { ayarlar_.Port = port; }
 
     // Establishes a TCP connection to host and port. Throws BaglantiHatasi with the
-    // transport's own text (e.g. "Failed to connect to 127.0.0.1 port 9090 ...").
+    // transport error in Turkish, libcurl's own text in parentheses (e.g.
+    // "127.0.0.1:9090 sunucusuna bağlanılamadı: bağlantı reddedildi (Failed to connect ...)").
     void Open();
     void Close();
     bool Connected() const { return acik_; }

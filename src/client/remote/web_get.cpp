@@ -1,5 +1,8 @@
 #include "web_get.h"
 
+#include "transport_error.h"
+
+#include <QUrl>
 #include <curl/curl.h>
 #include <memory>
 #include <stdexcept>
@@ -69,8 +72,11 @@ WebYanit WebGet(const QString &adres, const WebIstekAyari &ayar)
         curl_easy_setopt(c.get(), CURLOPT_XFERINFODATA, &aktarim);
     }
     CURLcode sonuc = curl_easy_perform(c.get());
-    if (sonuc != CURLE_OK)
-        throw std::runtime_error(hata[0] ? hata : curl_easy_strerror(sonuc));
+    if (sonuc != CURLE_OK) {
+        const QUrl u(adres);
+        const int port = u.port(u.scheme() == QLatin1String("https") ? 443 : 80);
+        throw std::runtime_error(TasimaHataMetni(sonuc, hata, u.host().toStdString() + ":" + std::to_string(port)));
+    }
 
     WebYanit yanit;
     curl_easy_getinfo(c.get(), CURLINFO_RESPONSE_CODE, &yanit.durum);

@@ -24,7 +24,7 @@ struct WebYanit {
     QByteArray govde;
 };
 
-// Throws std::runtime_error carrying the transport's own error text.
+// Throws std::runtime_error with the transport error in Turkish (TasimaHataMetni).
 WebYanit WebGet(const QString &adres, const WebIstekAyari &ayar = {});
 
 }  // namespace orvel
