@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,8 +19,10 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace orvel;
@@ -514,6 +517,73 @@ TEST_F(GridTest, ExcelKaydetNamesCancelsAndReportsFailures)
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains(dir.filePath("yok/klasor/sepet.xlsx"))) << messages[0].toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath("yok/klasor/sepet.xlsx")));
+}
+
+TEST_F(GridTest, ExcelKaydetStartsInDocumentsAndSavesAnOrdinaryFile)
+{
+    QTemporaryDir dir;
+    // A home of the test's own, so that the documents folder is known.
+    const QByteArray home = qgetenv("HOME"), xdg = qgetenv("XDG_CONFIG_HOME");
+    struct OrtamGeriAl {
+        QByteArray home, xdg;
+        ~OrtamGeriAl()
+        {
+            qputenv("HOME", home);
+            if (xdg.isNull())
+                qunsetenv("XDG_CONFIG_HOME");
+            else
+                qputenv("XDG_CONFIG_HOME", xdg);
+        }
+    } ortamGeriAl{home, xdg};
+    qputenv("HOME", QFile::encodeName(dir.path()));
+    qunsetenv("XDG_CONFIG_HOME");
+
+    // The real dialog: where it starts, with and without a documents folder.
+    KayitDosyasiSorucu onceki = KayitDosyasiSorucuAyarla({});
+    struct SorucuGeriAl {
+        KayitDosyasiSorucu onceki;
+        ~SorucuGeriAl() { KayitDosyasiSorucuAyarla(std::move(onceki)); }
+    } sorucuGeriAl{std::move(onceki)};
+    const auto baslangic = [this] {
+        QString klasor;
+        QTimer kapatici;
+        QObject::connect(&kapatici, &QTimer::timeout, [&] {
+            if (auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+                klasor = d->directory().absolutePath();
+                d->reject();
+            }
+        });
+        kapatici.start(10);
+        EXPECT_FALSE(ExcelKaydet(grid));
+        return klasor;
+    };
+    EXPECT_EQ(baslangic(), dir.path());  // no documents folder: home
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Documents"));
+    EXPECT_EQ(baslangic(), dir.filePath("Documents"));
+
+    // The saved file is readable like any other: a new one by the umask, an
+    // overwritten one keeps its permissions.
+    struct MaskeGeriAl {
+        mode_t eski = ::umask(027);
+        ~MaskeGeriAl() { ::umask(eski); }
+    } maskeGeriAl;
+    const struct {
+        const char *ad;
+        int oncekiIzinler;  // -1: a new file
+        int izinler;
+    } dosyalar[] = {{"yeni.xlsx", -1, 0640}, {"eski.xlsx", 0604, 0604}};
+    for (const auto &d : dosyalar) {
+        const QString path = dir.filePath(d.ad);
+        if (d.oncekiIzinler >= 0) {
+            QFile(path).open(QIODevice::WriteOnly);
+            ::chmod(QFile::encodeName(path).constData(), d.oncekiIzinler);
+        }
+        KayitDosyasiSorucuAyarla([&](QWidget *, const QString &) { return path; });
+        EXPECT_TRUE(ExcelKaydet(grid)) << d.ad;
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << d.ad;
+        EXPECT_EQ(st.st_mode & 07777, mode_t(d.izinler)) << d.ad << " " << std::oct << (st.st_mode & 07777);
+    }
 }
 
 // ---- detach / attach ----

@@ -1,5 +1,6 @@
 #include "grid_export.h"
 
+#include "client/common/folders.h"
 #include "client/common/message_dialog.h"
 #include "client/widgets/dataset.h"
 #include "grid.h"
@@ -7,6 +8,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -18,6 +20,13 @@
 #include <stdexcept>
 #include <xlsxwriter.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#endif
+
 namespace orvel {
 
 namespace {
@@ -25,10 +34,43 @@ namespace {
 std::mutex sorucuKilidi;
 KayitDosyasiSorucu sorucu;
 
+// The save dialog starts in the user's documents folder (the home folder where
+// there is none), never in the program's.
+QString kayitKlasoru()
+{
+    const QString belgeler = BelgelerKlasoru();
+    return QFileInfo(belgeler).isDir() ? belgeler : QDir::homePath();
+}
+
 QString gercekSor(QWidget *parent, const QString &filter)
 {
-    return QFileDialog::getSaveFileName(parent, QStringLiteral("Excel Kaydet"), QString(), filter);
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("Excel Kaydet"), kayitKlasoru(), filter);
 }
+
+#ifndef _WIN32
+// The permissions a newly created file gets: 0666 less the process umask. It is
+// read from /proc where it can be: setting the umask to learn it would race with
+// other threads creating files.
+mode_t yeniDosyaIzinleri()
+{
+    mode_t maske = 022;
+    QFile durum(QStringLiteral("/proc/self/status"));
+    bool okundu = false;
+    if (durum.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &satir : durum.readAll().split('\n')) {
+            if (satir.startsWith("Umask:")) {
+                maske = static_cast<mode_t>(satir.mid(6).trimmed().toUInt(&okundu, 8));
+                break;
+            }
+        }
+    }
+    if (!okundu) {
+        maske = ::umask(0);
+        ::umask(maske);
+    }
+    return 0666 & ~maske;
+}
+#endif
 
 // One workbook being written; closes (and so frees) it on every path.
 class Workbook {
@@ -270,6 +312,17 @@ void ExcelYaz(const Grid &grid, const QString &path)
     if (footer)
         sheet.summaries(line, order, 0, static_cast<int>(order.size()), false);
     book.close();
+
+#ifndef _WIN32
+    // The temporary file is private (0600); the saved file gets what a normal save
+    // gives: an overwritten file keeps its permissions, a new one follows the umask.
+    struct stat onceki {};
+    const mode_t izinler = ::stat(QFile::encodeName(target.absoluteFilePath()).constData(), &onceki) == 0
+                               ? (onceki.st_mode & 07777)
+                               : yeniDosyaIzinleri();
+    if (::chmod(QFile::encodeName(temp.fileName()).constData(), izinler) != 0)
+        throw std::runtime_error(std::strerror(errno));
+#endif
 
     std::error_code ec;
     std::filesystem::rename(QFile::encodeName(temp.fileName()).toStdString(),

@@ -23,11 +23,13 @@ KayitDosyasiSorucu KayitDosyasiSorucuAyarla(KayitDosyasiSorucu sorucu);
 QString ExcelDosyaAdi(const QString &secilen);
 
 // Writes the grid to path through a temporary file in the same folder, so that
-// a failure leaves no half file; throws std::runtime_error with the reason.
+// a failure leaves no half file; the file gets the permissions of a normal save.
+// Throws std::runtime_error with the reason.
 void ExcelYaz(const Grid &grid, const QString &path);
 
-// Save dialog with the filter "Excel|*.xls*", then the export. Cancelling does
-// nothing; a failure is shown with the shared message dialog. True when written.
+// Save dialog with the filter "Excel|*.xls*", starting in the documents folder,
+// then the export. Cancelling does nothing; a failure is shown with the shared
+// message dialog. True when written.
 bool ExcelKaydet(Grid &grid, QWidget *parent = nullptr);
 
 }  // namespace orvel
