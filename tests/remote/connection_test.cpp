@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -278,6 +283,73 @@ TEST_F(BaglantiTest, UiFrameClosesTheConnectionAlsoWhenTheCallFails)
     EXPECT_FALSE(ArayuzCagrisi(kapali, [](TServerMethods1Client &) { FAIL(); }));
     ASSERT_EQ(mesajlar.size(), 12u);
     EXPECT_EQ(mesajlar.back().metin, kurulamiyor);
+}
+
+namespace {
+
+// A loopback port whose listening socket takes TCP connections (the kernel
+// completes them) and never reads or answers: a server that has hung.
+class SessizSunucu {
+public:
+    SessizSunucu()
+    {
+        soket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in adres{};
+        adres.sin_family = AF_INET;
+        adres.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t uzunluk = sizeof adres;
+        if (soket_ < 0 || ::bind(soket_, reinterpret_cast<sockaddr *>(&adres), uzunluk) != 0
+            || ::listen(soket_, 16) != 0 || ::getsockname(soket_, reinterpret_cast<sockaddr *>(&adres), &uzunluk) != 0)
+            throw std::runtime_error("no loopback socket");
+        port_ = ntohs(adres.sin_port);
+    }
+    ~SessizSunucu() { ::close(soket_); }
+    SessizSunucu(const SessizSunucu &) = delete;
+    SessizSunucu &operator=(const SessizSunucu &) = delete;
+    int port() const { return port_; }
+
+private:
+    int soket_ = -1;
+    int port_ = 0;
+};
+
+}  // namespace
+
+TEST_F(BaglantiTest, SilentServerFailsTheCallInsteadOfHanging)
+{
+    SessizSunucu sunucu;
+    Baglanti bagc = baglanti(sunucu.port());
+    bagc.ayarlar().okumaZamanAsimiMs = 1000;
+    const auto zamanAsimiMetni = [](const BaglantiHatasi &e) {
+        const std::string metin = e.what();
+        EXPECT_NE(metin.find("zaman aşımı"), std::string::npos) << metin;
+        EXPECT_NE(metin.find("AcilisReklamAdet"), std::string::npos) << metin;
+    };
+
+    try {
+        ArayuzCagrisi(bagc, [](TServerMethods1Client &p) { p.AcilisReklamAdet(); });
+        ADD_FAILURE() << "the UI call returned from a silent server";
+    } catch (const BaglantiHatasi &e) {
+        zamanAsimiMetni(e);
+    }
+    EXPECT_FALSE(bagc.Connected());
+
+    std::exception_ptr isciHatasi;
+    std::thread isci([&] {
+        try {
+            IsciCagrisi(bagc, [](TServerMethods1Client &p) { p.AcilisReklamAdet(); });
+        } catch (...) {
+            isciHatasi = std::current_exception();
+        }
+    });
+    isci.join();
+    ASSERT_TRUE(isciHatasi) << "the worker call returned from a silent server";
+    try {
+        std::rethrow_exception(isciHatasi);
+    } catch (const BaglantiHatasi &e) {
+        zamanAsimiMetni(e);
+    }
+    EXPECT_TRUE(mesajlar.empty());  // the connection opened; only the call failed
 }
 
 TEST_F(BaglantiTest, ParallelLoadsOnClonesDoNotDisturbEachOther)

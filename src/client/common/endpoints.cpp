@@ -36,5 +36,9 @@ QString WebAdresi()
 {
     return gecerli.webBase;
 }
+int OkumaZamanAsimiMs()
+{
+    return ORVEL_READ_TIMEOUT_MS;
+}
 
 }  // namespace orvel

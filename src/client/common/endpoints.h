@@ -22,4 +22,7 @@ QString SunucuAdi();    // application server host
 QString ResimAdresi();  // stock picture prefix, ends in "resimgoster.ashx?id="
 QString WebAdresi();    // web forms base, ends in "/"
 
+// How long a remote call may wait for its answer to move before it fails (build-time value).
+int OkumaZamanAsimiMs();
+
 }  // namespace orvel

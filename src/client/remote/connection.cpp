@@ -56,6 +56,11 @@ struct Baglanti::Tasima {
     char hata[CURL_ERROR_SIZE] = {};
     std::string govde;
     bool cokBuyuk = false;
+    // Read time-out: the call fails when no byte has moved for this long.
+    std::chrono::milliseconds zamanAsimi{0};
+    std::chrono::steady_clock::time_point sonHareket;
+    curl_off_t alinan = 0, gonderilen = 0;
+    bool zamanAsti = false;
 
     Tasima()
     {
@@ -86,6 +91,21 @@ struct Baglanti::Tasima {
             return 0;
         }
         return n;
+    }
+
+    static int ilerleme(void *kullanici, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow)
+    {
+        auto *t = static_cast<Tasima *>(kullanici);
+        const auto simdi = std::chrono::steady_clock::now();
+        if (dlnow != t->alinan || ulnow != t->gonderilen) {
+            t->alinan = dlnow;
+            t->gonderilen = ulnow;
+            t->sonHareket = simdi;
+        } else if (t->zamanAsimi.count() > 0 && simdi - t->sonHareket >= t->zamanAsimi) {
+            t->zamanAsti = true;
+            return 1;  // aborts the transfer
+        }
+        return 0;
     }
 
     // Content-Length lets the body be received into one buffer with room for the
@@ -154,8 +174,12 @@ void Baglanti::Open()
     curl_easy_setopt(t->easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(t->easy, CURLOPT_BUFFERSIZE, 512L * 1024);
     // Read time-out: a call whose answer stalls this long fails instead of hanging.
-    curl_easy_setopt(t->easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(t->easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>((ayarlar_.okumaZamanAsimiMs + 999) / 1000));
+    // libcurl's low-speed limit would wait for the request's upload to leave its
+    // averaging window first, so the stall is measured here.
+    t->zamanAsimi = std::chrono::milliseconds(ayarlar_.okumaZamanAsimiMs);
+    curl_easy_setopt(t->easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(t->easy, CURLOPT_XFERINFOFUNCTION, &Tasima::ilerleme);
+    curl_easy_setopt(t->easy, CURLOPT_XFERINFODATA, t.get());
     curl_easy_setopt(t->easy, CURLOPT_ERRORBUFFER, t->hata);
     curl_easy_setopt(t->easy, CURLOPT_WRITEFUNCTION, &Tasima::yaz);
     curl_easy_setopt(t->easy, CURLOPT_WRITEDATA, t.get());
@@ -187,6 +211,9 @@ std::vector<wire::Value> Baglanti::Cagir(const wire::Method &metod, const std::v
     t.govde.clear();
     t.hata[0] = 0;
     t.cokBuyuk = false;
+    t.zamanAsti = false;
+    t.alinan = t.gonderilen = 0;
+    t.sonHareket = std::chrono::steady_clock::now();
     curl_easy_setopt(t.easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(t.easy, CURLOPT_POSTFIELDS, istek.data());
     curl_easy_setopt(t.easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(istek.size()));
@@ -196,6 +223,10 @@ std::vector<wire::Value> Baglanti::Cagir(const wire::Method &metod, const std::v
     t.govde = std::string();
     if (t.cokBuyuk)
         throw BaglantiHatasi("The answer to " + std::string(metod.name) + " is larger than 1 GiB.");
+    if (t.zamanAsti)
+        throw BaglantiHatasi(hostText(ayarlar_.HostName) + ":" + ayarlar_.Port.toStdString()
+                             + " sunucusuyla iletişim hatası: zaman aşımı (" + metod.name + " yanıtı "
+                             + std::to_string(ayarlar_.okumaZamanAsimiMs) + " ms içinde gelmedi)");
     if (kod != CURLE_OK)
         throw BaglantiHatasi(tasimaHatasi(kod, t.hata, ayarlar_));
     long durum = 0;

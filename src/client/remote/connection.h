@@ -3,6 +3,7 @@
 // clones): settings, open/close, one HTTP/1.1 keep-alive transport over libcurl,
 // and one remote call at a time. A connection is used by one thread at a time;
 // background loads work on their own Clone().
+#include "client/common/endpoints.h"
 #include "wire/method_catalogue.h"
 
 #include <QString>
@@ -29,8 +30,8 @@ struct BaglantiAyarlari {
     QString Filters = QStringLiteral("{}");  // no transport filters
     int DSProxyPort = 8090;
     bool LoginPrompt = false;
-    int baglantiZamanAsimiMs = 5000;  // TCP connect time-out of an open
-    int okumaZamanAsimiMs = 60000;    // a call fails when its answer stalls this long
+    int baglantiZamanAsimiMs = 5000;              // TCP connect time-out of an open
+    int okumaZamanAsimiMs = OkumaZamanAsimiMs();  // a call fails when its answer stalls this long
 };
 
 class Baglanti {
