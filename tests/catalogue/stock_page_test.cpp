@@ -35,6 +35,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <array>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -478,6 +479,56 @@ TEST_F(StokSayfasiTest, StaffSendsPriceAndRatesInOrderAndAChangeKeepsTheStoredRa
     EXPECT_DOUBLE_EQ(q.value(5).toDouble(), 80);
     EXPECT_DOUBLE_EQ(q.value(6).toDouble(), 1);
     EXPECT_DOUBLE_EQ(q.value(9).toDouble(), 4);
+}
+
+TEST_F(StokSayfasiTest, PriceAndRatesAreSentAtFullPrecisionAlsoAfterF4)
+{
+    const int carino = sbilgi.CARINO();
+    sunucu->calistir({"bind", "--database", sunucu->veritabani(), "--workstation", "TEMSILCIWS", "--user", "TEMSILCI"});
+    girisYap(QStringLiteral("TEMSILCIWS"));
+    ASSERT_EQ(sbilgi.MusteriTipi(), 2);  // staff: the server keeps the price and rates sent
+    sbilgi.setCARINO(carino);
+    const int stokno = sorgu("SELECT stokno FROM stok WHERE kampfiyat = 0 ORDER BY stokno DESC LIMIT 1").toInt();
+    kalemiBul(stokno);
+    // Values the two-decimal display rounds.
+    const double fiyat = 33.335, oranlar[4] = {3.333, 12.345, 0.005, 7.777};
+    sayfa->stok.field(u"FIYAT").setValue(fiyat);
+    const char16_t *alanlar[4] = {u"IND1", u"IND2", u"IND3", u"IND4"};
+    for (int i = 0; i < 4; ++i)
+        sayfa->stok.field(alanlar[i]).setValue(oranlar[i]);
+
+    const auto sepetSatiri = [&] {
+        QSqlQuery q(vt);
+        EXPECT_TRUE(q.exec(
+            QStringLiteral("SELECT birimfiyat, ind1, ind2, ind3, ind4 FROM sepet WHERE stokno = %1").arg(stokno)));
+        EXPECT_TRUE(q.next());
+        return std::array{q.value(0).toDouble(), q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble(),
+                          q.value(4).toDouble()};
+    };
+    const struct {
+        const char *yol;
+        bool f4;
+        double gonderilenFiyat;
+    } durumlar[] = {
+        {"SepetEkle2", false, fiyat},             // a new line as the list has it
+        {"SepetGuncelle2", true, fiyat / 1.18},   // the change of that line, VAT taken out
+        {"SepetGuncelle2", false, fiyat / 1.18},  // a change sends the stored price as it is
+    };
+    for (const auto &d : durumlar) {
+        SCOPED_TRACE(testing::Message() << d.yol << (d.f4 ? " F4" : ""));
+        ModalBekleyici<AddToBasketDialog> dialog([&](AddToBasketDialog &dlg) {
+            EXPECT_EQ(dlg.edindirim1->text(), QStringLiteral("3,33"));  // shown rounded
+            if (d.f4)
+                QTest::keyClick(dlg.birimfiyat, Qt::Key_F4);
+            dlg.addButton->click();
+        });
+        sayfa->recordDoubleClicked();
+        ASSERT_TRUE(dialog.calisti());
+        const auto satir = sepetSatiri();
+        EXPECT_DOUBLE_EQ(satir[0], d.gonderilenFiyat);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_DOUBLE_EQ(satir[i + 1], oranlar[i]) << "IND" << i + 1;
+    }
 }
 
 TEST_F(StokSayfasiTest, DialogShowsTheServerPictureAndTheWebPictureOverIt)

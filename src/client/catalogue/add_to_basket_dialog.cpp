@@ -32,6 +32,8 @@ SayiKutusu::SayiKutusu(QWidget *ebeveyn) : QLineEdit(ebeveyn)
 
 double SayiKutusu::deger() const
 {
+    if (text() == gosterilen_)
+        return deger_;
     const QLocale yerel;
     QString metin = text().trimmed();
     metin.remove(yerel.groupSeparator());
@@ -42,7 +44,9 @@ double SayiKutusu::deger() const
 
 void SayiKutusu::setDeger(double v)
 {
-    setText(formatNumber(v, QString::fromLatin1(kSayiFormati)));
+    deger_ = v;
+    gosterilen_ = formatNumber(v, QString::fromLatin1(kSayiFormati));
+    setText(gosterilen_);
 }
 
 AdetKutusu::AdetKutusu(QWidget *ebeveyn) : QSpinBox(ebeveyn)

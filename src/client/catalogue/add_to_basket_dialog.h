@@ -20,13 +20,19 @@ class Dataset;
 class Sepet;
 class TSonucBilgisi;
 
-// A numeric box showing "#,###,##0.00" under the locale; typed text is read back.
+// A numeric box showing "#,###,##0.00" under the locale. It keeps the value it
+// was given at full precision (prices and rates are sent as they came); once the
+// text is edited, the typed number is read back instead.
 class SayiKutusu : public QLineEdit {
     Q_OBJECT
 public:
     explicit SayiKutusu(QWidget *ebeveyn = nullptr);
     double deger() const;
     void setDeger(double v);
+
+private:
+    double deger_ = 0;
+    QString gosterilen_;  // the text written for deger_
 };
 
 // The quantity box; its text is read as typed (also below the minimum).
