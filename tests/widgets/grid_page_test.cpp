@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <gtest/gtest.h>
@@ -148,6 +149,48 @@ TEST_F(GridPageTest, GridDialogLoadsWithTheNumberFormatAndOffersItsButtons)
     ASSERT_GE(f, 0);
     EXPECT_EQ(d.grid->cellText(0, u"NETFIYAT"),
               formatNumber(d.dataset.asDouble(0, f), QStringLiteral("#,###,##0.00"), d.dataset.locale()));
+}
+
+// The placement rule of grid dialogs: centred over the owner, never larger than
+// the screen's available area and never outside it.
+TEST(GridDialogPlacement, CentredOverTheOwnerAndKeptOnTheScreen)
+{
+    const QRect ekran(0, 30, 1600, 840);  // a 1600 x 900 screen below a 30 px panel
+    const struct {
+        const char *durum;
+        QSize boyut;
+        QRect sahip, alan, beklenen;
+    } durumlar[] = {
+        {"larger than the screen", {2000, 1200}, {0, 30, 1600, 840}, ekran, ekran},
+        {"wider than the screen", {1857, 619}, {0, 30, 1600, 840}, ekran, {0, 140, 1600, 619}},
+        {"smaller, owner in the middle", {800, 400}, {400, 200, 800, 500}, ekran, {400, 250, 800, 400}},
+        {"owner near the bottom right", {800, 400}, {1300, 700, 400, 300}, ekran, {800, 470, 800, 400}},
+        {"owner near the top left", {800, 400}, {-200, -100, 400, 300}, ekran, {0, 30, 800, 400}},
+        {"no owner", {600, 300}, {}, ekran, {500, 300, 600, 300}},
+        {"second screen", {1857, 619}, {1700, 100, 1000, 800}, {1600, 0, 1280, 1024}, {1600, 190, 1280, 619}},
+    };
+    for (const auto &d : durumlar) {
+        SCOPED_TRACE(d.durum);
+        const QRect yer = GridDialog::centredOver(d.boyut, d.sahip, d.alan);
+        EXPECT_EQ(yer, d.beklenen);
+        EXPECT_TRUE(d.alan.contains(yer));
+    }
+
+    // A real dialog of the designed size on a smaller screen keeps "Kapat" visible.
+    uygulama();
+    QWidget sahip;
+    sahip.resize(400, 300);
+    sahip.show();
+    GridDialog pencere(&sahip, QStringLiteral("Stok Hareketleri"), GridDialog::Buttons::Close);
+    pencere.resize(1857, 619);
+    pencere.centreOverOwner();
+    pencere.show();
+    QCoreApplication::processEvents();
+    const QRect alan = pencere.screen()->availableGeometry();
+    ASSERT_LT(alan.width(), 1857);
+    EXPECT_TRUE(alan.contains(pencere.geometry())) << pencere.geometry().x() << "," << pencere.geometry().width();
+    EXPECT_TRUE(pencere.closeButton->isVisible());
+    EXPECT_TRUE(alan.contains(QRect(pencere.closeButton->mapToGlobal(QPoint(0, 0)), pencere.closeButton->size())));
 }
 
 }  // namespace

@@ -53,20 +53,65 @@ void GridDialog::load(wire::Table &&table)
     grid->attach();
 }
 
+QRect GridDialog::fitInto(QRect window, const QRect &available)
+{
+    window.setSize(window.size().boundedTo(available.size()));
+    if (window.right() > available.right())
+        window.moveRight(available.right());
+    if (window.bottom() > available.bottom())
+        window.moveBottom(available.bottom());
+    if (window.left() < available.left())
+        window.moveLeft(available.left());
+    if (window.top() < available.top())
+        window.moveTop(available.top());
+    return window;
+}
+
+QRect GridDialog::centredOver(QSize size, const QRect &owner, const QRect &available)
+{
+    QRect window(QPoint(0, 0), size);
+    window.moveCenter(owner.isEmpty() ? available.center() : owner.center());
+    return fitInto(window, available);
+}
+
+namespace {
+
+// The screen area free of task bars, less the window frame, for the client area
+// of a window on `screen`. The frame is taken from the owner's window, which is
+// decorated the same way; an unshown dialog does not know its own yet.
+QRect clientArea(QScreen *screen, const QWidget *owner)
+{
+    if (!screen)
+        return QRect(0, 0, 1280, 800);
+    QRect area = screen->availableGeometry();
+    if (owner) {
+        const QRect inner = owner->geometry(), outer = owner->frameGeometry();
+        area = area.marginsRemoved(QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                                            outer.right() - inner.right(), outer.bottom() - inner.bottom()));
+    }
+    return area;
+}
+
+}  // namespace
+
 void GridDialog::fitToScreen()
 {
-    QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
-    const QSize size = s ? s->size() : QSize(1280, 800);
-    setGeometry(50, 50, size.width() - 100, size.height() - 150);
+    const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+    QScreen *s = owner && owner->screen() ? owner->screen() : screen();
+    if (!s)
+        s = QGuiApplication::primaryScreen();
+    const QRect whole = s ? s->geometry() : QRect(0, 0, 1280, 800);
+    const QRect wanted(whole.topLeft() + QPoint(50, 50), QSize(whole.width() - 100, whole.height() - 150));
+    setGeometry(fitInto(wanted, clientArea(s, owner)));
 }
 
 void GridDialog::centreOverOwner()
 {
-    if (!parentWidget())
-        return;
-    QRect area = geometry();
-    area.moveCenter(parentWidget()->window()->geometry().center());
-    move(area.topLeft());
+    const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+    QScreen *s = owner && owner->screen() ? owner->screen() : screen();
+    if (!s)
+        s = QGuiApplication::primaryScreen();
+    setGeometry(centredOver(size(), owner ? owner->geometry() : QRect(), clientArea(s, owner)));
 }
 
 }  // namespace orvel

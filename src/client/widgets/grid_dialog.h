@@ -22,10 +22,19 @@ public:
     // Replaces the contents: the grid detached, the table loaded with the
     // number format, the grid attached and drawn once.
     void load(wire::Table &&table);
-    // Left 50, top 50, the screen less 100 wide and less 150 high.
+    // Left 50, top 50, the screen less 100 wide and less 150 high; kept within
+    // the screen's available area.
     void fitToScreen();
-    // Centred over the owner's window.
+    // Centred over the owner's window, no larger than the screen's available
+    // area and within it, so that the buttons at the bottom stay on screen.
     void centreOverOwner();
+
+    // The geometry rule of both: `window` shrunk to at most the size of
+    // `available` and moved the least that puts it inside.
+    static QRect fitInto(QRect window, const QRect &available);
+    // A window of `size` centred over `owner` (over `available` when owner is
+    // empty), then fitted into `available`.
+    static QRect centredOver(QSize size, const QRect &owner, const QRect &available);
 
     Dataset dataset;
     Grid *grid = nullptr;
