@@ -10,6 +10,7 @@
 #include "client/shell/update_download_dialog.h"
 #include "support/message_capture.h"
 #include "support/qt_print.h"
+#include "support/scripted_server.h"
 #include "support/test_server.h"
 
 #include <QCheckBox>
@@ -23,6 +24,9 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
 
 using namespace orvel;
 using orvel::test::TestSunucu;
@@ -223,6 +227,47 @@ TEST_F(Giris, NoPublicAddressStopsBeforeTheServer)
     girisYap(form, "DEMO", "1234");
     EXPECT_EQ(kayit_.mesajlar, QStringList{"Bağlantı Kurulamıyor Lütfen Tekrar Deneyiniz !"});
     EXPECT_TRUE(form.loginButton->isEnabled());
+}
+
+TEST_F(Giris, TypingStartsInTheNameOrInTheRememberedUsersPassword)
+{
+    for (bool hatirlanan : {false, true}) {
+        SCOPED_TRACE(hatirlanan);
+        QFile::remove(dizin_.filePath("ayar.ini"));
+        if (hatirlanan)
+            AyarDosyasi(dizin_.filePath("ayar.ini")).yaz({"DEMO", "1234", true});
+        LoginDialog form(nullptr, bagc_, bilgi_, ortam(*sunucu, sunucu->istasyon()));
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        EXPECT_EQ(QApplication::focusWidget(), hatirlanan ? form.sifre : form.adi);
+    }
+}
+
+// An echo service answering with an error page: the page is no address, the
+// attempt is retried like a lost connection.
+TEST(DisIp, ErrorAnswersAreRetriedNotTakenAsTheAddress)
+{
+    const struct {
+        const char *ad;
+        int hataSayisi;  // error pages before the address
+        int denemeSayisi;
+        const char *beklenen;
+    } durumlar[] = {
+        {"address after two error pages", 2, 5, "85.100.1.2"},
+        {"error pages only", 99, 3, ""},
+    };
+    for (const auto &d : durumlar) {
+        SCOPED_TRACE(d.ad);
+        std::atomic<int> sira{0};
+        DenemeSunucusu deneme([&](const AlinanIstek &) -> DenemeSunucusu::Cevap {
+            if (sira++ < d.hataSayisi)
+                return {503, "<html><body>503 Service Unavailable</body></html>", "text/html"};
+            return {200, "85.100.1.2\n", "text/plain"};
+        });
+        const QString adres = QStringLiteral("http://127.0.0.1:%1/ip").arg(deneme.port());
+        EXPECT_EQ(DisIpBul(adres, d.denemeSayisi, 1), d.beklenen);
+        EXPECT_EQ(int(deneme.istekler().size()), std::min(d.hataSayisi + 1, d.denemeSayisi));
+    }
 }
 
 TEST_F(Giris, UnknownWorkstationGetsTheRequestFormThenEnds)

@@ -270,8 +270,18 @@ TEST_F(AnaPencereTest, GiristenSonraDisIpBossaProgramBiter)
         p.sbilgi.setDisip("   ");
         return true;
     });
+    size_t bitisteMesajlar = 0;
+    ProgramSonuAyarla([&] {
+        bitisteMesajlar = istekler.size();
+        ++bitisler;
+    });
     EXPECT_THROW(f.GirisYap(), ProgramSonu);
     EXPECT_EQ(bitisler, 1);
+    // The login's own message for a missing address, shown before the end.
+    EXPECT_EQ(bitisteMesajlar, 1u);
+    ASSERT_EQ(istekler.size(), 1u);
+    EXPECT_EQ(istekler[0].metin, "Bağlantı Kurulamıyor Lütfen Tekrar Deneyiniz !");
+    EXPECT_EQ(istekler[0].tip, int(Hata));
 }
 
 TEST_F(AnaPencereTest, GirisKaydiDoldururRolAnlasilirPencereBaglantisiVerilir)

@@ -91,13 +91,21 @@ QString DisIpBul(const QString &ipAdresi, int denemeSayisi, int beklemeMs)
     ayar.okumaZamanAsimiMs = 1500;
     for (int deneme = 1; deneme <= denemeSayisi; ++deneme) {
         try {
-            return QString::fromUtf8(WebGet(ipAdresi, ayar).govde).trimmed();
+            // An error page is no address: it fails the attempt like a lost connection.
+            const WebYanit yanit = WebGet(ipAdresi, ayar);
+            if (yanit.durum >= 200 && yanit.durum < 300)
+                return QString::fromUtf8(yanit.govde).trimmed();
         } catch (const std::exception &) {
-            if (deneme < denemeSayisi)
-                QThread::msleep(beklemeMs);
         }
+        if (deneme < denemeSayisi)
+            QThread::msleep(beklemeMs);
     }
     return {};  // counts as no address; the login reports it
+}
+
+QString DisIpYokMetni()
+{
+    return QStringLiteral("Bağlantı Kurulamıyor Lütfen Tekrar Deneyiniz !");
 }
 
 LoginDialog::LoginDialog(QWidget *owner, Baglanti &bagim, TSonucBilgisi &Bilgim, GirisOrtami ortam)
@@ -202,6 +210,8 @@ void LoginDialog::prepare()
             sifre->setText(ayar.sifre);
         }
     }
+    // Typing starts in the name, or in the password when the name is remembered.
+    (adi->text().isEmpty() ? adi : sifre)->setFocus();
 }
 
 bool LoginDialog::eventFilter(QObject *nesne, QEvent *olay)
@@ -259,7 +269,7 @@ void LoginDialog::basarisiz(const QString &metin, int tip)
 void LoginDialog::Devamet(const QString &ip)
 {
     if (ip.trimmed().isEmpty()) {
-        MesajGoster(QStringLiteral("Bağlantı Kurulamıyor Lütfen Tekrar Deneyiniz !"), Hata, DugmeTamam, 2);
+        MesajGoster(DisIpYokMetni(), Hata, DugmeTamam, 2);
         loginButton->setEnabled(true);
         return;
     }

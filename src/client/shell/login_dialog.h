@@ -41,6 +41,9 @@ struct GirisOrtami {
 // the last failed attempt.
 QString DisIpBul(const QString &ipAdresi, int denemeSayisi, int beklemeMs);
 
+// What the user reads when no public address could be found.
+QString DisIpYokMetni();
+
 class LoginDialog : public QDialog {
     Q_OBJECT
 public:

@@ -10,6 +10,7 @@
 #include "client/common/workstation_identity.h"
 #include "client/orders/basket_page.h"
 #include "client/orders/order_lines_dialog.h"
+#include "login_dialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -401,8 +402,11 @@ void MainWindow::GirisYap()
     if (girisAdimi_) {
         if (!girisAdimi_(*this))
             ProgramiBitir();
-        if (sbilgi.Disip().trimmed().isEmpty())
+        if (sbilgi.Disip().trimmed().isEmpty()) {
+            // The lookup after the login found no address either: say so before ending.
+            MesajGoster(DisIpYokMetni(), Hata, DugmeTamam, 2);
             ProgramiBitir();
+        }
     }
     RolAyariniUygula();
 }
