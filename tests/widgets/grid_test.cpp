@@ -288,6 +288,26 @@ TEST_F(GridTest, IncrementalSearchFindsNextRowOfFocusedColumn)
     EXPECT_EQ(grid.cellText(view->currentIndex().row(), u"ADI"), "İÇ LASTİK");
 }
 
+TEST_F(GridTest, IncrementalSearchSurvivesModifierKeysAlone)
+{
+    grid.show();
+    QTableView *view = grid.view();
+    view->setFocus();
+    for (Qt::Key modifier :
+         {Qt::Key_Shift, Qt::Key_Control, Qt::Key_Alt, Qt::Key_Meta, Qt::Key_AltGr, Qt::Key_CapsLock}) {
+        QTest::keyClick(view, Qt::Key_Escape);
+        view->setCurrentIndex(view->model()->index(0, grid.columnIndex(u"BARKOD")));
+        // Capitals typed with Shift, and the modifier pressed and released alone between characters.
+        for (char ch : {'A', 'B', '-', '2'}) {
+            QTest::sendKeyEvent(QTest::Press, view, modifier, QString(), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, view, modifier, QString(), Qt::NoModifier);
+            QTest::keyClick(view, ch, std::isalpha(ch) ? Qt::ShiftModifier : Qt::NoModifier);
+        }
+        EXPECT_EQ(grid.searchText(), "AB-2") << modifier;
+        EXPECT_EQ(grid.cellText(view->currentIndex().row(), u"BARKOD"), "AB-200") << modifier;
+    }
+}
+
 TEST_F(GridTest, PictureListMapsValuesAndDrawsOnlyThePicture)
 {
     const struct {

@@ -349,8 +349,24 @@ protected:
                 grid_->searchIncremental(shorter);
             return;
         }
-        grid_->clearSearch();
+        if (!isModifierOnly(e->key()))  // Shift for a capital letter must not end the search
+            grid_->clearSearch();
         QTableView::keyPressEvent(e);
+    }
+
+    static bool isModifierOnly(int key)
+    {
+        switch (key) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_Meta:
+        case Qt::Key_AltGr:
+        case Qt::Key_CapsLock:
+        case Qt::Key_Super_L:
+        case Qt::Key_Super_R: return true;
+        default: return false;
+        }
     }
 
     void mouseDoubleClickEvent(QMouseEvent *e) override
