@@ -11,8 +11,11 @@
 #include "client/remote/call_frames.h"
 #include "client/widgets/grid_export.h"
 #include "support/message_capture.h"
+#include "support/qt_print.h"
+#include "support/scripted_server.h"
 #include "support/test_application.h"
 #include "support/test_server.h"
+#include "wire/tableform.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -669,6 +672,90 @@ TEST_F(SepetSayfasiTest, KargoTuruDegisinceEskiFirmalarGider)
     EXPECT_EQ(metinler(), std::vector<QString>{"Lütfen Kargo  Seçiniz !"});
     EXPECT_NE(d.result(), QDialog::Accepted);
 }
+
+// Delivery and cargo kinds from a server whose columns are in another order.
+struct TurCevabi {
+    const char *ad;
+    std::vector<wire::ColumnInfo> kolonlar;
+    std::vector<std::vector<const char *>> satirlar;  // one text per column
+    QStringList okunan;                               // "name=id" of both groups
+    QString hata;                                     // shown by the general error display
+};
+
+class OnayTurleriTest : public ::testing::TestWithParam<TurCevabi> {};
+
+TEST_P(OnayTurleriTest, KolonlarAdlaOkunurOkunamayanIdHataGosterir)
+{
+    uygulama();
+    BaglantiAcBeklemesiAyarla(1ms);
+    const TurCevabi &c = GetParam();
+    wire::Table tablo;
+    for (const wire::ColumnInfo &k : c.kolonlar)
+        tablo.addColumn(k);
+    for (const auto &satir : c.satirlar)
+        for (size_t i = 0; i < satir.size(); ++i) {
+            if (wire::storageOf(c.kolonlar[i].type) == wire::Storage::Integer)
+                tablo.columns[i].appendInt(std::stoi(satir[i]));
+            else
+                tablo.columns[i].appendText(satir[i]);
+        }
+    const std::string cevap = R"({"result":[)" + wire::tableToJson(tablo) + "]}";
+    DenemeSunucusu deneme([&](const AlinanIstek &i) -> DenemeSunucusu::Cevap {
+        if (i.metod == "TeslimVer" || i.metod == "KargoVer")
+            return {200, cevap};
+        return {404, R"({"error":"unknown"})"};
+    });
+    test::MesajYakalama yakalama;
+    Baglanti bagc;
+    bagc.setHostName("127.0.0.1");
+    bagc.setPort(QString::number(deneme.port()));
+    TSonucBilgisi sbilgi;
+    Sepet sepet;
+    ClientContext baglam{sbilgi, bagc, sepet, {}, {}};
+    QWidget pencere;
+
+    // Opened from an event, as the page's button does, so that an error reaches the general display.
+    QStringList okunan;
+    QObject alici;
+    QMetaObject::invokeMethod(
+        &alici,
+        [&] {
+            OrderConfirmationDialog d(&pencere, baglam, "", "1,00");
+            for (TRadioGrup *g : {d.teslimbox, d.boxkargo})
+                for (int i = 0; i < g->Adet(); ++i) {
+                    g->setItemIndex(i);
+                    okunan << g->Baslik(i) + "=" + QString::number(g->SeciliId());
+                }
+        },
+        Qt::QueuedConnection);
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(okunan, c.okunan);
+    QStringList hatalar;
+    for (const MesajIstegi &m : yakalama.istekler)
+        hatalar << m.metin;
+    EXPECT_EQ(hatalar, c.hata.isEmpty() ? QStringList() : QStringList{c.hata});
+}
+
+using FT = wire::FieldType;
+INSTANTIATE_TEST_SUITE_P(Durumlar, OnayTurleriTest,
+                         ::testing::Values(TurCevabi{"AdiOnde",
+                                                     {{"ADI", FT::WideString, 50}, {"ID", FT::Int32}},
+                                                     {{"Kapıda", "3"}, {"Adrese", "7"}},
+                                                     {"Kapıda=3", "Adrese=7", "Kapıda=3", "Adrese=7"},
+                                                     {}},
+                                           TurCevabi{
+                                               "IdSayiDegil",
+                                               {{"ADI", FT::WideString, 50}, {"ID", FT::WideString, 10}},
+                                               {{"Kapıda", "K1"}},
+                                               {},
+                                               "Teslim ve kargo türleri okunamadı: ID kolonunda geçersiz değer \"K1\""},
+                                           TurCevabi{"IdKolonuYok",
+                                                     {{"KOD", FT::Int32}, {"ADI", FT::WideString, 50}},
+                                                     {{"3", "Kapıda"}},
+                                                     {},
+                                                     "Teslim ve kargo türleri okunamadı: ID kolonu yok"}),
+                         [](const auto &info) { return std::string(info.param.ad); });
 
 struct Rol {
     int tip;

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <stdexcept>
 
 namespace orvel {
 
@@ -164,12 +165,27 @@ OrderConfirmationDialog::OrderConfirmationDialog(QWidget *sahip, ClientContext &
 
 void OrderConfirmationDialog::TurleriDoldur()
 {
+    // Columns are found by name: an id that does not read as one is an error,
+    // never a silent 0 sent with the order.
     auto doldur = [](TRadioGrup &grup, wire::Table &&tablo) {
         Dataset satirlar;
         satirlar.load(std::move(tablo));
+        const auto hata = [](const QString &neden) {
+            return std::runtime_error((QStringLiteral("Teslim ve kargo türleri okunamadı: ") + neden).toStdString());
+        };
+        const int id = satirlar.fieldIndex(u"ID");
+        const int adi = satirlar.fieldIndex(u"ADI");
+        if (id < 0 || adi < 0)
+            throw hata((id < 0 ? QStringLiteral("ID") : QStringLiteral("ADI")) + QStringLiteral(" kolonu yok"));
         grup.Temizle();
-        for (int r = 0; r < satirlar.recordCount(); ++r)
-            grup.Ekle(satirlar.asText(r, 1), static_cast<int>(satirlar.asInteger(r, 0)));
+        for (int r = 0; r < satirlar.recordCount(); ++r) {
+            const QString metin = satirlar.isNull(r, id) ? QString() : satirlar.value(r, id).toString().trimmed();
+            bool tamam = false;
+            const int deger = metin.toInt(&tamam);
+            if (!tamam)
+                throw hata(QStringLiteral("ID kolonunda geçersiz değer \"%1\"").arg(metin));
+            grup.Ekle(satirlar.asText(r, adi), deger);
+        }
     };
     ArayuzCagrisi(bagc_.Clone(), [&](TServerMethods1Client &p) {
         doldur(*teslimbox, p.TeslimVer());
