@@ -3,11 +3,19 @@
 #include "message_dialog.h"
 #include "program_exit.h"
 
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <stdexcept>
 
 namespace orvel {
 
-Uygulama::Uygulama(int &argc, char **argv) : QApplication(argc, argv) {}
+Uygulama::Uygulama(int &argc, char **argv) : QApplication(argc, argv)
+{
+    // Qt's own Turkish texts for its standard dialogs and buttons.
+    auto *qtCevirisi = new QTranslator(this);
+    if (qtCevirisi->load(QStringLiteral("qtbase_tr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(qtCevirisi);
+}
 
 bool Uygulama::notify(QObject *alici, QEvent *olay)
 {

@@ -2,7 +2,8 @@
 // The application object. It is also the general error display: an exception
 // that escapes an event handler (or a background task's worker part, raised
 // again on the UI thread) is shown as its own text in a message box under the
-// application title, and the program goes on with the next event.
+// application title, and the program goes on with the next event. It loads Qt's
+// own Turkish translations, so that standard dialogs and buttons are Turkish.
 #include <QApplication>
 #include <exception>
 
