@@ -174,6 +174,19 @@ TEST_F(AnaPencereTest, YerlesimYukaridanAsagiya)
     EXPECT_EQ(QApplication::focusWidget(), f.araedit);
 }
 
+TEST_F(AnaPencereTest, PencereBasliklarinaUygulamaAdiEklenmez)
+{
+    // Platform windows (xcb, Windows) append a set display name to every window
+    // title. The short title is the application name instead, which the display
+    // name follows while none is set, so the titles stay exact.
+    MainWindow f(testUclari(), kayit(3));
+    EXPECT_EQ(f.windowTitle(), "Orvel Yedek Parça B2B Programı");
+    EXPECT_EQ(QApplication::applicationName(), "Orvel Yedek Parça B2B");
+    QApplication::setApplicationName("baska");
+    EXPECT_EQ(QApplication::applicationDisplayName(), "baska") << "a display name is set";
+    QApplication::setApplicationName("Orvel Yedek Parça B2B");
+}
+
 TEST_F(AnaPencereTest, SayfalarSiraBaslikVeResim)
 {
     MainWindow f(testUclari());

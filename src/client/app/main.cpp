@@ -13,7 +13,6 @@ int main(int argc, char **argv)
 {
     orvel::WebMotoruHazirla();  // before the application object exists
     orvel::Uygulama uygulama(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("orvel"));
     // Numbers and dates follow the regional settings; a machine without any
     // (the C locale) gets the Turkish ones the dealers expect.
     if (QLocale::system().language() == QLocale::C)

@@ -60,8 +60,9 @@ MainWindow::MainWindow(const Endpoints &uclar, const TSonucBilgisi &bilgi, QWidg
     setObjectName(QStringLiteral("mainWindow"));
     _acilisadet = 0;
 
-    // The task-bar text is the short title; the caption keeps the long one.
-    QApplication::setApplicationDisplayName(QString::fromUtf8(uygulamaBasligi));
+    // The task-bar text is the short title; the caption keeps the long one. It is
+    // the application name: Qt appends a set display name to every window title.
+    QApplication::setApplicationName(QString::fromUtf8(uygulamaBasligi));
     setWindowTitle(QString::fromUtf8(pencereBasligi));
 
     QFont yazi = font();
