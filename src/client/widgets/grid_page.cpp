@@ -41,8 +41,8 @@ GridPage::GridPage(ClientContext &ctx_, QWidget *parent) : QWidget(parent), ctx(
 
 GridPage::~GridPage()
 {
-    if (!busy_->parent())
-        delete busy_;
+    if (busy_ && !busy_->parent())
+        delete busy_.data();
 }
 
 void GridPage::setTitle(const QString &title)

@@ -24,6 +24,7 @@
 #include "client/widgets/grid.h"
 #include "wire/table.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <initializer_list>
@@ -113,7 +114,7 @@ private:
     Grid *grid_ = nullptr;
     Dataset ownDataset_;
     Dataset *dataset_ = &ownDataset_;
-    MesgulGostergesi *busy_ = nullptr;
+    QPointer<MesgulGostergesi> busy_;  // owned by whoever places it, else by the page
     SayfaYukleyici *loader_ = nullptr;
     QMenu *menu_ = nullptr;
     QVBoxLayout *layout_ = nullptr;
