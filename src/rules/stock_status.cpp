@@ -13,7 +13,7 @@ constexpr DurumTanimi kStokListesi[] = {
     {u"3", R::Yolda, u"Yolda"},
     {u"4", R::OzelSiparis, u"Özel Sipariş"},
     {u"6", R::Kritik, u"Kritik"},
-    {u"10", R::Bilgi, u""},
+    {u"10", R::TedarikSurecinde, u"Tedarik Sürecinde"},
 };
 
 constexpr DurumTanimi kSepet[] = {
