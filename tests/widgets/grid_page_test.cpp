@@ -37,7 +37,8 @@ public:
     explicit YeniStokSayfasi(ClientContext &ctx) : GridPage(ctx)
     {
         grid()->setColumns({GridColumn("BARKOD", "Barkod").weighted(2), GridColumn("ADI", "Açıklama").weighted(3),
-                            GridColumn("KAMPFIYAT", "Kampanyalı Fiyat").offFor({4})});
+                            GridColumn("KAMPFIYAT", "Kampanyalı Fiyat").offFor({4}),
+                            GridColumn("MARKA", "Marka").weighted(2).hidden()});
         setTitle(QStringLiteral("Yeni Stoklar"));
         setFill([](TServerMethods1Client &p, const TSonucBilgisi &s) { return p.YenilerVer2(s.CARINO()); });
         sepete = addMenuItem(QStringLiteral("Sepete Ekle"), [this] { ++eklenen; });
@@ -118,6 +119,32 @@ TEST_F(GridPageTest, UserKindHidesItsColumnsAndMenuEntries)
         EXPECT_EQ(s.grid()->isColumnShown(u"KAMPFIYAT"), d.kampanyaGorunur) << d.kind;
         EXPECT_TRUE(s.sepete->isVisible()) << d.kind;
     }
+}
+
+// Showing a column from the chooser shares the width out again by the page's rule.
+TEST_F(GridPageTest, ColumnChosenByTheUserRerunsTheWidthRule)
+{
+    YeniStokSayfasi s(baglam);
+    s.setWidthRule({WidthRule::WeightsAboveThreshold, WidthRule::Screen, 0});
+    s.resize(1000, 400);
+    s.show();
+    QCoreApplication::processEvents();
+    s.applyWidths();
+    Grid &g = *s.grid();
+    ASSERT_EQ(g.columnWidth(u"BARKOD"), 2 * ((g.width() - 30) / 6));
+
+    std::unique_ptr<QMenu> secici(g.createColumnChooser(&s));
+    QAction *marka = nullptr;
+    for (QAction *a : secici->actions())
+        if (a->text() == QStringLiteral("Marka"))
+            marka = a;
+    ASSERT_NE(marka, nullptr);
+    marka->setChecked(true);
+    const int birim = (g.width() - 30) / 8;
+    EXPECT_TRUE(g.isColumnShown(u"MARKA"));
+    EXPECT_EQ(g.columnWidth(u"MARKA"), 2 * birim);
+    EXPECT_EQ(g.columnWidth(u"BARKOD"), 2 * birim);
+    EXPECT_EQ(g.columnWidth(u"ADI"), 3 * birim);
 }
 
 TEST_F(GridPageTest, ConnectionFailureKeepsTheTitleAndReportsOnce)

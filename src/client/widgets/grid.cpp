@@ -813,7 +813,10 @@ QMenu *Grid::createColumnChooser(QWidget *parent)
         QAction *a = menu->addAction(model_->columns()[c].title());
         a->setCheckable(true);
         a->setChecked(!view_->isColumnHidden(c));
-        connect(a, &QAction::toggled, this, [this, field](bool on) { setColumnShown(field, on); });
+        connect(a, &QAction::toggled, this, [this, field](bool on) {
+            setColumnShown(field, on);
+            emit columnsChosen();
+        });
     }
     menu->addSeparator();
     connect(menu->addAction(QStringLiteral("En Uygun Genişlik")), &QAction::triggered, this, &Grid::bestFit);

@@ -309,6 +309,8 @@ signals:
     void recordDoubleClicked(int record);
     void focusedRecordChanged(int record);
     void resized();
+    // The user showed or hid a column in the column chooser.
+    void columnsChosen();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

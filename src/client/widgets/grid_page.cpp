@@ -37,6 +37,8 @@ GridPage::GridPage(ClientContext &ctx_, QWidget *parent) : QWidget(parent), ctx(
             doubleClick_();
     });
     connect(grid_, &Grid::resized, this, &GridPage::resizeGrid);
+    // A column the user shows or hides changes what the width rule shares out.
+    connect(grid_, &Grid::columnsChosen, this, &GridPage::resizeGrid);
 }
 
 GridPage::~GridPage()
