@@ -330,6 +330,26 @@ TEST_F(StokSayfasiTest, WidthRuleSwitchesThePriceColumnsAbove1152)
     EXPECT_EQ(g.columnWidth(u"OEM1"), 80);
     EXPECT_EQ(g.view()->verticalHeader()->defaultSectionSize(), 100);
 
+    // Sorted, a row's price cell has the row's stripe, like the cells beside it.
+    g.sortBy(u"BARKOD", Qt::DescendingOrder);
+    QCoreApplication::processEvents();
+    const int fiyatKolonu = g.columnIndex(u"Fiyat Bilgisi"), barkodKolonu = g.columnIndex(u"BARKOD");
+    int satir = -1;
+    for (int r = 0; r < 5 && satir < 0; ++r)
+        if (g.recordAt(r) % 2 != r % 2 && g.recordAt(r) != g.focusedRecord())
+            satir = r;
+    ASSERT_GE(satir, 0);
+    QTableView *v = g.view();
+    v->scrollTo(v->model()->index(satir, barkodKolonu));
+    QCoreApplication::processEvents();
+    const QImage resim = v->viewport()->grab().toImage();
+    const QRect fiyat = v->visualRect(v->model()->index(satir, fiyatKolonu));
+    const QRect barkod = v->visualRect(v->model()->index(satir, barkodKolonu));
+    const QPoint fiyatNoktasi = fiyat.topLeft() + QPoint(3, 3), barkodNoktasi = barkod.topLeft() + QPoint(3, 3);
+    ASSERT_TRUE(resim.rect().contains(fiyatNoktasi) && resim.rect().contains(barkodNoktasi))
+        << fiyat.x() << "," << fiyat.y() << " " << resim.width() << "x" << resim.height();
+    EXPECT_EQ(resim.pixelColor(fiyatNoktasi), resim.pixelColor(barkodNoktasi));
+
     pencere.resize(1153, 800);
     QTest::qWait(50);
     for (const char16_t *f : fiyatlar)

@@ -91,8 +91,8 @@ PictureList evetHayir(const QString &hayirAciklama)
 
 void fiyatBilgisiCiz(QPainter &p, const CellPaint &h, const GridLook &gorunum)
 {
-    const QColor zemin = h.selected ? gorunum.selectedRow : (h.record % 2 == 0 ? gorunum.evenRow : gorunum.oddRow);
-    p.fillRect(h.rect, zemin);
+    // The stripe comes from the view row, as for every other cell, not from the record.
+    p.fillRect(h.rect, h.background);
     QString metin = FiyatBilgisiMetni(*h.dataset, h.record);
     metin.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     if (metin.endsWith(u'\n'))
