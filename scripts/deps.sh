@@ -7,6 +7,7 @@ PKGS=(
   libqt6sql6-sqlite libqt6sql6-psql libgl-dev
   libcurl4-openssl-dev libcpp-httplib-dev libxlsxwriter-dev libsimdjson-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  fonts-wine fonts-liberation2
   postgresql python3-openpyxl xvfb xauth curl
 )
 missing=()

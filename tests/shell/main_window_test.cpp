@@ -88,6 +88,7 @@ protected:
 TEST_F(AnaPencereTest, YerlesimYukaridanAsagiya)
 {
     MainWindow f(testUclari(), kayit(3));
+    f.resize(1600, 860);
     f.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
 
@@ -172,6 +173,28 @@ TEST_F(AnaPencereTest, YerlesimYukaridanAsagiya)
 
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
     EXPECT_EQ(QApplication::focusWidget(), f.araedit);
+}
+
+// On a 1024 x 768 screen the whole header fits: the banner and the user lines
+// give up width (the lines end in an ellipsis), the menu button stays whole.
+TEST_F(AnaPencereTest, KucukEkranaSigar)
+{
+    MainWindow f(testUclari(), kayit(2));
+    f.sbilgi.setCariAdi(QString(120, QLatin1Char('X')));
+    f.AnaBilgiAl();
+    EXPECT_LE(f.minimumSizeHint().width(), 1024);
+    f.resize(1024, 700);
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    EXPECT_EQ(f.width(), 1024);
+    EXPECT_LE(f.generalMenuButton->geometry().right(), f.headerPanel->width() - 1);
+    EXPECT_EQ(f.generalMenuButton->width(), 84);
+    EXPECT_EQ(f.logoLabel->width(), 350);
+    EXPECT_GT(f.headerBanner->width(), 0);
+    EXPECT_LT(f.headerBanner->width(), 409);
+    EXPECT_LE(f.cariadilbl->geometry().right(), f.userInfoPanel->width());
+    EXPECT_EQ(f.cariadilbl->text(), QString(120, QLatin1Char('X')));
+    EXPECT_LE(f.tabs->geometry().right(), f.width() - 1);
 }
 
 TEST_F(AnaPencereTest, PencereBasliklarinaUygulamaAdiEklenmez)

@@ -182,6 +182,39 @@ TEST_F(GridTest, WeightLayoutUsesVisibleWeightsLessThirty)
     EXPECT_EQ(grid.columnWidth(u"ADI"), fitted);
 }
 
+// A cell wraps at blanks; what does not fit ends in an ellipsis, never mid-value.
+TEST_F(GridTest, CellTextWrapsAtBlanksAndElidesWhatDoesNotFit)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(13);
+    const QFontMetrics fm(font);
+    const QString date = QStringLiteral("11.12.2026"), time = QStringLiteral("11:30:00");
+    const int dateWidth = fm.horizontalAdvance(date);
+    const struct {
+        QString text;
+        int width, maxLines;
+        QStringList lines;
+    } cases[] = {
+        {date + ' ' + time, dateWidth + 2, 2, {date, time}},
+        {date + ' ' + time,
+         dateWidth - 4,
+         2,
+         {fm.elidedText(date, Qt::ElideRight, dateWidth - 4), fm.elidedText(time, Qt::ElideRight, dateWidth - 4)}},
+        {date + ' ' + time, dateWidth + 2, 1, {fm.elidedText(date + ' ' + time, Qt::ElideRight, dateWidth + 2)}},
+        {QStringLiteral("10.231,67"), 20, 2, {fm.elidedText(QStringLiteral("10.231,67"), Qt::ElideRight, 20)}},
+        {QString(), 50, 2, {QString()}},
+    };
+    for (const auto &c : cases) {
+        const QStringList lines = wrappedCellLines(fm, c.text, c.width, c.maxLines);
+        EXPECT_EQ(lines, c.lines) << c.text.toStdString() << " in " << c.width;
+        for (const QString &l : lines) {
+            EXPECT_LE(fm.horizontalAdvance(l), c.width) << l.toStdString();
+            if (l != date && l != time && !l.isEmpty())
+                EXPECT_TRUE(l.endsWith(QChar(0x2026))) << l.toStdString();
+        }
+    }
+}
+
 TEST_F(GridTest, FootersUseTheDisplayFormatOverFilteredRecords)
 {
     EXPECT_EQ(grid.footerText(u"BARKOD"), "5");

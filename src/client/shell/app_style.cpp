@@ -5,6 +5,8 @@
 #include "client/catalogue/stock_page.h"
 
 #include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,10 +36,29 @@ void yaziRengi(QWidget *w, const QColor &renk)
     w->setPalette(p);
 }
 
+// The windows name Tahoma, Arial and Courier New. Debian has no such fonts;
+// its metric-compatible ones keep captions, numbers and dates the width the
+// layouts were made for (the general fallback is much wider).
+void YaziTipleriniEsle()
+{
+    if (!QFontDatabase::hasFamily(QStringLiteral("Tahoma"))) {
+        for (const char *dosya : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"})
+            QFontDatabase::addApplicationFont(QString::fromLatin1(dosya));
+    }
+    const struct {
+        const char *ad, *yerine;
+    } esler[] = {{"Arial", "Liberation Sans"}, {"Courier New", "Liberation Mono"}, {"Tahoma", "DejaVu Sans"}};
+    for (const auto &e : esler) {
+        if (!QFontDatabase::hasFamily(QString::fromLatin1(e.ad)))
+            QFont::insertSubstitution(QString::fromLatin1(e.ad), QString::fromLatin1(e.yerine));
+    }
+}
+
 }  // namespace
 
 void GorunumUygula(QApplication &uygulama)
 {
+    YaziTipleriniEsle();
     uygulama.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QPalette p;
     p.setColor(QPalette::Window, QColor(236, 239, 243));

@@ -10,6 +10,7 @@
 #include "client/common/workstation_identity.h"
 #include "client/orders/basket_page.h"
 #include "client/orders/order_lines_dialog.h"
+#include "client/widgets/elided_label.h"
 #include "login_dialog.h"
 
 #include <QAction>
@@ -23,12 +24,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace orvel {
 
@@ -157,9 +160,9 @@ void MainWindow::kurBaslik()
 
     userInfoPanel = new QWidget(headerPanel);
     userInfoPanel->setObjectName(QStringLiteral("userInfoPanel"));
-    // At least its design width; it takes the free room so that a long
-    // representative line is not cut off.
-    userInfoPanel->setMinimumWidth(442);
+    // It takes the free room; on a narrow screen its lines end in an ellipsis
+    // and the header banner gives up width too, so that the menu stays visible.
+    userInfoPanel->setMinimumWidth(160);
     auto *izgara = new QGridLayout(userInfoPanel);
     izgara->setContentsMargins(8, 6, 4, 6);
     izgara->setHorizontalSpacing(2);
@@ -178,7 +181,8 @@ void MainWindow::kurBaslik()
         auto *baslik = etiketOlustur(QString::fromUtf8(s.baslik), userInfoPanel);
         baslik->setProperty("rol", QStringLiteral("baslikEtiketi"));
         baslik->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        *s.deger = etiketOlustur(QString(), userInfoPanel, s.ad);
+        *s.deger = new ElidedLabel(userInfoPanel);
+        (*s.deger)->setObjectName(QString::fromLatin1(s.ad));
         (*s.deger)->setProperty("rol", QStringLiteral("degerEtiketi"));
         (*s.deger)->setTextInteractionFlags(Qt::TextSelectableByMouse);
         izgara->addWidget(baslik, satir, 0);
@@ -189,7 +193,7 @@ void MainWindow::kurBaslik()
     duzen->addWidget(userInfoPanel, 1);
 
     headerBanner = etiketOlustur(QString(), headerPanel, "headerBanner");
-    headerBanner->setFixedSize(409, 100);
+    headerBanner->setFixedSize(409, 100);  // narrower on a small window: resizeEvent
     headerBanner->setScaledContents(true);
     duzen->addWidget(headerBanner);
 
@@ -458,6 +462,15 @@ bool MainWindow::confirmClose()
         == SonucEvet)
         ProgramiBitir();
     return false;
+}
+
+// The header banner keeps its 409 px unless the user lines would get less than
+// 260: on a small screen it gives up the difference, so the menu stays visible.
+void MainWindow::resizeEvent(QResizeEvent *olay)
+{
+    const int yer = olay->size().width() - logoLabel->width() - generalMenuButton->width() - 260;
+    headerBanner->setFixedWidth(std::clamp(yer, 0, 409));
+    QWidget::resizeEvent(olay);
 }
 
 void MainWindow::closeEvent(QCloseEvent *olay)

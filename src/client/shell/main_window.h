@@ -147,6 +147,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *olay) override;
+    void resizeEvent(QResizeEvent *olay) override;
 
 private:
     void kurBaslik();

@@ -72,15 +72,44 @@ void drawFilterGlyph(QPainter &p, const QRect &r, const QColor &colour, bool act
     p.restore();
 }
 
-// Texts wrap at blanks only: a single word that does not fit (a number such
-// as 1.258,86, a caption) is elided instead of being broken or clipped.
+// Texts wrap at blanks only: a word that does not fit its line (a number such
+// as 1.258,86, a date) and the last line that fits are elided, never broken or
+// clipped, so a cut value always shows its ellipsis.
+}  // namespace
+
+QStringList wrappedCellLines(const QFontMetrics &fm, const QString &text, int width, int maxLines)
+{
+    QStringList lines;
+    QString line;
+    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString joined = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (line.isEmpty() || fm.horizontalAdvance(joined) <= width) {
+            line = joined;
+            continue;
+        }
+        lines << line;
+        line = word;
+    }
+    if (!line.isEmpty() || lines.isEmpty())
+        lines << line;
+    if (lines.size() > maxLines) {
+        const QString rest = lines.mid(maxLines - 1).join(QLatin1Char(' '));
+        lines = lines.mid(0, maxLines - 1);
+        lines << rest;
+    }
+    for (QString &l : lines)
+        l = fm.elidedText(l, Qt::ElideRight, width);
+    return lines;
+}
+
+namespace {
+
 void drawWrappedText(QPainter *p, const QRect &r, Qt::Alignment align, const QString &text)
 {
-    const bool wraps = std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
-    if (wraps)
-        p->drawText(r, int(align) | Qt::TextWordWrap, text);
-    else
-        p->drawText(r, int(align), p->fontMetrics().elidedText(text, Qt::ElideRight, r.width()));
+    const QFontMetrics fm = p->fontMetrics();
+    const int maxLines = std::max(1, r.height() / fm.lineSpacing());
+    const QStringList lines = wrappedCellLines(fm, text, r.width(), maxLines);
+    p->drawText(r, int(align), lines.join(QLatin1Char('\n')));
 }
 
 }  // namespace
@@ -95,6 +124,7 @@ public:
         setSectionsMovable(true);
         setHighlightSections(false);
         setMinimumSectionSize(0);
+        setMouseTracking(true);
     }
 
     QSize sizeHint() const override { return QSize(QHeaderView::sizeHint().width(), grid_->look().headerHeight); }
@@ -107,12 +137,19 @@ protected:
         return grid_->filterButtons_ && col.filterable && hasText;
     }
 
+    // The button takes a caption's room only while the mouse is over its
+    // section or while its filter is active, so narrow captions stay readable.
+    bool showsButton(int logical) const
+    {
+        return hasButton(logical) && (logical == hovered_ || grid_->model_->hasFilter(logical));
+    }
+
     void paintSection(QPainter *p, const QRect &rect, int logical) const override
     {
         const GridLook &look = grid_->look();
         p->fillRect(rect, look.headerBackground);
         QRect textRect = rect.adjusted(kTextPadding, 0, -kTextPadding, 0);
-        if (hasButton(logical)) {
+        if (showsButton(logical)) {
             textRect.setRight(textRect.right() - kFilterButton);
             drawFilterGlyph(*p, filterButtonRect(rect), look.headerText, grid_->model_->hasFilter(logical));
         }
@@ -140,9 +177,21 @@ protected:
     {
         const QFontMetrics fm(grid_->look().headerFont);
         int w = fm.horizontalAdvance(grid_->model_->columns()[logical].title()) + 2 * kTextPadding + 2;
-        if (hasButton(logical))
+        if (grid_->model_->hasFilter(logical))
             w += kFilterButton;
         return QSize(w, grid_->look().headerHeight);
+    }
+
+    void mouseMoveEvent(QMouseEvent *e) override
+    {
+        setHovered(logicalIndexAt(e->pos()));
+        QHeaderView::mouseMoveEvent(e);
+    }
+
+    void leaveEvent(QEvent *e) override
+    {
+        setHovered(-1);
+        QHeaderView::leaveEvent(e);
     }
 
     void mousePressEvent(QMouseEvent *e) override
@@ -166,7 +215,16 @@ protected:
     }
 
 private:
+    void setHovered(int logical)
+    {
+        if (logical == hovered_)
+            return;
+        hovered_ = logical;
+        viewport()->update();
+    }
+
     Grid *grid_;
+    int hovered_ = -1;
 };
 
 // Row indicator: a narrow coloured strip left of the rows.

@@ -30,6 +30,7 @@
 #include <functional>
 #include <initializer_list>
 
+class QFontMetrics;
 class QMenu;
 class QTableView;
 class QLabel;
@@ -218,6 +219,10 @@ struct GridLook {
     int headerHeight = 40;  // 0 hides the header
     GridLook();
 };
+
+// The lines a cell shows: its text wrapped at blanks into at most maxLines
+// lines of the given width; a word or last line that does not fit is elided.
+QStringList wrappedCellLines(const QFontMetrics &fm, const QString &text, int width, int maxLines);
 
 class Grid : public QWidget {
     Q_OBJECT
