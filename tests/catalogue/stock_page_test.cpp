@@ -326,7 +326,12 @@ TEST_F(StokSayfasiTest, WidthRuleSwitchesThePriceColumnsAbove1152)
     for (const char16_t *f : fiyatlar)
         EXPECT_FALSE(g.isColumnShown(f)) << QString::fromUtf16(f).toStdString();
     EXPECT_TRUE(g.isColumnShown(u"Fiyat Bilgisi"));
-    EXPECT_EQ(g.columnWidth(u"Fiyat Bilgisi"), 150);
+    // 150 px, or wider when the font needs it: every price line of the list fits.
+    const int fiyatGenisligi = g.columnWidth(u"Fiyat Bilgisi");
+    EXPECT_GE(fiyatGenisligi, 150);
+    for (int kayit = 0; kayit < sayfa->dataset().recordCount(); ++kayit)
+        for (const QString &satir : FiyatBilgisiMetni(sayfa->dataset(), kayit).split(QStringLiteral("\r\n")))
+            EXPECT_LE(g.view()->fontMetrics().horizontalAdvance(satir) + 20, fiyatGenisligi) << satir.toStdString();
     EXPECT_EQ(g.columnWidth(u"OEM1"), 80);
     EXPECT_EQ(g.view()->verticalHeader()->defaultSectionSize(), 100);
 

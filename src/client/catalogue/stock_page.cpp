@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 namespace orvel {
@@ -99,7 +100,12 @@ void fiyatBilgisiCiz(QPainter &p, const CellPaint &h, const GridLook &gorunum)
         metin.chop(1);
     p.setFont(h.font);
     p.setPen(h.selected ? gorunum.selectedText : h.text);
-    p.drawText(h.rect.adjusted(10, 0, -10, 0), Qt::AlignRight | Qt::AlignVCenter, metin);
+    // A line too long for the cell gives up its caption's start, never its figure.
+    const QRect alan = h.rect.adjusted(10, 0, -10, 0);
+    QStringList satirlar = metin.split(u'\n');
+    for (QString &satir : satirlar)
+        satir = p.fontMetrics().elidedText(satir, Qt::ElideLeft, alan.width());
+    p.drawText(alan, Qt::AlignRight | Qt::AlignVCenter, satirlar.join(u'\n'));
 }
 
 const char16_t *const kFiyatKolonlari[] = {u"KDVDAHIL", u"NETFIYAT", u"KAMPFIYAT", u"LISTEFIYAT1"};
@@ -298,7 +304,10 @@ void StockPage::applyWidths()
     if (!genis) {
         for (const char16_t *alan : {u"OEM1", u"OEM2", u"OEM3"})
             grid->setColumnWidth(alan, 80);
-        grid->setColumnWidth(kFiyatBilgisi, 150);
+        // 150 px, or what its longest line with a five-digit price needs in the font at hand.
+        const int gerekli = gorunum->fontMetrics().horizontalAdvance(QStringLiteral("Kampanyalı Fiyat: 99.999,99"))
+                            + 20;
+        grid->setColumnWidth(kFiyatBilgisi, std::max(150, gerekli));
         grid->setRowHeight(100);
     }
     gorunum->setUpdatesEnabled(grid->isAttached());
