@@ -5,6 +5,7 @@
 #include "client/orders/basket_page.h"
 #include "client/shell/main_window.h"
 #include "support/message_capture.h"
+#include "support/scripted_server.h"
 #include "support/test_application.h"
 #include "support/wait.h"
 
@@ -19,6 +20,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSemaphore>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QThread>
@@ -195,6 +197,46 @@ TEST_F(AnaPencereTest, KucukEkranaSigar)
     EXPECT_LE(f.cariadilbl->geometry().right(), f.userInfoPanel->width());
     EXPECT_EQ(f.cariadilbl->text(), QString(120, QLatin1Char('X')));
     EXPECT_LE(f.tabs->geometry().right(), f.width() - 1);
+}
+
+// A slow search runs on a worker: another tab is shown at once, not when it ends.
+TEST_F(AnaPencereTest, AramaSurerkenSekmeHemenDegisir)
+{
+    std::atomic<bool> birak{false}, aramaGeldi{false};
+    DenemeSunucusu sunucu([&](const AlinanIstek &istek) {
+        if (istek.metod == "StokAraGetirOrvelOto") {
+            aramaGeldi = true;
+            while (!birak)
+                QThread::msleep(10);
+        }
+        if (istek.metod == "SepetVer2")
+            return DenemeSunucusu::Cevap{200, R"({"result":[{"table":[]}]})"};
+        if (istek.metod == "CariVadeGunGecmismiBul")
+            return DenemeSunucusu::Cevap{200, R"({"result":[""]})"};
+        return DenemeSunucusu::Cevap{500, R"({"error":"yok"})"};
+    });
+    const std::shared_ptr<void> serbest(nullptr, [&](void *) { birak = true; });  // also when an assertion fails
+    Endpoints uclar = testUclari();
+    uclar.serverHost = "127.0.0.1";
+    uclar.serverPort = sunucu.port();
+    MainWindow f(uclar, kayit(3));
+    f.resize(1300, 800);
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    f.araedit->setText("FREN");
+    QTest::mouseClick(f.searchButton, Qt::LeftButton);
+    ASSERT_TRUE(bekle([&] { return aramaGeldi.load(); }));
+
+    QTabBar *sekmeler = f.tabs->tabBar();
+    QTest::mouseClick(sekmeler, Qt::LeftButton, {}, sekmeler->tabRect(f.tabs->indexOf(f.sepetSayfasi)).center());
+    QTest::qWait(100);
+    EXPECT_EQ(f.tabs->currentWidget(), f.sepetSayfasi);
+    EXPECT_TRUE(f.sepetSayfasi->isVisible());
+    EXPECT_FALSE(f.stokSayfasi->isVisible());
+    EXPECT_TRUE(f.gifstokara->isVisible());  // the search still runs
+
+    birak = true;
+    EXPECT_TRUE(bekle([&] { return f.araedit->isEnabled(); }));
 }
 
 TEST_F(AnaPencereTest, PencereBasliklarinaUygulamaAdiEklenmez)
