@@ -20,6 +20,7 @@ DenemeSunucusu::DenemeSunucusu(Isleyici isleyici, int port)
         istek.govde = req.body;
         istek.icerikTuru = req.get_header_value("Content-Type");
         istek.kabul = req.get_header_value("Accept");
+        istek.kabulKodlama = req.get_header_value("Accept-Encoding");
         istek.uzakPort = req.remote_port;
         {
             std::lock_guard lock(kilit_);
@@ -28,6 +29,8 @@ DenemeSunucusu::DenemeSunucusu(Isleyici isleyici, int port)
         const Cevap c = isleyici(istek);
         res.status = c.durum;
         res.set_content(c.govde, c.tur.c_str());
+        if (!c.kodlama.empty())
+            res.set_header("Content-Encoding", c.kodlama);
     };
     sunucu_.Post(".*", cevapla);
     sunucu_.Get(".*", cevapla);

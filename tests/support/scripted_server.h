@@ -15,7 +15,8 @@ struct AlinanIstek {
     std::string govde;
     std::string icerikTuru;
     std::string kabul;
-    int uzakPort = 0;  // client side port: tells TCP connections apart
+    std::string kabulKodlama;  // Accept-Encoding
+    int uzakPort = 0;          // client side port: tells TCP connections apart
 };
 
 class DenemeSunucusu {
@@ -24,6 +25,7 @@ public:
         int durum = 200;
         std::string govde;
         std::string tur = "application/json";
+        std::string kodlama = {};  // Content-Encoding, when set
     };
     using Isleyici = std::function<Cevap(const AlinanIstek &)>;
 

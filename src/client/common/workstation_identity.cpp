@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <vector>
 
 #ifdef _WIN32
@@ -304,10 +305,12 @@ QString MacAdresiAl(const QString &)
         ncb.ncb_command = NCBASTAT;
         ncb.ncb_lana_num = liste.lana[i];
         memcpy(ncb.ncb_callname, "*               ", NCBNAMSZ);
+        memset(&cevap, 0, sizeof cevap);
         ncb.ncb_buffer = reinterpret_cast<UCHAR *>(&cevap);
         ncb.ncb_length = sizeof cevap;
-        UCHAR kod = Netbios(&ncb);
-        if (kod == NRC_GOODRET || kod == NRC_BUFLEN)
+        // 6 (incomplete): the adapter status is there, the name list is cut.
+        const UCHAR kod = Netbios(&ncb);
+        if (kod == NRC_GOODRET || kod == NRC_INCOMP)
             sonuc = macBicimle(cevap.durum.adapter_address);
         if (!sonuc.isEmpty() && sonuc != sifirAdres)
             break;

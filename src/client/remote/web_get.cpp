@@ -66,6 +66,8 @@ WebYanit WebGet(const QString &adres, const WebIstekAyari &ayar)
     curl_easy_setopt(c.get(), CURLOPT_WRITEDATA, &aktarim);
     if (basliklar)
         curl_easy_setopt(c.get(), CURLOPT_HTTPHEADER, basliklar.get());
+    if (ayar.sikistirmaKabul)
+        curl_easy_setopt(c.get(), CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
     if (ayar.ilerleme) {
         curl_easy_setopt(c.get(), CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(c.get(), CURLOPT_XFERINFOFUNCTION, ilerle);

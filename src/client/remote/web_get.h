@@ -14,6 +14,8 @@ struct WebIstekAyari {
     int okumaZamanAsimiMs = 0;  // 0 = none; otherwise a stall of this long fails
     bool yonlendirmeIzle = true;
     QList<QByteArray> basliklar;  // "Name: value"
+    // Asks for gzip/deflate through libcurl, which then decodes the answer.
+    bool sikistirmaKabul = false;
     // Progress: received and total bytes (total 0 when unknown). Returning false aborts.
     std::function<bool(qint64 alinan, qint64 toplam)> ilerleme;
 };

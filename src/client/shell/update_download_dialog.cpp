@@ -17,7 +17,10 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <shellapi.h>
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #endif
 
@@ -25,9 +28,20 @@ namespace orvel {
 
 namespace {
 
+// Started through the shell's "open" verb on Windows, so that an installer that
+// needs elevation gets its prompt instead of failing.
+void KurulumuBaslat(const QString &dosya)
+{
+#ifdef _WIN32
+    ShellExecuteW(nullptr, L"open", reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(dosya).utf16()),
+                  L"/silent", nullptr, SW_SHOWNORMAL);
+#else
+    QProcess::startDetached(dosya, {QStringLiteral("/silent")});
+#endif
+}
+
 const QList<QByteArray> kIndirmeBasliklari = {
     "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,image/webp,image/apng,*/*;q=0.8",
-    "Accept-Encoding: gzip, deflate",
     "Accept-Language: en-US,tr-TR;q=0.8,tr;q=0.6,en;q=0.4",
     "User-Agent: Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
     "Chrome/60.0.3112.32 Safari/537.36",
@@ -137,6 +151,7 @@ void UpdateDownloadDialog::startDownload()
             ayar.baglantiZamanAsimiMs = 60000;
             ayar.okumaZamanAsimiMs = 60000;
             ayar.basliklar = kIndirmeBasliklari;
+            ayar.sikistirmaKabul = true;
             ayar.ilerleme = [ben](qint64 alinan, qint64 toplam) {
                 if (!ben)
                     return false;
@@ -197,7 +212,7 @@ void UpdateDownloadDialog::IndirmeBitti(const QByteArray &govde)
         downloadFailed(f.errorString());
         return;
     }
-    QProcess::startDetached(KurulumDosyasi(), {QStringLiteral("/silent")});
+    KurulumuBaslat(KurulumDosyasi());
     done(QDialog::Accepted);
     ProgramiBitir();
 }
