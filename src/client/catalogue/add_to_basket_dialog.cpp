@@ -93,6 +93,8 @@ AddToBasketDialog::AddToBasketDialog(QWidget *sahip) : QDialog(sahip)
         ustDuzen->addWidget(baslik(QString::fromUtf8(basliklar[i]), ust), i, 0, Qt::AlignRight);
         *degerler[i] = new QLabel(ust);
         (*degerler[i])->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        // The full line height, so that the dots of capitals such as "Ö" are not cut.
+        (*degerler[i])->setMinimumHeight((*degerler[i])->fontMetrics().lineSpacing() + 2);
         ustDuzen->addWidget(*degerler[i], i, 1);
     }
     ustDuzen->setColumnStretch(1, 1);
