@@ -189,11 +189,11 @@ void SiparisKaydet(Call &c)
     };
     std::vector<Satir> satirlar;
     QSqlQuery &del = db.run("DELETE FROM sepet WHERE carino = ? AND sec = 1 RETURNING sirano, stokno, barkod, stokadi, "
-                            "miktar, birimfiyat, kdv, ind1, ind2, ind3, ind4, verilistarihi, verenid, aciklama",
+                            "miktar, birimfiyat, kdv, ind1, ind2, ind3, ind4, verilistarihi, verenid, aciklama, k",
                             {carino});
     while (del.next()) {
         Satir s;
-        for (int i = 0; i < 14; ++i)
+        for (int i = 0; i < 15; ++i)
             s.v << del.value(i);
         satirlar.push_back(std::move(s));
     }
@@ -216,9 +216,11 @@ void SiparisKaydet(Call &c)
         const QVariantList &v = s.v;
         db.run(
             "INSERT INTO siparis_satir (idno, sepetsirano, stokno, barkod, stokadi, miktar, birimfiyat, ilkfiyat, kdv, "
-            "ind1, ind2, ind3, ind4, verilistarihi, verenid, aciklama) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-            "?, ?, ?)",
-            {idno, v[0], v[1], v[2], v[3], v[4], v[5], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12], v[13]});
+            "ind1, ind2, ind3, ind4, verilistarihi, verenid, aciklama, k) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+            "?, "
+            "?, ?, ?, ?)",
+            {idno, v[0], v[1], v[2], v[3], v[4], v[5], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12], v[13],
+             v[14]});
     }
     tx.commit();
     c.answerBool(true);

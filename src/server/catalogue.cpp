@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "lines.h"
 #include "rules.h"
 #include "rules/discount_chain.h"
 #include "rules/rounding.h"
@@ -85,8 +86,7 @@ const SK kStokKolonlari[] = {
     {"FIYAT", Dbl, 0, [](wire::Column &c, R r) { c.appendReal(r.fiyat); }},
     {"Y", Int, 0, sqlInt<21>},
     {"K", Int, 0, [](wire::Column &c, R r) { c.appendInt(r.kampanyali ? 1 : 0); }},
-    {"INDIRIMYAZI", Str, 30,
-     [](wire::Column &c, R r) { metin(c, r.kampanyali ? QStringLiteral("Net") : rules::IndirimYazi(r.oran)); }},
+    {"INDIRIMYAZI", Str, 30, [](wire::Column &c, R r) { metin(c, indirimYazisi(r.kampanyali, r.oran)); }},
     {"INDIRIM", Dbl, 0,
      [](wire::Column &c, R r) {
          c.appendReal(r.fiyat > 0 ? rules::IkiHaneYuvarla(100.0 * (1.0 - r.net / r.fiyat)) : 0.0);

@@ -24,6 +24,11 @@ void toplamaEkle(SiparisToplam &t, const SatirHesap &h)
     t.vergi = rules::IkiHaneYuvarla(t.vergi + h.vergi);
 }
 
+QString indirimYazisi(bool kampanya, const std::array<double, 4> &oranlar)
+{
+    return kampanya ? QStringLiteral("Net") : rules::IndirimYazi(oranlar);
+}
+
 namespace {
 
 // One basket line (sepetTablosu's query) and its amounts.
@@ -34,6 +39,7 @@ struct SepetSatiri {
     SatirHesap h;
     QString stamp;
     rules::StokDurumu d;
+    bool kampanya;
 };
 
 using SS = const SepetSatiri &;
@@ -54,7 +60,7 @@ const Kolon<SepetSatiri> kSepetKolonlari[] = {
     {"MIKTAR", Dbl, 0, [](wire::Column &c, SS r) { c.appendReal(r.miktar); }},
     {"BIRIMFIYAT", Dbl, 0, [](wire::Column &c, SS r) { c.appendReal(r.birim); }},
     {"TUTAR", Dbl, 0, [](wire::Column &c, SS r) { c.appendReal(r.h.tutar); }},
-    {"INDIRIMYAZI", Str, 30, [](wire::Column &c, SS r) { metin(c, rules::IndirimYazi(r.oran)); }},
+    {"INDIRIMYAZI", Str, 30, [](wire::Column &c, SS r) { metin(c, indirimYazisi(r.kampanya, r.oran)); }},
     {"INDIRIMORANI1", Dbl, 0, [](wire::Column &c, SS r) { c.appendReal(r.oran[0]); }},
     {"INDIRIMORANI2", Dbl, 0, [](wire::Column &c, SS r) { c.appendReal(r.oran[1]); }},
     {"INDIRIMORANI3", Dbl, 0, [](wire::Column &c, SS r) { c.appendReal(r.oran[2]); }},
@@ -100,6 +106,7 @@ struct SiparisSatiri {
     double miktar, birim, kdv, teslim, iptal;
     SatirHesap h;
     rules::StokDurumu d;
+    bool kampanya;
 };
 
 using OS = const SiparisSatiri &;
@@ -120,7 +127,7 @@ const Kolon<SiparisSatiri> kSiparisSatirKolonlari[] = {
     {"BIRIMFIYAT", Dbl, 0, [](wire::Column &c, OS r) { c.appendReal(r.birim); }},
     {"ILKFIYAT", Dbl, 0, sqlReal<12>},
     {"TUTAR", Dbl, 0, [](wire::Column &c, OS r) { c.appendReal(r.h.tutar); }},
-    {"INDIRIMYAZI", Str, 30, [](wire::Column &c, OS r) { metin(c, rules::IndirimYazi(r.oran)); }},
+    {"INDIRIMYAZI", Str, 30, [](wire::Column &c, OS r) { metin(c, indirimYazisi(r.kampanya, r.oran)); }},
     {"INDIRIMORANI1", Dbl, 0, [](wire::Column &c, OS r) { c.appendReal(r.oran[0]); }},
     {"INDIRIMORANI2", Dbl, 0, [](wire::Column &c, OS r) { c.appendReal(r.oran[1]); }},
     {"INDIRIMORANI3", Dbl, 0, [](wire::Column &c, OS r) { c.appendReal(r.oran[2]); }},
@@ -176,7 +183,7 @@ wire::Table sepetTablosu(Db &db, int carino)
         "SELECT b.sec, b.verilistarihi, b.sirano, b.carino, b.stokno, b.barkod, s.finishkod, s.oemno, b.stokadi, "
         "b.miktar, b.birimfiyat, b.kdv, b.ind1, b.ind2, b.ind3, b.ind4, b.verenid, b.aciklama, u.adi, ca.carikod, "
         "ca.cariadi, s.oem1, s.oem2, s.oem3, s.oem4, s.ureticikodu, s.digeradi, s.dpkod, s.marka, s.model, "
-        "s.anagrup, s.ozelkod, s.pkod, s.miktar, s.kritik, s.yolda, s.tedarik, s.ozelsiparis, s.telefon "
+        "s.anagrup, s.ozelkod, s.pkod, s.miktar, s.kritik, s.yolda, s.tedarik, s.ozelsiparis, s.telefon, b.k "
         "FROM sepet b JOIN stok s ON s.stokno = b.stokno JOIN cari ca ON ca.carino = b.carino "
         "JOIN kullanici u ON u.sirano = b.verenid WHERE b.carino = ? ORDER BY b.sirano",
         {carino});
@@ -189,7 +196,8 @@ wire::Table sepetTablosu(Db &db, int carino)
                       {},
                       q.value(1).toString(),
                       {q.value(33).toDouble(), q.value(34).toDouble(), q.value(35).toDouble(), q.value(36).toInt() != 0,
-                       q.value(37).toInt() != 0, q.value(38).toInt() != 0}};
+                       q.value(37).toInt() != 0, q.value(38).toInt() != 0},
+                      q.value(39).toInt() != 0};
         r.h = satirHesapla(r.miktar, r.birim, r.kdv, r.oran);
         satirEkle<SepetSatiri>(t, kSepetKolonlari, r);
     }
@@ -210,7 +218,8 @@ wire::Table siparisSatirTablosu(QSqlQuery &q)
             q.value(41).toDouble(),
             {},
             {q.value(43).toDouble(), q.value(44).toDouble(), q.value(45).toDouble(), q.value(46).toInt() != 0,
-             q.value(47).toInt() != 0, q.value(48).toInt() != 0}};
+             q.value(47).toInt() != 0, q.value(48).toInt() != 0},
+            q.value(50).toInt() != 0};
         r.h = satirHesapla(r.miktar, r.birim, r.kdv, r.oran);
         satirEkle<SiparisSatiri>(t, kSiparisSatirKolonlari, r);
     }

@@ -91,6 +91,11 @@ CREATE TABLE giden_posta (sirano {ID}, tarih TEXT NOT NULL, tur TEXT NOT NULL, b
   kargoambar TEXT NOT NULL DEFAULT '', konu TEXT NOT NULL DEFAULT '', alici TEXT NOT NULL DEFAULT '');
 )SQL";
 
+// Order lines remember that they were campaign lines, as basket lines do.
+const char *const kV2 = R"SQL(
+ALTER TABLE siparis_satir ADD COLUMN k INTEGER NOT NULL DEFAULT 0
+)SQL";
+
 QString dialect(const char *sql, bool pg)
 {
     QString s = QString::fromUtf8(sql);
@@ -126,7 +131,7 @@ int schemaVersion(Db &db)
 
 void migrate(Db &db)
 {
-    const char *const steps[] = {kV1};
+    const char *const steps[] = {kV1, kV2};
     Transaction tx(db);
     if (!hasVersionTable(db))
         db.execute(QStringLiteral("CREATE TABLE surum (surum INTEGER NOT NULL)"));

@@ -431,6 +431,34 @@ TEST_P(Methods, OrderTakesExactlyTheSelectedLines)
     server().call(QStringLiteral("SepetHepsiniSil"), {s});
 }
 
+// A campaign line reads "Net" in the basket and, once ordered, in the order lines,
+// as it does in the stock list; a plain line keeps its rate chain.
+TEST_P(Methods, CampaignLinesReadNetInBasketAndOrder)
+{
+    const QJsonObject s = dealer();
+    server().call(QStringLiteral("SepetHepsiniSil"), {s});
+    const TableView v = server().table(QStringLiteral("StokAraGetirOrvelOto"), {"FREN", s});
+    int kampanya = 0, duz = 0;
+    for (int r = 0; r < v.rows(); ++r)
+        (v.at(QStringLiteral("K"), r).toInt() == 1 ? kampanya : duz) = v.at(QStringLiteral("STOK_STOKNO"), r).toInt();
+    ASSERT_GT(kampanya, 0);
+    ASSERT_GT(duz, 0);
+    for (int stok : {kampanya, duz})
+        ASSERT_EQ(server().call(QStringLiteral("SepetEkle2"), sepetEkle(s, 1, stok, 1)).result().at(0).toInt(), 1);
+    auto yazilar = [](const TableView &t) {
+        std::map<int, QString> m;
+        for (int r = 0; r < t.rows(); ++r)
+            m[t.at(QStringLiteral("STOKNO"), r).toInt()] = t.at(QStringLiteral("INDIRIMYAZI"), r).toString();
+        return m;
+    };
+    const std::map<int, QString> beklenen{{kampanya, QStringLiteral("Net")}, {duz, QStringLiteral("10+5")}};
+    EXPECT_EQ(yazilar(server().table(QStringLiteral("SepetVer2"), {1})), beklenen);
+
+    ASSERT_TRUE(server().call(QStringLiteral("SiparisKaydet"), {s, 1, 1, 1, "", 1, 1}).result().at(0).toBool());
+    const int idno = server().table(QStringLiteral("OncekiSiparisler"), {1}).at(QStringLiteral("IDNO"), 0).toInt();
+    EXPECT_EQ(yazilar(server().table(QStringLiteral("SiparisAyrintisi2"), {0, idno})), beklenen);
+}
+
 TEST_P(Methods, BalanceChanges)
 {
     const QJsonObject s = dealer();
