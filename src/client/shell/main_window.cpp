@@ -252,7 +252,10 @@ void MainWindow::kurBaslik()
     topBanner = new AnimatedPictureLabel(this);
     topBanner->setObjectName(QStringLiteral("topBanner"));
     topBanner->setFixedHeight(0);
-    topBanner->setAlignment(Qt::AlignCenter);  // at its own size: a strip is not stretched out of shape
+    // At its own size, centred: a strip is not stretched out of shape, and a
+    // wide one never widens the window.
+    topBanner->setAlignment(Qt::AlignCenter);
+    topBanner->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 }
 
 void MainWindow::kurAramaCubugu()
