@@ -488,22 +488,26 @@ void ekstre(Db &db, Rng &r, int carino, int stokSayisi)
 
 void duyurular(Db &db)
 {
+    // The picture's headline is short enough to fit its width.
     struct D {
         int acilis;
-        const char *baslik, *arama, *alt;
+        const char *baslik, *arama, *ust, *alt;
         QColor renk;
     };
     const D list[] = {
-        {0, "Kış Bakım Kampanyası", "#KAMPANYA#", "Seçili ürünlerde kampanyalı fiyatlar", QColor(192, 57, 43)},
-        {0, "Yeni Gelen Ürünler", "#YENİ#", "Stoklarımıza yeni eklenen parçalar", QColor(41, 128, 185)},
-        {0, "Fren Balatalarında Fırsat", "BALATA", "Tüm markalar için fren balatası", QColor(39, 174, 96)},
-        {1, "Hoş Geldiniz", "", "Orvel Yedek Parça B2B sipariş sistemi", QColor(44, 62, 80)},
-        {1, "Kampanyalı Ürünleri Kaçırmayın", "#KAMPANYA#", "Kampanya sayfasına gitmek için tıklayın",
+        {0, "Kış Bakım Kampanyası", "#KAMPANYA#", "Kış Bakımı", "Seçili ürünlerde kampanyalı fiyatlar",
+         QColor(192, 57, 43)},
+        {0, "Yeni Gelen Ürünler", "#YENİ#", "Yeni Ürünler", "Stoklarımıza yeni eklenen parçalar", QColor(41, 128, 185)},
+        {0, "Fren Balatalarında Fırsat", "BALATA", "Fren Balatası", "Tüm markalar için fren balatası",
+         QColor(39, 174, 96)},
+        {1, "Hoş Geldiniz", "", "Hoş Geldiniz", "Orvel Yedek Parça B2B sipariş sistemi", QColor(44, 62, 80)},
+        {1, "Kampanyalı Ürünleri Kaçırmayın", "#KAMPANYA#", "Kampanyalar", "Kampanya sayfasına gitmek için tıklayın",
          QColor(211, 84, 0)},
-        {1, "Şanzıman Parçaları", "SANZIMAN", "Şanzıman takozu ve keçelerinde stok yenilendi", QColor(142, 68, 173)}};
+        {1, "Şanzıman Parçaları", "SANZIMAN", "Şanzıman", "Şanzıman takozu ve keçelerinde stok yenilendi",
+         QColor(142, 68, 173)}};
     int sira = 0;
     for (const D &d : list) {
-        const QImage img = resimCiz(600, 400, d.renk, QString::fromUtf8(d.baslik), QString::fromUtf8(d.alt));
+        const QImage img = resimCiz(600, 400, d.renk, QString::fromUtf8(d.ust), QString::fromUtf8(d.alt));
         const int resim = resimEkle(db, QStringLiteral("image/jpeg"), resimVerisi(img, "JPG"));
         db.run("INSERT INTO duyuru (acilis, sira, baslik, arama, resimno) VALUES (?, ?, ?, ?, ?)",
                {d.acilis, ++sira, QString::fromUtf8(d.baslik), QString::fromUtf8(d.arama), resim});

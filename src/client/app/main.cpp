@@ -6,6 +6,7 @@
 #include "client/shell/app_style.h"
 #include "client/shell/login_dialog.h"
 #include "client/shell/main_window.h"
+#include "client/shell/notices.h"
 
 #include <QLocale>
 
@@ -26,6 +27,7 @@ int main(int argc, char **argv)
         return giris.exec() == QDialog::Accepted;
     });
     mainWindow.GirisYap();
+    orvel::BaslangicBildirimleriniEkle(mainWindow);
     mainWindow.BaslangicGoreviBaslat();
     mainWindow.showMaximized();
     return uygulama.exec();

@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "announcements_page.h"
 #include "app_style.h"
 #include "client/catalogue/add_to_basket_dialog.h"
 #include "client/catalogue/stock_page.h"
@@ -12,6 +13,7 @@
 #include "client/orders/order_lines_dialog.h"
 #include "client/widgets/elided_label.h"
 #include "login_dialog.h"
+#include "notices.h"
 
 #include <QAction>
 #include <QApplication>
@@ -103,6 +105,18 @@ MainWindow::MainWindow(const Endpoints &uclar, const TSonucBilgisi &bilgi, QWidg
     auto *altDuzen = new QVBoxLayout(bottomPanel);
     altDuzen->setContentsMargins(0, 0, 0, 0);
     altDuzen->setSpacing(0);
+    bottomBanner = new Marquee(bottomPanel);
+    bottomBanner->setObjectName(QStringLiteral("bottomBanner"));
+    bottomBanner->setVisible(false);
+    altDuzen->addWidget(bottomBanner);
+    kayanyazi = new Marquee(bottomPanel);
+    kayanyazi->setObjectName(QStringLiteral("kayanyazi"));
+    kayanyazi->setFixedHeight(40);
+    kayanyazi->setItemSpacing(5);
+    QFont kayanYazisi(QStringLiteral("Arial"));
+    kayanYazisi.setPixelSize(24);
+    kayanyazi->setFont(kayanYazisi);
+    altDuzen->addWidget(kayanyazi);
     duzen->addWidget(bottomPanel);
 
     // Design size, centred on the screen; shown maximized by the program.
@@ -136,6 +150,14 @@ MainWindow::MainWindow(const Endpoints &uclar, const TSonucBilgisi &bilgi, QWidg
         if (sayfa == sepetSayfasi)
             sepetSayfasi->ssepetShow();
     });
+    // The announcements are loaded each time their page is shown; a double
+    // click follows an announcement's link.
+    connect(this, &MainWindow::sayfaGosterildi, duyuruListesi, [this](QWidget *sayfa) {
+        if (sayfa == duyurularSayfasi)
+            duyuruListesi->sTabSheetduyuruShow();
+    });
+    connect(duyuruListesi, &AnnouncementsPage::linkFollowed, this,
+            [this](const QString &arama) { BaglantiyaGit(*this, arama); });
     for (GridPage *sayfa : {static_cast<GridPage *>(stokSayfasi), static_cast<GridPage *>(sepetSayfasi)})
         RolAyariEkle([sayfa](int tip) { sayfa->setUserKind(tip); });
 
@@ -192,7 +214,8 @@ void MainWindow::kurBaslik()
     izgara->setColumnStretch(1, 1);
     duzen->addWidget(userInfoPanel, 1);
 
-    headerBanner = etiketOlustur(QString(), headerPanel, "headerBanner");
+    headerBanner = new AnimatedPictureLabel(headerPanel);
+    headerBanner->setObjectName(QStringLiteral("headerBanner"));
     headerBanner->setFixedSize(409, 100);  // narrower on a small window: resizeEvent
     headerBanner->setScaledContents(true);
     duzen->addWidget(headerBanner);
@@ -230,9 +253,13 @@ void MainWindow::kurBaslik()
     connect(generalMenuButton, &QToolButton::clicked, generalMenuButton, &QToolButton::showMenu);
     duzen->addWidget(generalMenuButton);
 
-    topBanner = etiketOlustur(QString(), this, "topBanner");
+    topBanner = new AnimatedPictureLabel(this);
+    topBanner->setObjectName(QStringLiteral("topBanner"));
     topBanner->setFixedHeight(0);
-    topBanner->setScaledContents(true);
+    // At its own size, centred: a strip is not stretched out of shape, and a
+    // wide one never widens the window.
+    topBanner->setAlignment(Qt::AlignCenter);
+    topBanner->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 }
 
 void MainWindow::kurAramaCubugu()
@@ -274,6 +301,7 @@ void MainWindow::kurAramaCubugu()
     };
     gifstokara = stokSayfasi->busyIndicator();
     gifsepet = sepetSayfasi->busyIndicator();
+    gifduyuru = duyuruListesi->busyIndicator();
     for (const auto &g : gostergeler) {
         if (!*g.gosterge)
             *g.gosterge = new MesgulGostergesi(searchBar);
@@ -338,6 +366,9 @@ void MainWindow::kurSayfalar()
         *s.sayfa = sayfa;
         tabs->addTab(sayfa, s.resim >= 0 ? SekmeResmi(s.resim) : QIcon(), QString::fromUtf8(s.baslik));
     }
+    duyuruListesi = new AnnouncementsPage(baglam, duyurularSayfasi);
+    duyuruListesi->setObjectName(QStringLiteral("duyuruListesi"));
+    duyurularSayfasi->layout()->addWidget(duyuruListesi);
     tabs->setCurrentWidget(stokSayfasi);
     oncekiSayfa_ = stokSayfasi;
     connect(tabs, &QTabWidget::currentChanged, this, [this](int) {

@@ -8,6 +8,8 @@
 #include "client/orders/basket.h"
 #include "client/remote/client_context.h"
 #include "client/remote/connection.h"
+#include "client/widgets/animated_picture_label.h"
+#include "client/widgets/marquee.h"
 #include "wire/session_objects.h"
 
 #include <QPixmap>
@@ -27,6 +29,7 @@ class QToolButton;
 
 namespace orvel {
 
+class AnnouncementsPage;
 class BasketLineEditor;
 class BasketPage;
 class SearchBox;
@@ -107,8 +110,8 @@ public:
     QAction *webSiteAction = nullptr;
     QAction *exitAction = nullptr;
     QAction *reportsAction = nullptr;
-    QLabel *headerBanner = nullptr;  // header banner
-    QLabel *topBanner = nullptr;     // top banner strip, height 0 while empty
+    AnimatedPictureLabel *headerBanner = nullptr;  // header banner
+    AnimatedPictureLabel *topBanner = nullptr;     // top banner strip, height 0 while empty
 
     // Search bar
     QFrame *searchBar = nullptr;
@@ -135,10 +138,13 @@ public:
     QWidget *kampanyaliSayfasi = nullptr;
     QWidget *duyurularSayfasi = nullptr;
     QWidget *bakiyelerSayfasi = nullptr;
+    AnnouncementsPage *duyuruListesi = nullptr;  // the announcements, inside their tab
 
     // Status legend and bottom panel
     QFrame *statusLegend = nullptr;
-    QFrame *bottomPanel = nullptr;  // the scrolling text and the bottom banner go here
+    QFrame *bottomPanel = nullptr;    // the scrolling text and the bottom banner go here
+    Marquee *bottomBanner = nullptr;  // the bottom picture banner, above the text; hidden while empty
+    Marquee *kayanyazi = nullptr;     // the scrolling text
 
 signals:
     // The page that became current (its show handler loads it) and the one left.

@@ -1,0 +1,155 @@
+#pragma once
+// A logged-in main window against a real orvel-server (or a scripted stand-in),
+// for the notices, the announcements page and the opening screens.
+#include "client/catalogue/stock_page.h"
+#include "client/common/application.h"
+#include "client/common/background_task.h"
+#include "client/common/message_dialog.h"
+#include "client/orders/basket_page.h"
+#include "client/remote/call_frames.h"
+#include "client/shell/main_window.h"
+#include "support/message_capture.h"
+#include "support/scripted_server.h"
+#include "support/test_application.h"
+#include "support/test_server.h"
+#include "support/wait.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTest>
+#include <QThreadPool>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace orvel::test {
+
+inline Uygulama &bildirimUygulamasi()
+{
+    return TestUygulamasi<Uygulama>("notices_test");
+}
+
+// Runs `is` once on the first modal window of type T that opens; the window is
+// rejected afterwards unless `is` closed it.
+template <class T>
+class ModalBekleyici {
+public:
+    explicit ModalBekleyici(std::function<void(T &)> is) : is_(std::move(is))
+    {
+        zamanlayici_.setInterval(20);
+        QObject::connect(&zamanlayici_, &QTimer::timeout, [this] {
+            if (auto *p = qobject_cast<T *>(QApplication::activeModalWidget()); p && !calisti_) {
+                calisti_ = true;
+                zamanlayici_.stop();
+                is_(*p);
+                if (p->isVisible())
+                    p->reject();
+            }
+        });
+        zamanlayici_.start();
+    }
+    bool calisti() const { return calisti_; }
+
+private:
+    std::function<void(T &)> is_;
+    QTimer zamanlayici_;
+    bool calisti_ = false;
+};
+
+class BildirimTesti : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        bildirimUygulamasi();
+        BaglantiAcBeklemesiAyarla(std::chrono::milliseconds(1));
+        QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+    }
+
+    void TearDown() override
+    {
+        gorevlerBitsin();
+        f.reset();
+        if (vt.isValid()) {
+            vt.close();
+            vt = QSqlDatabase();
+            QSqlDatabase::removeDatabase("bildirimtest");
+        }
+        sunucu.reset();
+    }
+
+    // Waits for the background tasks while the UI thread takes their hand-offs.
+    static void gorevlerBitsin()
+    {
+        EXPECT_TRUE(bekle([] { return GorevHavuzu().activeThreadCount() == 0; }, 30000));
+        QCoreApplication::processEvents();
+    }
+
+    // A real server, its database open for the test, and the window logged in
+    // as its demo dealer.
+    void gercekSunucu()
+    {
+        sunucu = std::make_unique<TestSunucu>();
+        vt = QSqlDatabase::addDatabase("QSQLITE", "bildirimtest");
+        vt.setDatabaseName(sunucu->veritabani());
+        ASSERT_TRUE(vt.open());
+        pencereAc(sunucu->rpcPort());
+        ASSERT_TRUE(
+            ArayuzCagrisi(f->bagc, [&](TServerMethods1Client &p) { f->sbilgi = *p.BuyukGetir(sunucu->istasyon()); }));
+        ASSERT_EQ(f->sbilgi.ADI(), "DEMO");
+    }
+
+    void pencereAc(int port)
+    {
+        Endpoints uclar;
+        uclar.serverHost = QStringLiteral("127.0.0.1");
+        uclar.serverPort = port;
+        uclar.webBase = QStringLiteral("http://127.0.0.1:1/");
+        f = std::make_unique<MainWindow>(uclar);
+        f->resize(1400, 800);
+        f->show();
+        QCoreApplication::processEvents();
+    }
+
+    // Runs a start-up loader on a worker, as the start-up task does, and waits.
+    void yukle(void (*yukleyici)(MainWindow &))
+    {
+        bool bitti = false;
+        GorevBaslat([this, yukleyici] { yukleyici(*f); }, [&] { bitti = true; });
+        ASSERT_TRUE(bekle([&] { return bitti; }, 30000));
+    }
+
+    void sql(const QString &komut, const QVariantList &degerler = {})
+    {
+        QSqlQuery q(vt);
+        ASSERT_TRUE(q.prepare(komut)) << q.lastError().text().toStdString();
+        for (const QVariant &d : degerler)
+            q.addBindValue(d);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    }
+
+    QVariant deger(const QString &sorgu, const QVariantList &degerler = {})
+    {
+        QSqlQuery q(vt);
+        q.prepare(sorgu);
+        for (const QVariant &d : degerler)
+            q.addBindValue(d);
+        EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        return q.next() ? q.value(0) : QVariant();
+    }
+
+    QString sekme(QWidget *sayfa) const { return f->tabs->tabText(f->tabs->indexOf(sayfa)); }
+
+    // Waits for the stock search the link started.
+    bool aramaBitti(QSignalSpy &spy) { return !spy.isEmpty() || spy.wait(30000); }
+
+    MesajYakalama mesajlar;
+    std::unique_ptr<TestSunucu> sunucu;
+    QSqlDatabase vt;
+    std::unique_ptr<MainWindow> f;
+};
+
+}  // namespace orvel::test
