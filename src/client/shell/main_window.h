@@ -27,8 +27,10 @@ class QToolButton;
 
 namespace orvel {
 
+class BalancesPage;
 class BasketLineEditor;
 class BasketPage;
+class PreviousOrdersPage;
 class SearchBox;
 class StockPage;
 
@@ -129,12 +131,12 @@ public:
     QTabWidget *tabs = nullptr;
     StockPage *stokSayfasi = nullptr;
     BasketPage *sepetSayfasi = nullptr;
-    QWidget *oncekiSiparislerSayfasi = nullptr;
+    PreviousOrdersPage *oncekiSiparislerSayfasi = nullptr;
     QWidget *cariEkstreSayfasi = nullptr;
     QWidget *yenilerSayfasi = nullptr;
     QWidget *kampanyaliSayfasi = nullptr;
     QWidget *duyurularSayfasi = nullptr;
-    QWidget *bakiyelerSayfasi = nullptr;
+    BalancesPage *bakiyelerSayfasi = nullptr;
 
     // Status legend and bottom panel
     QFrame *statusLegend = nullptr;
