@@ -233,6 +233,8 @@ TEST_F(BakiyelerTest, GomuluPencereHerGosteriliseYeniVeGizleninceSilinir)
     EXPECT_FALSE(ilk->closeButton->isVisible());
     EXPECT_TRUE(ilk->exportButton->isVisible());
     EXPECT_EQ(ilk->parentWidget(), &sayfa);
+    QTest::keyClick(ilk.data(), Qt::Key_Escape);  // a page stays
+    EXPECT_TRUE(ilk->isVisible());
     Dataset sunucudaki;
     ASSERT_TRUE(
         ArayuzCagrisi(bagc, [&](TServerMethods1Client &p) { sunucudaki.load(p.BakiyelerVer2(sbilgi.CARINO())); }));

@@ -142,6 +142,13 @@ void BalancesWindow::Gom()
     setWindowFlags(Qt::Widget);
     setWindowState(windowState() & ~Qt::WindowMaximized);
     closeButton->hide();
+    gomulu_ = true;
+}
+
+void BalancesWindow::reject()
+{
+    if (!gomulu_)
+        GridDialog::reject();
 }
 
 // ---- loading ----

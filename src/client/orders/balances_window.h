@@ -40,8 +40,10 @@ public:
     void FiyatDegistirmeyiGoster(bool goster);
     void StokSutunlariniGoster(bool siparisSutunlariyla);
     void DurumuGoster(bool goster);
-    // Borderless, not maximised, without "Kapat": a page of the main window.
+    // Borderless, not maximised, without "Kapat": a page of the main window,
+    // which Escape does not close.
     void Gom();
+    void reject() override;
 
     // Loads the balance lines, then the totals and the footer block.
     void BakiyeAlalim();
@@ -84,6 +86,7 @@ private:
     void genislikleriAyarla();
 
     bool yukleniyor_ = false;
+    bool gomulu_ = false;
 };
 
 // "Sipariş Bakiyeleriniz": the session's own balances in a modal window.
