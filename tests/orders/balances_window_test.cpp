@@ -419,12 +419,12 @@ TEST_F(BakiyelerTest, NetFiyatHesaplaHerTusBirakista)
     d._fiyat->setLocale(d.locale());
     d._iskonto->setLocale(d.locale());
     d.show();
+    // Keys go where the window system delivers them: to the focused spin box.
     auto yaz = [](QDoubleSpinBox *alan, const char *metin) {
-        QLineEdit *e = alan->findChild<QLineEdit *>();
-        e->selectAll();
-        QTest::keyClick(e, Qt::Key_Backspace);
-        QTest::keyClicks(e, QString::fromUtf8(metin));
-        QTest::keyClick(e, Qt::Key_Shift);  // a key release with the final text
+        alan->setFocus();
+        alan->selectAll();
+        QTest::keyClick(alan, Qt::Key_Backspace);
+        QTest::keyClicks(alan, QString::fromUtf8(metin));
     };
     for (const auto &c : durumlar) {
         SCOPED_TRACE(std::string(c.fiyat) + " / " + c.oran);

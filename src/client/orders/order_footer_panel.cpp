@@ -80,7 +80,7 @@ OrderFooterPanel::OrderFooterPanel(QWidget *parent) : QWidget(parent)
         bilgi->addWidget(*s.deger, i++, 1);
     }
     bilgi->setColumnStretch(1, 1);
-    duzen->addWidget(orderInfoGroup, 2);
+    duzen->addWidget(orderInfoGroup, 3);
 
     duzen->addWidget(notAlani(QStringLiteral("Mesajınız:"), _sizin, this), 2);
     duzen->addWidget(notAlani(QStringLiteral("Siparişi Alanın Notu:"), _bizim, this), 2);

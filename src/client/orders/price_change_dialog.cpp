@@ -84,8 +84,9 @@ PriceChangeDialog::PriceChangeDialog(QWidget *sahip, double fiyat, double oran) 
     duzen->addLayout(dugmeler);
     setMinimumWidth(340);
 
+    // The spin boxes take the keys (their editors are their focus proxies).
     for (QDoubleSpinBox *alan : {_fiyat, _iskonto})
-        alan->findChild<QLineEdit *>()->installEventFilter(this);
+        alan->installEventFilter(this);
     // The labels show the figures of the starting values rather than nothing.
     NetFiyatHesapla();
 }

@@ -48,6 +48,15 @@ void GridDialog::setFooter(QWidget *panel)
     if (QLayoutItem *first = buttonBar_->itemAt(0); first && first->spacerItem())
         delete buttonBar_->takeAt(0);  // the stretch that kept the buttons on the right
     buttonBar_->insertWidget(0, panel, 1);
+    // The buttons stack beside the panel, which leaves it the width.
+    auto *column = new QVBoxLayout;
+    column->addStretch(1);
+    for (QPushButton *b : {exportButton, closeButton})
+        if (b) {
+            buttonBar_->removeWidget(b);
+            column->addWidget(b);
+        }
+    buttonBar_->addLayout(column);
 }
 
 void GridDialog::load(wire::Table &&table)

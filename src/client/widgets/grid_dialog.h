@@ -24,7 +24,7 @@ public:
     // number format, the grid attached and drawn once.
     void load(wire::Table &&table);
     // Puts a panel of the window's own (an order's details and totals) on the
-    // left of the buttons, taking the free width.
+    // left of the buttons, taking the free width; the buttons stack.
     void setFooter(QWidget *panel);
     // Left 50, top 50, the screen less 100 wide and less 150 high; kept within
     // the screen's available area.
