@@ -64,6 +64,7 @@ BalanceChangeDialog::BalanceChangeDialog(QWidget *sahip) : QDialog(sahip)
         b->setAutoDefault(false);
         dugmeler->addWidget(b);
     }
+    acceptButton->setDefault(true);  // Enter accepts
     connect(acceptButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     duzen->addLayout(dugmeler);

@@ -79,6 +79,7 @@ PriceChangeDialog::PriceChangeDialog(QWidget *sahip, double fiyat, double oran) 
         b->setAutoDefault(false);
         dugmeler->addWidget(b);
     }
+    acceptButton->setDefault(true);  // Enter accepts
     connect(acceptButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     duzen->addLayout(dugmeler);
