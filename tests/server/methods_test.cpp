@@ -509,6 +509,20 @@ TEST_P(Methods, BalanceChanges)
     QJsonArray foreign = args(before, 1, 1, 1);
     foreign[0] = withCarino(s, 2);
     EXPECT_EQ(server().call(QStringLiteral("BakiyeDegistir"), foreign).status, 500);
+    // Also for staff, who may work for any account: a change names a line of
+    // the record's own account, or it is refused and nothing changes.
+    const TableView untouched = server().table(QStringLiteral("BakiyelerVer2"), {1});
+    for (const char *method : {"BakiyeDuzenle", "BakiyeDegistir", "BakiyeFiyatDegistir"}) {
+        SCOPED_TRACE(method);
+        QJsonArray p = args(untouched, 0, 2, 2);
+        p[0] = withCarino(rep(), 2);
+        if (QByteArray(method) == "BakiyeFiyatDegistir")
+            p << 1.0 << 0.0;
+        const Answer a = server().call(QString::fromLatin1(method), p);
+        EXPECT_EQ(a.status, 500);
+        EXPECT_EQ(a.error(), QStringLiteral("Sipariş satırı bu cariye ait değil"));
+        EXPECT_EQ(server().table(QStringLiteral("BakiyelerVer2"), {1}).json, untouched.json);
+    }
 }
 
 TEST_P(Methods, StatementInvoicesAndCollections)

@@ -2,7 +2,9 @@
 #include "client/common/background_task.h"
 #include "client/common/message_dialog.h"
 #include "client/common/program_exit.h"
+#include "client/orders/balances_page.h"
 #include "client/orders/basket_page.h"
+#include "client/orders/previous_orders_page.h"
 #include "client/shell/main_window.h"
 #include "support/message_capture.h"
 #include "support/scripted_server.h"
@@ -269,7 +271,11 @@ TEST_F(AnaPencereTest, SayfalarSiraBaslikVeResim)
     EXPECT_EQ(f.tabs->currentWidget(), f.stokSayfasi);
     EXPECT_EQ(f.tabs->iconSize(), QSize(32, 32));
 
-    // Show and hide notifications drive the pages' loads.
+    // Show and hide notifications drive the pages' loads; here they find no
+    // server at once, and the test waits for them to end.
+    BaglantiAcBeklemesiAyarla(std::chrono::milliseconds(1));
+    f.bagc.setHostName("127.0.0.1");
+    f.bagc.setPort("1");
     QList<QWidget *> gosterilen, gizlenen;
     QObject::connect(&f, &MainWindow::sayfaGosterildi, [&](QWidget *s) { gosterilen << s; });
     QObject::connect(&f, &MainWindow::sayfaGizlendi, [&](QWidget *s) { gizlenen << s; });
@@ -277,6 +283,7 @@ TEST_F(AnaPencereTest, SayfalarSiraBaslikVeResim)
     f.tabs->setCurrentWidget(f.oncekiSiparislerSayfasi);
     EXPECT_EQ(gosterilen, QList<QWidget *>({f.bakiyelerSayfasi, f.oncekiSiparislerSayfasi}));
     EXPECT_EQ(gizlenen, QList<QWidget *>({f.stokSayfasi, f.bakiyelerSayfasi}));
+    EXPECT_TRUE(test::bekle([&] { return !f.oncekiSiparislerSayfasi->loader().calisiyor(); }, 20000));
 
     f.SekmeSayaciYaz(f.sepetSayfasi, "12", "Sepet");
     EXPECT_EQ(f.tabs->tabText(1), "12=Sepet");

@@ -1,6 +1,7 @@
 // The start-up notices: tab counters, scrolling text, the three banners, the
 // opening-screen count and the opening screens once after them; the link rule
 // and the picture text decoding.
+#include "client/orders/balances_page.h"
 #include "client/shell/notices.h"
 #include "client/shell/opening_screens_dialog.h"
 #include "client/widgets/animated_picture_label.h"

@@ -209,8 +209,9 @@ TEST_F(GridTest, CellTextWrapsAtBlanksAndElidesWhatDoesNotFit)
         EXPECT_EQ(lines, c.lines) << c.text.toStdString() << " in " << c.width;
         for (const QString &l : lines) {
             EXPECT_LE(fm.horizontalAdvance(l), c.width) << l.toStdString();
-            if (l != date && l != time && !l.isEmpty())
+            if (l != date && l != time && !l.isEmpty()) {
                 EXPECT_TRUE(l.endsWith(QChar(0x2026))) << l.toStdString();
+            }
         }
     }
 }

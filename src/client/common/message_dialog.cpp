@@ -141,8 +141,10 @@ QMessageBox *MesajKutusuOlustur(const MesajIstegi &istek)
         kutu->setStandardButtons(QMessageBox::Ok);
         return kutu;
     }
-    kutu->setWindowTitle(istek.bicim == MesajIstegi::Standart ? QApplication::applicationDisplayName()
-                                                              : baslikAl(istek.tip));
+    if (istek.bicim != MesajIstegi::Standart)
+        kutu->setWindowTitle(baslikAl(istek.tip));
+    else
+        kutu->setWindowTitle(istek.baslik.isEmpty() ? QApplication::applicationDisplayName() : istek.baslik);
     kutu->setIcon(ikonAl(istek.tip));
     QMessageBox::StandardButtons set;
     for (const auto &d : dugmeTablosu)
@@ -198,6 +200,16 @@ void StandartUyari(const QString &metin)
     istek.bicim = MesajIstegi::Standart;
     istek.metin = metin;
     istek.tip = Uyari;
+    sun(istek);
+}
+
+void StandartBilgi(const QString &metin)
+{
+    MesajIstegi istek;
+    istek.bicim = MesajIstegi::Standart;
+    istek.metin = metin;
+    istek.tip = Bilgi;
+    istek.baslik = QStringLiteral("Bilgi");
     sun(istek);
 }
 

@@ -43,7 +43,8 @@ struct MesajIstegi {
     QString metin;
     int tip = Uyari;  // MesajTipi (Standart: the box's icon kind)
     int dugmeler = DugmeTamam;
-    int odak = 2;  // focus argument of MesajGoster
+    int odak = 2;    // focus argument of MesajGoster
+    QString baslik;  // Standart: a title of its own instead of the application's
 };
 
 using MesajSunucu = std::function<int(const MesajIstegi &)>;
@@ -54,6 +55,8 @@ int MesajGoster(const QString &metin, int tip, int dugmeler, int odak, int yardi
 void DuzMesaj(const QString &metin);
 // The platform's standard box (warning, OK), used by the login's Enter-key checks.
 void StandartUyari(const QString &metin);
+// The platform's standard information box titled "Bilgi".
+void StandartBilgi(const QString &metin);
 // The general error display's box: the error's own text under the application title.
 void GenelHataMesaji(const QString &metin);
 

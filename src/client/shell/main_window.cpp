@@ -9,9 +9,13 @@
 #include "client/common/message_dialog.h"
 #include "client/common/program_exit.h"
 #include "client/common/workstation_identity.h"
+#include "client/orders/balances_page.h"
+#include "client/orders/balances_window.h"
 #include "client/orders/basket_page.h"
 #include "client/orders/order_lines_dialog.h"
 #include "client/widgets/elided_label.h"
+#include "client/orders/previous_orders_page.h"
+#include "client/widgets/status_legend.h"
 #include "login_dialog.h"
 #include "notices.h"
 
@@ -160,6 +164,22 @@ MainWindow::MainWindow(const Endpoints &uclar, const TSonucBilgisi &bilgi, QWidg
             [this](const QString &arama) { BaglantiyaGit(*this, arama); });
     for (GridPage *sayfa : {static_cast<GridPage *>(stokSayfasi), static_cast<GridPage *>(sepetSayfasi)})
         RolAyariEkle([sayfa](int tip) { sayfa->setUserKind(tip); });
+    // Previous orders load on every showing; the balances page embeds a fresh
+    // window on every showing and frees it when left.
+    connect(this, &MainWindow::sayfaGosterildi, oncekiSiparislerSayfasi, [this](QWidget *sayfa) {
+        if (sayfa == oncekiSiparislerSayfasi)
+            oncekiSiparislerSayfasi->soncekiShow();
+    });
+    oncekiSiparislerSayfasi->BakiyeleriGoster = [this] { BakiyeSiparisleriGoster(this, baglam); };
+    oncekiSiparislerSayfasi->TumSiparisleriGoster = [this] { SiparisHareketleriGoster(this, baglam, 0); };
+    connect(this, &MainWindow::sayfaGosterildi, bakiyelerSayfasi, [this](QWidget *sayfa) {
+        if (sayfa == bakiyelerSayfasi)
+            bakiyelerSayfasi->sTabbakiyelerShow();
+    });
+    connect(this, &MainWindow::sayfaGizlendi, bakiyelerSayfasi, [this](QWidget *sayfa) {
+        if (sayfa == bakiyelerSayfasi)
+            bakiyelerSayfasi->sTabbakiyelerHide();
+    });
 
     AnaPencereGorunumu(*this);
     araedit->setFocus();
@@ -302,6 +322,7 @@ void MainWindow::kurAramaCubugu()
     gifstokara = stokSayfasi->busyIndicator();
     gifsepet = sepetSayfasi->busyIndicator();
     gifduyuru = duyuruListesi->busyIndicator();
+    gifoncekiler = oncekiSiparislerSayfasi->busyIndicator();
     for (const auto &g : gostergeler) {
         if (!*g.gosterge)
             *g.gosterge = new MesgulGostergesi(searchBar);
@@ -340,12 +361,10 @@ void MainWindow::kurSayfalar()
         const char *baslik;
         int resim;  // index in the tab picture list, -1 for none
     } sayfalar[] = {
-        {&oncekiSiparislerSayfasi, "oncekiSiparislerSayfasi", "Önceki Siparişler", 3},
         {&cariEkstreSayfasi, "cariEkstreSayfasi", "Cari Ekstre", 1},
         {&yenilerSayfasi, "yenilerSayfasi", "Yeni Stoklar", 10},
         {&kampanyaliSayfasi, "kampanyaliSayfasi", "Kampanyalı Stoklar", 6},
         {&duyurularSayfasi, "duyurularSayfasi", "Duyurular", 5},
-        {&bakiyelerSayfasi, "bakiyelerSayfasi", "Bakiyeler", 7},
     };
     // The search box drives the stock page, so it exists before the pages.
     araedit = new SearchBox;
@@ -357,6 +376,9 @@ void MainWindow::kurSayfalar()
     sepetSayfasi->setObjectName(QStringLiteral("sepetSayfasi"));
     SayfaEkle(*tabs, *stokSayfasi);
     SayfaEkle(*tabs, *sepetSayfasi, SekmeResmi(8));
+    oncekiSiparislerSayfasi = new PreviousOrdersPage(baglam);
+    oncekiSiparislerSayfasi->setObjectName(QStringLiteral("oncekiSiparislerSayfasi"));
+    SayfaEkle(*tabs, *oncekiSiparislerSayfasi, SekmeResmi(3));
     for (const auto &s : sayfalar) {
         auto *sayfa = new QWidget(tabs);
         sayfa->setObjectName(QString::fromLatin1(s.ad));
@@ -369,6 +391,9 @@ void MainWindow::kurSayfalar()
     duyuruListesi = new AnnouncementsPage(baglam, duyurularSayfasi);
     duyuruListesi->setObjectName(QStringLiteral("duyuruListesi"));
     duyurularSayfasi->layout()->addWidget(duyuruListesi);
+    bakiyelerSayfasi = new BalancesPage(baglam, tabs);
+    bakiyelerSayfasi->setObjectName(QStringLiteral("bakiyelerSayfasi"));
+    tabs->addTab(bakiyelerSayfasi, SekmeResmi(7), QStringLiteral("Bakiyeler"));
     tabs->setCurrentWidget(stokSayfasi);
     oncekiSayfa_ = stokSayfasi;
     connect(tabs, &QTabWidget::currentChanged, this, [this](int) {
@@ -384,36 +409,7 @@ void MainWindow::kurSayfalar()
 
 void MainWindow::kurDurumAciklamasi()
 {
-    statusLegend = panelOlustur(this, "statusLegend");
-    statusLegend->setFixedHeight(27);
-    auto *duzen = new QHBoxLayout(statusLegend);
-    duzen->setContentsMargins(6, 0, 6, 0);
-    duzen->setSpacing(0);
-
-    auto aciklama = [this](const QString &metin) {
-        auto *e = etiketOlustur(metin, statusLegend);
-        QFont kucuk = e->font();
-        kucuk.setPixelSize(11);
-        e->setFont(kucuk);
-        return e;
-    };
-    duzen->addWidget(aciklama(QStringLiteral("Durum Açıklaması:    ")));
-    // Picture index in the status list, then its label, exactly as shown.
-    const struct {
-        int resim;
-        const char *metin;
-    } durumlar[] = {
-        {0, " Stok mevcut  "},      {8, " Telefon Açınız  "}, {2, " Yolda  "},
-        {5, " Tedarik Sürecinde "}, {1, " Özel Sipariş  "},   {4, " Yok  "},
-    };
-    for (const auto &d : durumlar) {
-        auto *resim = new QLabel(statusLegend);
-        resim->setPixmap(baglam.durumResimleri[d.resim]);
-        resim->setFixedSize(24, 24);
-        duzen->addWidget(resim);
-        duzen->addWidget(aciklama(QString::fromUtf8(d.metin)));
-    }
-    duzen->addStretch(1);
+    statusLegend = DurumAciklamasiOlustur(baglam.durumResimleri, this);
 }
 
 void MainWindow::RolAyariEkle(RolAyari ayar)

@@ -30,8 +30,10 @@ class QToolButton;
 namespace orvel {
 
 class AnnouncementsPage;
+class BalancesPage;
 class BasketLineEditor;
 class BasketPage;
+class PreviousOrdersPage;
 class SearchBox;
 class StockPage;
 
@@ -132,13 +134,13 @@ public:
     QTabWidget *tabs = nullptr;
     StockPage *stokSayfasi = nullptr;
     BasketPage *sepetSayfasi = nullptr;
-    QWidget *oncekiSiparislerSayfasi = nullptr;
+    PreviousOrdersPage *oncekiSiparislerSayfasi = nullptr;
     QWidget *cariEkstreSayfasi = nullptr;
     QWidget *yenilerSayfasi = nullptr;
     QWidget *kampanyaliSayfasi = nullptr;
     QWidget *duyurularSayfasi = nullptr;
-    QWidget *bakiyelerSayfasi = nullptr;
     AnnouncementsPage *duyuruListesi = nullptr;  // the announcements, inside their tab
+    BalancesPage *bakiyelerSayfasi = nullptr;
 
     // Status legend and bottom panel
     QFrame *statusLegend = nullptr;

@@ -6,6 +6,7 @@
 
 #include "client/catalogue/stock_page.h"
 #include "client/common/background_task.h"
+#include "client/orders/balances_page.h"
 #include "client/orders/basket_page.h"
 #include "client/remote/call_frames.h"
 #include "client/widgets/animated_picture_label.h"

@@ -24,7 +24,7 @@ GridDialog::GridDialog(QWidget *owner, const QString &title, Buttons buttons) : 
     grid->setDataset(&dataset);
     layout->addWidget(grid, 1);
 
-    auto *bar = new QHBoxLayout;
+    auto *bar = buttonBar_ = new QHBoxLayout;
     bar->setContentsMargins(8, 6, 8, 6);
     bar->addStretch(1);
     if (buttons == Buttons::ExportAndClose) {
@@ -41,6 +41,22 @@ GridDialog::GridDialog(QWidget *owner, const QString &title, Buttons buttons) : 
         bar->addWidget(b);
     }
     layout->addLayout(bar);
+}
+
+void GridDialog::setFooter(QWidget *panel)
+{
+    if (QLayoutItem *first = buttonBar_->itemAt(0); first && first->spacerItem())
+        delete buttonBar_->takeAt(0);  // the stretch that kept the buttons on the right
+    buttonBar_->insertWidget(0, panel, 1);
+    // The buttons stack beside the panel, which leaves it the width.
+    auto *column = new QVBoxLayout;
+    column->addStretch(1);
+    for (QPushButton *b : {exportButton, closeButton})
+        if (b) {
+            buttonBar_->removeWidget(b);
+            column->addWidget(b);
+        }
+    buttonBar_->addLayout(column);
 }
 
 void GridDialog::load(wire::Table &&table)

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 
+class QHBoxLayout;
 class QPushButton;
 
 namespace orvel {
@@ -22,6 +23,9 @@ public:
     // Replaces the contents: the grid detached, the table loaded with the
     // number format, the grid attached and drawn once.
     void load(wire::Table &&table);
+    // Puts a panel of the window's own (an order's details and totals) on the
+    // left of the buttons, taking the free width; the buttons stack.
+    void setFooter(QWidget *panel);
     // Left 50, top 50, the screen less 100 wide and less 150 high; kept within
     // the screen's available area.
     void fitToScreen();
@@ -40,6 +44,9 @@ public:
     Grid *grid = nullptr;
     QPushButton *exportButton = nullptr;  // null without "Excel Kaydet"
     QPushButton *closeButton = nullptr;
+
+private:
+    QHBoxLayout *buttonBar_ = nullptr;
 };
 
 }  // namespace orvel

@@ -114,7 +114,7 @@ void GridPage::setUserKind(int kind)
 
 void GridPage::writeCaption(int count)
 {
-    caption_ = count < 0 ? title_ : QString::number(count) + QStringLiteral("=") + title_;
+    caption_ = count < 0 || !counted_ ? title_ : QString::number(count) + QStringLiteral("=") + title_;
     emit captionChanged(caption_);
 }
 

@@ -55,6 +55,8 @@ public:
 
     // ---- declaration ----
     void setTitle(const QString &title);
+    // Whether a load writes its row count into the caption (on unless set off).
+    void setCounted(bool counted) { counted_ = counted; }
     using Fill = std::function<wire::Table(TServerMethods1Client &, const TSonucBilgisi &)>;
     void setFill(Fill fill);
     // A menu entry hidden for the given user kinds; separators go between entries.
@@ -119,6 +121,7 @@ private:
     QMenu *menu_ = nullptr;
     QVBoxLayout *layout_ = nullptr;
     QString title_, caption_;
+    bool counted_ = true;
     Fill fill_;
     std::function<void()> doubleClick_;
     WidthRule widthRule_;

@@ -1,0 +1,30 @@
+#pragma once
+// The page "Bakiyeler" of the main window: a fresh balances window, embedded
+// and loaded each time the page is shown, freed when the page is hidden.
+#include "client/remote/client_context.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace orvel {
+
+class BalancesWindow;
+
+class BalancesPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit BalancesPage(ClientContext &ctx, QWidget *parent = nullptr);
+    ~BalancesPage() override;
+
+    void sTabbakiyelerShow();
+    void sTabbakiyelerHide();
+
+    // The embedded window; null while the page is hidden.
+    BalancesWindow *benimbakiyesiparisler() const;
+
+private:
+    ClientContext &ctx_;
+    QPointer<BalancesWindow> pencere_;
+};
+
+}  // namespace orvel

@@ -1,0 +1,35 @@
+#pragma once
+// The page "Önceki Siparişler": the orders the customer account has sent, one
+// row per order, loaded each time the page is shown. From a row the user opens
+// the order's detail; the menu also opens the balances and all order lines.
+#include "client/widgets/grid_page.h"
+
+#include <functional>
+
+class QAction;
+
+namespace orvel {
+
+class PreviousOrdersPage : public GridPage {
+    Q_OBJECT
+public:
+    explicit PreviousOrdersPage(ClientContext &ctx, QWidget *parent = nullptr);
+
+    // "Sipariş Bakiyeleriniz" and "Tüm Siparişler" open windows of the main
+    // window; unset, the entries do nothing.
+    std::function<void()> BakiyeleriGoster;
+    std::function<void()> TumSiparisleriGoster;
+
+    // The page was shown: the list loads in the background.
+    void soncekiShow() { reload(); }
+    // "Siparişi İncele" and double click: the detail of the focused order.
+    void SiparisiIncele();
+    // Best fit, then the two note columns at 200 px.
+    void applyWidths() override;
+
+    QAction *inspectAction = nullptr;
+    QAction *balancesAction = nullptr;
+    QAction *allOrdersAction = nullptr;
+};
+
+}  // namespace orvel
