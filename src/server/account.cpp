@@ -4,6 +4,7 @@
 
 #include "documents.h"
 #include "lines.h"
+#include "rules/account_movements.h"
 #include "rules/rounding.h"
 
 namespace orvel::server {
@@ -26,7 +27,7 @@ const Kolon<EkstreSatiri> kEkstreKolonlari[] = {
     {"ALACAK", Dbl, 0, [](wire::Column &c, ES r) { c.appendReal(r.alacak); }},
     {"KUR", Str, 5, sqlDeger<6>},
     {"BAKIYE", Dbl, 0, [](wire::Column &c, ES r) { c.appendReal(std::abs(r.bakiye)); }},
-    {"D", Str, 1, [](wire::Column &c, ES r) { c.appendText(r.bakiye > 0 ? "B" : (r.bakiye < 0 ? "A" : " ")); }},
+    {"D", Str, 1, [](wire::Column &c, ES r) { metin(c, rules::BakiyeYonu(r.bakiye)); }},
     {"IDNO", Int, 0, sqlInt<7>},
     {"ACIKLAMA", Str, 250, sqlDeger<8>},
 };
