@@ -24,7 +24,7 @@ GridDialog::GridDialog(QWidget *owner, const QString &title, Buttons buttons) : 
     grid->setDataset(&dataset);
     layout->addWidget(grid, 1);
 
-    auto *bar = new QHBoxLayout;
+    auto *bar = buttonBar_ = new QHBoxLayout;
     bar->setContentsMargins(8, 6, 8, 6);
     bar->addStretch(1);
     if (buttons == Buttons::ExportAndClose) {
@@ -41,6 +41,15 @@ GridDialog::GridDialog(QWidget *owner, const QString &title, Buttons buttons) : 
         bar->addWidget(b);
     }
     layout->addLayout(bar);
+}
+
+QPushButton *GridDialog::addButton(const QString &caption)
+{
+    auto *b = new QPushButton(caption, this);
+    b->setMinimumSize(120, 36);
+    b->setAutoDefault(false);
+    buttonBar_->insertWidget(1, b);  // right after the stretch
+    return b;
 }
 
 void GridDialog::load(wire::Table &&table)
@@ -94,14 +103,14 @@ QRect clientArea(QScreen *screen, const QWidget *owner)
 
 }  // namespace
 
-void GridDialog::fitToScreen()
+void GridDialog::fitToScreen(int side)
 {
     const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
     QScreen *s = owner && owner->screen() ? owner->screen() : screen();
     if (!s)
         s = QGuiApplication::primaryScreen();
     const QRect whole = s ? s->geometry() : QRect(0, 0, 1280, 800);
-    const QRect wanted(whole.topLeft() + QPoint(50, 50), QSize(whole.width() - 100, whole.height() - 150));
+    const QRect wanted(whole.topLeft() + QPoint(side, 50), QSize(whole.width() - 2 * side, whole.height() - 150));
     setGeometry(fitInto(wanted, clientArea(s, owner)));
 }
 

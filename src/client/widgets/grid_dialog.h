@@ -8,6 +8,7 @@
 
 #include <QDialog>
 
+class QHBoxLayout;
 class QPushButton;
 
 namespace orvel {
@@ -22,9 +23,11 @@ public:
     // Replaces the contents: the grid detached, the table loaded with the
     // number format, the grid attached and drawn once.
     void load(wire::Table &&table);
-    // Left 50, top 50, the screen less 100 wide and less 150 high; kept within
-    // the screen's available area.
-    void fitToScreen();
+    // A button of the window's own, left of "Excel Kaydet" and "Kapat".
+    QPushButton *addButton(const QString &caption);
+    // Left `side`, top 50, the screen less twice `side` wide and less 150 high;
+    // kept within the screen's available area.
+    void fitToScreen(int side = 50);
     // Centred over the owner's window, no larger than the screen's available
     // area and within it, so that the buttons at the bottom stay on screen.
     void centreOverOwner();
@@ -40,6 +43,9 @@ public:
     Grid *grid = nullptr;
     QPushButton *exportButton = nullptr;  // null without "Excel Kaydet"
     QPushButton *closeButton = nullptr;
+
+private:
+    QHBoxLayout *buttonBar_ = nullptr;
 };
 
 }  // namespace orvel
