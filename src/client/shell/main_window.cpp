@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "app_style.h"
+#include "client/account/statement_page.h"
 #include "client/catalogue/add_to_basket_dialog.h"
 #include "client/catalogue/stock_page.h"
 #include "client/common/artwork.h"
@@ -132,6 +133,11 @@ MainWindow::MainWindow(const Endpoints &uclar, const TSonucBilgisi &bilgi, QWidg
     connect(this, &MainWindow::sayfaGosterildi, sepetSayfasi, [this](QWidget *sayfa) {
         if (sayfa == sepetSayfasi)
             sepetSayfasi->ssepetShow();
+    });
+    // The statement is fetched afresh each time its page is shown.
+    connect(this, &MainWindow::sayfaGosterildi, cariEkstreSayfasi, [this](QWidget *sayfa) {
+        if (sayfa == cariEkstreSayfasi)
+            cariEkstreSayfasi->reload();
     });
     for (GridPage *sayfa : {static_cast<GridPage *>(stokSayfasi), static_cast<GridPage *>(sepetSayfasi)})
         RolAyariEkle([sayfa](int tip) { sayfa->setUserKind(tip); });
@@ -270,6 +276,7 @@ void MainWindow::kurAramaCubugu()
     };
     gifstokara = stokSayfasi->busyIndicator();
     gifsepet = sepetSayfasi->busyIndicator();
+    gifekstre = cariEkstreSayfasi->busyIndicator();
     for (const auto &g : gostergeler) {
         if (!*g.gosterge)
             *g.gosterge = new MesgulGostergesi(searchBar);
@@ -309,7 +316,6 @@ void MainWindow::kurSayfalar()
         int resim;  // index in the tab picture list, -1 for none
     } sayfalar[] = {
         {&oncekiSiparislerSayfasi, "oncekiSiparislerSayfasi", "Önceki Siparişler", 3},
-        {&cariEkstreSayfasi, "cariEkstreSayfasi", "Cari Ekstre", 1},
         {&yenilerSayfasi, "yenilerSayfasi", "Yeni Stoklar", 10},
         {&kampanyaliSayfasi, "kampanyaliSayfasi", "Kampanyalı Stoklar", 6},
         {&duyurularSayfasi, "duyurularSayfasi", "Duyurular", 5},
@@ -334,6 +340,9 @@ void MainWindow::kurSayfalar()
         *s.sayfa = sayfa;
         tabs->addTab(sayfa, s.resim >= 0 ? SekmeResmi(s.resim) : QIcon(), QString::fromUtf8(s.baslik));
     }
+    cariEkstreSayfasi = new StatementPage(baglam);
+    cariEkstreSayfasi->setObjectName(QStringLiteral("cariEkstreSayfasi"));
+    SayfaEkle(*tabs, *cariEkstreSayfasi, SekmeResmi(1), tabs->indexOf(oncekiSiparislerSayfasi) + 1);
     tabs->setCurrentWidget(stokSayfasi);
     oncekiSayfa_ = stokSayfasi;
     connect(tabs, &QTabWidget::currentChanged, this, [this](int) {

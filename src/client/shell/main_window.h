@@ -30,6 +30,7 @@ namespace orvel {
 class BasketLineEditor;
 class BasketPage;
 class SearchBox;
+class StatementPage;
 class StockPage;
 
 class MainWindow : public QWidget {
@@ -130,7 +131,7 @@ public:
     StockPage *stokSayfasi = nullptr;
     BasketPage *sepetSayfasi = nullptr;
     QWidget *oncekiSiparislerSayfasi = nullptr;
-    QWidget *cariEkstreSayfasi = nullptr;
+    StatementPage *cariEkstreSayfasi = nullptr;
     QWidget *yenilerSayfasi = nullptr;
     QWidget *kampanyaliSayfasi = nullptr;
     QWidget *duyurularSayfasi = nullptr;
