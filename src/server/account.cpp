@@ -269,7 +269,11 @@ void SAnalPosPdfVer(Call &c)
                              QStringLiteral("Kart"),     QStringLiteral("Onay Kodu"), QStringLiteral("Banka"),
                              QStringLiteral("Cari Kod"), QStringLiteral("Cari Adı"),  QStringLiteral("Evrak No")};
     for (int i = 0; i < etiket.size(); ++i) {
-        const QString deger = i == 2 ? paraYazi(q.value(i).toDouble()) + QStringLiteral(" TL") : q.value(i).toString();
+        QString deger = q.value(i).toString();
+        if (i == 1)
+            deger = q.value(i).toDate().toString(QStringLiteral("dd.MM.yyyy"));
+        else if (i == 2)
+            deger = paraYazi(q.value(i).toDouble()) + QStringLiteral(" TL");
         html += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>").arg(etiket[i], htmlKacis(deger));
     }
     html += QStringLiteral("</table><p>Bu belge sanal pos ödemenizin dekontudur.</p>");

@@ -8,6 +8,7 @@
 #include "support/scripted_server.h"
 #include "wire/tableform.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -173,7 +174,10 @@ TEST_F(EkstreSayfasiTest, ColumnsAndGridSettings)
         const int i = g.columnIndex(k.alan);
         ASSERT_GE(i, 0);
         EXPECT_EQ(g.columns()[i].title(), QString::fromUtf8(k.baslik));
-        EXPECT_EQ(g.columnWidth(k.alan), k.genislik) << k.baslik;
+        if (QStringView(k.alan) == u"TARIH")  // at least its design width, and wide enough for a date
+            EXPECT_GE(g.columnWidth(k.alan), k.genislik);
+        else
+            EXPECT_EQ(g.columnWidth(k.alan), k.genislik) << k.baslik;
         EXPECT_EQ(g.columns()[i].alignment, k.hiza) << k.baslik;
         EXPECT_TRUE(g.isColumnShown(k.alan));
     }
@@ -181,6 +185,9 @@ TEST_F(EkstreSayfasiTest, ColumnsAndGridSettings)
         EXPECT_FALSE(g.isColumnShown(gizli));
         EXPECT_FALSE(g.chooserFields().contains(QString::fromUtf16(gizli)));
     }
+    const QString tarih = g.cellText(0, u"TARIH");
+    ASSERT_EQ(tarih.size(), 10);
+    EXPECT_LE(QFontMetrics(g.look().font).horizontalAdvance(tarih) + 8, g.columnWidth(u"TARIH"));
     EXPECT_EQ(g.look().rowHeight, 40);
     EXPECT_EQ(g.look().headerHeight, 40);
 

@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QTimer>
 #include <memory>
 
 namespace orvel {
@@ -33,7 +32,7 @@ CollectionDialog::CollectionDialog(QWidget *owner, Baglanti &con_)
         C("KurTL").hidden().fixed(),
         C("Döviz Tutar").hidden().fixed(),
     });
-    grid->setAutoWidth(true);
+    setAutoWidth(true);
     resize(900, 400);
     pdfButton = addButton(QStringLiteral("PDF Al"));
     pdfButton->setVisible(false);

@@ -6,7 +6,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -126,7 +125,7 @@ InvoiceDialog::InvoiceDialog(QWidget *owner)
             c.footer(Summary::Sum);
     }
     grid->setColumns(kolonlar);
-    grid->setAutoWidth(true);
+    setAutoWidth(true);
 
     auto *bilgiler = new QGroupBox(QStringLiteral("Evrak Bilgileri"), this);
     auto *bilgiDuzeni = new QGridLayout(bilgiler);
@@ -221,13 +220,6 @@ void InvoiceDialog::EnIyile()
                                                      : QString());
     }
     fitToScreen(40);
-}
-
-void InvoiceDialog::showEvent(QShowEvent *event)
-{
-    GridDialog::showEvent(event);
-    // The view learns its final width only once the window is on screen.
-    QTimer::singleShot(0, this, [this] { grid->setAutoWidth(true); });
 }
 
 void FaturaAyrintiGoster(QWidget *sahip, ClientContext &ctx, int idno)

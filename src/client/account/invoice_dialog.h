@@ -35,9 +35,6 @@ public:
     QLabel *araToplaml = nullptr;
     QLabel *vergil = nullptr;
     QLabel *genelToplaml = nullptr;
-
-protected:
-    void showEvent(QShowEvent *event) override;
 };
 
 // Opens the invoice of a statement row modally, for the session's account. No

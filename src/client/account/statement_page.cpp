@@ -6,6 +6,9 @@
 #include "rules/account_movements.h"
 #include "rules/rounding.h"
 
+#include <QFontMetrics>
+#include <algorithm>
+
 namespace orvel {
 
 void BakiyeHesapla(Dataset &ekstre)
@@ -32,12 +35,20 @@ StatementPage::StatementPage(ClientContext &ctx, QWidget *parent) : GridPage(ctx
     setFill([](TServerMethods1Client &p, const TSonucBilgisi &s) { return p.CariEkstreVer(s.CARINO()); });
     setWidthRule({WidthRule::Design});
 
+    Grid *g = grid();
+    GridLook look = g->look();
+    look.font = QFont(QStringLiteral("Tahoma"));
+    look.font.setPixelSize(15);
+    look.font.setBold(false);  // not the window's bold
+    g->setLook(look);
+    // The date is never cut off, also where a wider font stands in for Tahoma.
+    const int tarih = std::max(84, QFontMetrics(look.font).horizontalAdvance(QStringLiteral("00.00.0000")) + 12);
+
     using C = GridColumn;
     constexpr Qt::Alignment sol = Qt::AlignLeft, sag = Qt::AlignRight;
-    Grid *g = grid();
     g->setColumns({
         C("CARINO").hidden().fixed(),
-        C("TARIH", "Tarih").sized(84).aligned(sol),
+        C("TARIH", "Tarih").sized(tarih).aligned(sol),
         C("TURADI", "Tür Adı").sized(244).aligned(sol),
         C("EVRAK", "Evrak No").sized(180).aligned(sol),
         C("BORC", "Borç").sized(130).aligned(sag).footer(Summary::Sum),
@@ -55,10 +66,6 @@ StatementPage::StatementPage(ClientContext &ctx, QWidget *parent) : GridPage(ctx
     g->setFooterShown(true);
     g->setFilterButtons(true);
     g->setIncrementalSearch(true);
-    GridLook look = g->look();
-    look.font = QFont(QStringLiteral("Tahoma"));
-    look.font.setPixelSize(15);
-    g->setLook(look);
 
     inspectAction = addMenuItem(QStringLiteral("Hareket İncele"), [this] { HareketIncele(); });
     setDoubleClick([this] { HareketIncele(); });

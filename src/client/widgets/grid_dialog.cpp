@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace orvel {
@@ -41,6 +42,20 @@ GridDialog::GridDialog(QWidget *owner, const QString &title, Buttons buttons) : 
         bar->addWidget(b);
     }
     layout->addLayout(bar);
+}
+
+void GridDialog::setAutoWidth(bool on)
+{
+    autoWidth_ = on;
+    grid->setAutoWidth(on);
+}
+
+void GridDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // The grid's view learns its final width only once the window is on screen.
+    if (autoWidth_)
+        QTimer::singleShot(0, this, [this] { grid->setAutoWidth(true); });
 }
 
 QPushButton *GridDialog::addButton(const QString &caption)

@@ -23,6 +23,8 @@ public:
     // Replaces the contents: the grid detached, the table loaded with the
     // number format, the grid attached and drawn once.
     void load(wire::Table &&table);
+    // Columns that always fill the grid's width, also once the window is shown.
+    void setAutoWidth(bool on);
     // A button of the window's own, left of "Excel Kaydet" and "Kapat".
     QPushButton *addButton(const QString &caption);
     // Left `side`, top 50, the screen less twice `side` wide and less 150 high;
@@ -44,8 +46,12 @@ public:
     QPushButton *exportButton = nullptr;  // null without "Excel Kaydet"
     QPushButton *closeButton = nullptr;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     QHBoxLayout *buttonBar_ = nullptr;
+    bool autoWidth_ = false;
 };
 
 }  // namespace orvel
