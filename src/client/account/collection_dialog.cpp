@@ -32,7 +32,7 @@ CollectionDialog::CollectionDialog(QWidget *owner, Baglanti &con_)
         C("KurTL").hidden().fixed(),
         C("Döviz Tutar").hidden().fixed(),
     });
-    setAutoWidth(true);
+    setWidths(Widths::Fill);
     resize(900, 400);
     pdfButton = addButton(QStringLiteral("PDF Al"));
     pdfButton->setVisible(false);

@@ -125,7 +125,7 @@ InvoiceDialog::InvoiceDialog(QWidget *owner)
             c.footer(Summary::Sum);
     }
     grid->setColumns(kolonlar);
-    setAutoWidth(true);
+    setWidths(Widths::ContentsFilled);
 
     auto *bilgiler = new QGroupBox(QStringLiteral("Evrak Bilgileri"), this);
     auto *bilgiDuzeni = new QGridLayout(bilgiler);

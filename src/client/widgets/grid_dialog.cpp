@@ -42,20 +42,32 @@ GridDialog::GridDialog(QWidget *owner, const QString &title, Buttons buttons) : 
         bar->addWidget(b);
     }
     layout->addLayout(bar);
+    connect(grid, &Grid::resized, this, [this] {
+        if (widths_ == Widths::ContentsFilled)
+            grid->bestFitFilled();
+    });
 }
 
-void GridDialog::setAutoWidth(bool on)
+void GridDialog::setWidths(Widths widths)
 {
-    autoWidth_ = on;
-    grid->setAutoWidth(on);
+    widths_ = widths;
+    grid->setAutoWidth(widths == Widths::Fill);
+    applyWidths();
+}
+
+void GridDialog::applyWidths()
+{
+    if (widths_ == Widths::Fill)
+        grid->setAutoWidth(true);
+    else if (widths_ == Widths::ContentsFilled)
+        grid->bestFitFilled();
 }
 
 void GridDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     // The grid's view learns its final width only once the window is on screen.
-    if (autoWidth_)
-        QTimer::singleShot(0, this, [this] { grid->setAutoWidth(true); });
+    QTimer::singleShot(0, this, [this] { applyWidths(); });
 }
 
 QPushButton *GridDialog::addButton(const QString &caption)
@@ -75,6 +87,7 @@ void GridDialog::load(wire::Table &&table)
     SayiFormatiAyarla(dataset);
     dataset.enableControls();
     grid->attach();
+    applyWidths();
 }
 
 QRect GridDialog::fitInto(QRect window, const QRect &available)

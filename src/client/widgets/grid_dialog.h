@@ -23,8 +23,11 @@ public:
     // Replaces the contents: the grid detached, the table loaded with the
     // number format, the grid attached and drawn once.
     void load(wire::Table &&table);
-    // Columns that always fill the grid's width, also once the window is shown.
-    void setAutoWidth(bool on);
+    // How the columns take the grid's width, applied again once the window is
+    // shown (only then does the grid know its width): their design widths,
+    // scaled to fill the width, or fitted to their contents and widened to fill.
+    enum class Widths { Design, Fill, ContentsFilled };
+    void setWidths(Widths widths);
     // A button of the window's own, left of "Excel Kaydet" and "Kapat".
     QPushButton *addButton(const QString &caption);
     // Left `side`, top 50, the screen less twice `side` wide and less 150 high;
@@ -51,7 +54,8 @@ protected:
 
 private:
     QHBoxLayout *buttonBar_ = nullptr;
-    bool autoWidth_ = false;
+    void applyWidths();
+    Widths widths_ = Widths::Design;
 };
 
 }  // namespace orvel
