@@ -73,6 +73,24 @@ INSTANTIATE_TEST_SUITE_P(
                       BakiyeDurumu{"EmptyAnswer", {}, {}}),
     [](const auto &i) { return std::string(i.param.ad); });
 
+// An answer of another server whose side column is a number is shown as it came.
+TEST(BakiyeHesaplaBozukCevap, ASideThatIsNoTextIsLeftAlone)
+{
+    using FT = wire::FieldType;
+    wire::Table t;
+    for (const char *a : {"BORC", "ALACAK", "BAKIYE"})
+        t.addColumn({a, FT::Double});
+    t.addColumn({"D", FT::Int32});
+    for (int i = 0; i < 3; ++i)
+        t.columns[i].appendReal(i == 0 ? 100 : 7);
+    t.columns[3].appendInt(5);
+    Dataset d;
+    d.load(std::move(t));
+    EXPECT_NO_THROW(BakiyeHesapla(d));
+    EXPECT_DOUBLE_EQ(d.asDouble(0, 2), 7);
+    EXPECT_EQ(d.asInteger(0, 3), 5);
+}
+
 // ---- the page ----
 
 class EkstreSayfasiTest : public HesapTesti {

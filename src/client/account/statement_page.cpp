@@ -17,6 +17,9 @@ void BakiyeHesapla(Dataset &ekstre)
     const int bakiyeAlani = ekstre.fieldIndex(u"BAKIYE"), yon = ekstre.fieldIndex(u"D");
     if (borc < 0 || alacak < 0 || bakiyeAlani < 0 || yon < 0)
         return;
+    // Only a numeric balance and a text side can take what is computed here.
+    if (!ekstre.isNumeric(bakiyeAlani) || ekstre.table().columns[yon].storage() != wire::Storage::Text)
+        return;
     double bakiye = 0;
     for (int r = 0; r < ekstre.recordCount(); ++r) {
         // Sums of two-decimal amounts: rounding keeps a return to zero exactly zero.

@@ -10,7 +10,8 @@ namespace orvel {
 
 // Fills BAKIYE with the running balance of BORC − ALACAK, row by row in the
 // dataset's order from 0, rounded to two decimals at each step, and D with its
-// side ("B", "A" or a blank). An answer without these four fields is left as it is.
+// side ("B", "A" or a blank). An answer without these four fields, or with a
+// balance that is not a number or a side that is not text, is left as it is.
 void BakiyeHesapla(Dataset &ekstre);
 
 class StatementPage : public GridPage {
