@@ -168,6 +168,7 @@ TEST_F(EkstreSayfasiTest, LoadsTheAccountWithItsRunningBalance)
         eksiVar |= bakiye < 0;
     }
     EXPECT_TRUE(artiVar);
+    EXPECT_TRUE(eksiVar);  // the demo account pays in advance once
     EXPECT_NEAR(bakiye, toplam[1].toDouble() - toplam[2].toDouble(), 0.005);
     EXPECT_EQ(sayfa->grid()->cellText(0, u"BAKIYE"), bicim(d.asDouble(0, k)));
 }
