@@ -4,6 +4,7 @@
 
 #include "documents.h"
 #include "lines.h"
+#include "rules/account_movements.h"
 #include "rules/rounding.h"
 
 namespace orvel::server {
@@ -26,7 +27,7 @@ const Kolon<EkstreSatiri> kEkstreKolonlari[] = {
     {"ALACAK", Dbl, 0, [](wire::Column &c, ES r) { c.appendReal(r.alacak); }},
     {"KUR", Str, 5, sqlDeger<6>},
     {"BAKIYE", Dbl, 0, [](wire::Column &c, ES r) { c.appendReal(std::abs(r.bakiye)); }},
-    {"D", Str, 1, [](wire::Column &c, ES r) { c.appendText(r.bakiye > 0 ? "B" : (r.bakiye < 0 ? "A" : " ")); }},
+    {"D", Str, 1, [](wire::Column &c, ES r) { metin(c, rules::BakiyeYonu(r.bakiye)); }},
     {"IDNO", Int, 0, sqlInt<7>},
     {"ACIKLAMA", Str, 250, sqlDeger<8>},
 };
@@ -268,7 +269,11 @@ void SAnalPosPdfVer(Call &c)
                              QStringLiteral("Kart"),     QStringLiteral("Onay Kodu"), QStringLiteral("Banka"),
                              QStringLiteral("Cari Kod"), QStringLiteral("Cari Adı"),  QStringLiteral("Evrak No")};
     for (int i = 0; i < etiket.size(); ++i) {
-        const QString deger = i == 2 ? paraYazi(q.value(i).toDouble()) + QStringLiteral(" TL") : q.value(i).toString();
+        QString deger = q.value(i).toString();
+        if (i == 1)
+            deger = q.value(i).toDate().toString(QStringLiteral("dd.MM.yyyy"));
+        else if (i == 2)
+            deger = paraYazi(q.value(i).toDouble()) + QStringLiteral(" TL");
         html += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>").arg(etiket[i], htmlKacis(deger));
     }
     html += QStringLiteral("</table><p>Bu belge sanal pos ödemenizin dekontudur.</p>");

@@ -474,6 +474,7 @@ void ekstre(Db &db, Rng &r, int carino, int stokSayisi)
                     QStringLiteral("A%1").arg(700000 + idno), QStringLiteral("Örnek Bankası")});
     };
     hareket(120, "Devir", QStringLiteral("DV0001"), 5000, 0, QStringLiteral("Devreden bakiye"));
+    tahsilat(115, "Tahsilat", 8000, "Havale", false);  // an advance: the balance is on the credit side for a while
     double satis = 0;
     int no = carino * 1000;
     for (int ay = 4; ay >= 0; --ay)

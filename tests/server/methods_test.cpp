@@ -1,5 +1,6 @@
 // Every remote method through real HTTP against the demo database: the
 // columns and values the client windows read, and the rules behind them.
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -592,6 +593,48 @@ TEST_P(Methods, StatementInvoicesAndCollections)
                     .toString()
                     .contains(QStringLiteral("Vadesi geçmiş")));
     EXPECT_TRUE(server().call(QStringLiteral("CariVadeGunGecmismiBul"), {999}).result().at(0).toString().isEmpty());
+}
+
+// Every demo account's statement: every movement kind, each invoice's grand
+// total equal to its statement amount, collections with and without a card
+// payment, and each card payment's receipt a PDF of its announced size.
+TEST_P(Methods, EveryDemoStatementOpensItsDocuments)
+{
+    for (int carino = 1; carino <= 8; ++carino) {
+        const TableView e = server().table(QStringLiteral("CariEkstreVer"), {carino});
+        QSet<QString> turler;
+        int kartli = 0, kartsiz = 0;
+        for (int r = 0; r < e.rows(); ++r) {
+            const QString tur = e.at(QStringLiteral("TURADI"), r).toString();
+            const int idno = e.at(QStringLiteral("IDNO"), r).toInt();
+            turler << tur;
+            if (tur.contains(QStringLiteral("Fatura"))) {
+                const TableView alt = server().table(QStringLiteral("FaturaAltGetir"), {idno});
+                ASSERT_EQ(alt.rows(), 1) << carino << " " << idno;
+                const bool iade = tur.startsWith(QStringLiteral("İade"));
+                const double tutar = e.at(iade ? QStringLiteral("ALACAK") : QStringLiteral("BORC"), r).toDouble();
+                EXPECT_DOUBLE_EQ(alt.at(QStringLiteral("KDVDAHIL"), 0).toDouble(), tutar) << carino << " " << idno;
+                EXPECT_GT(server().table(QStringLiteral("FaturaGetir"), {carino, idno}).rows(), 0);
+            }
+            if (tur == QLatin1String("Tahsilat") || tur == QLatin1String("Tediye")) {
+                EXPECT_GT(server().table(QStringLiteral("Tahsilat"), {idno}).rows(), 0);
+                const int no = server().call(QStringLiteral("SanalposSiranoVer"), {idno}).result().at(0).toInt();
+                if (no <= 0) {
+                    ++kartsiz;
+                    continue;
+                }
+                ++kartli;
+                const QJsonArray pdf = server().call(QStringLiteral("SAnalPosPdfVer"), {no}).result();
+                ASSERT_EQ(pdf.size(), 2);
+                EXPECT_EQ(pdf.at(0).toInt(), pdf.at(1).toArray().size());
+                EXPECT_EQ(pdf.at(1).toArray().at(0).toInt(), '%');
+            }
+        }
+        for (const char *tur : {"Devir", "Satış Faturası", "İade Faturası", "Tahsilat", "Tediye", "Virman"})
+            EXPECT_TRUE(turler.contains(QString::fromUtf8(tur))) << carino << " " << tur;
+        EXPECT_GT(kartli, 0) << carino;
+        EXPECT_GT(kartsiz, 0) << carino;
+    }
 }
 
 TEST_P(Methods, RepresentativeBoardAndSearch)

@@ -216,6 +216,39 @@ TEST_F(GridTest, CellTextWrapsAtBlanksAndElidesWhatDoesNotFit)
     }
 }
 
+TEST_F(GridTest, BestFitFilledWidensToTheViewButNeverBelowTheContents)
+{
+    grid.show();
+    QStringList shown;
+    for (const GridColumn &col : grid.columns())
+        if (grid.isColumnShown(col.field))
+            shown << col.field;
+    auto widths = [&] {
+        std::vector<int> w;
+        for (const QString &f : shown)
+            w.push_back(grid.columnWidth(f));
+        return w;
+    };
+    grid.resize(300, 300);
+    grid.bestFit();
+    const std::vector<int> fitted = widths();
+    grid.bestFitFilled();  // too narrow: the contents keep their widths
+    EXPECT_EQ(widths(), fitted);
+
+    grid.resize(2400, 300);
+    grid.bestFitFilled();
+    const std::vector<int> filled = widths();
+    int total = 0;
+    for (size_t i = 0; i < filled.size(); ++i) {
+        EXPECT_GE(filled[i], fitted[i]) << shown[int(i)].toStdString();
+        total += filled[i];
+    }
+    EXPECT_EQ(total, grid.view()->viewport()->width());
+    // In proportion: the widest fitted column stays the widest.
+    const auto widest = std::max_element(fitted.begin(), fitted.end()) - fitted.begin();
+    EXPECT_EQ(std::max_element(filled.begin(), filled.end()) - filled.begin(), widest);
+}
+
 TEST_F(GridTest, FootersUseTheDisplayFormatOverFilteredRecords)
 {
     EXPECT_EQ(grid.footerText(u"BARKOD"), "5");

@@ -2,6 +2,7 @@
 
 #include "announcements_page.h"
 #include "app_style.h"
+#include "client/account/statement_page.h"
 #include "client/catalogue/add_to_basket_dialog.h"
 #include "client/catalogue/stock_page.h"
 #include "client/common/artwork.h"
@@ -13,8 +14,8 @@
 #include "client/orders/balances_window.h"
 #include "client/orders/basket_page.h"
 #include "client/orders/order_lines_dialog.h"
-#include "client/widgets/elided_label.h"
 #include "client/orders/previous_orders_page.h"
+#include "client/widgets/elided_label.h"
 #include "client/widgets/status_legend.h"
 #include "login_dialog.h"
 #include "notices.h"
@@ -162,6 +163,11 @@ MainWindow::MainWindow(const Endpoints &uclar, const TSonucBilgisi &bilgi, QWidg
     });
     connect(duyuruListesi, &AnnouncementsPage::linkFollowed, this,
             [this](const QString &arama) { BaglantiyaGit(*this, arama); });
+    // The statement is fetched afresh each time its page is shown.
+    connect(this, &MainWindow::sayfaGosterildi, cariEkstreSayfasi, [this](QWidget *sayfa) {
+        if (sayfa == cariEkstreSayfasi)
+            cariEkstreSayfasi->reload();
+    });
     for (GridPage *sayfa : {static_cast<GridPage *>(stokSayfasi), static_cast<GridPage *>(sepetSayfasi)})
         RolAyariEkle([sayfa](int tip) { sayfa->setUserKind(tip); });
     // Previous orders load on every showing; the balances page embeds a fresh
@@ -323,6 +329,7 @@ void MainWindow::kurAramaCubugu()
     gifsepet = sepetSayfasi->busyIndicator();
     gifduyuru = duyuruListesi->busyIndicator();
     gifoncekiler = oncekiSiparislerSayfasi->busyIndicator();
+    gifekstre = cariEkstreSayfasi->busyIndicator();
     for (const auto &g : gostergeler) {
         if (!*g.gosterge)
             *g.gosterge = new MesgulGostergesi(searchBar);
@@ -361,7 +368,6 @@ void MainWindow::kurSayfalar()
         const char *baslik;
         int resim;  // index in the tab picture list, -1 for none
     } sayfalar[] = {
-        {&cariEkstreSayfasi, "cariEkstreSayfasi", "Cari Ekstre", 1},
         {&yenilerSayfasi, "yenilerSayfasi", "Yeni Stoklar", 10},
         {&kampanyaliSayfasi, "kampanyaliSayfasi", "Kampanyalı Stoklar", 6},
         {&duyurularSayfasi, "duyurularSayfasi", "Duyurular", 5},
@@ -394,6 +400,9 @@ void MainWindow::kurSayfalar()
     bakiyelerSayfasi = new BalancesPage(baglam, tabs);
     bakiyelerSayfasi->setObjectName(QStringLiteral("bakiyelerSayfasi"));
     tabs->addTab(bakiyelerSayfasi, SekmeResmi(7), QStringLiteral("Bakiyeler"));
+    cariEkstreSayfasi = new StatementPage(baglam);
+    cariEkstreSayfasi->setObjectName(QStringLiteral("cariEkstreSayfasi"));
+    SayfaEkle(*tabs, *cariEkstreSayfasi, SekmeResmi(1), tabs->indexOf(oncekiSiparislerSayfasi) + 1);
     tabs->setCurrentWidget(stokSayfasi);
     oncekiSayfa_ = stokSayfasi;
     connect(tabs, &QTabWidget::currentChanged, this, [this](int) {

@@ -35,6 +35,7 @@ class BasketLineEditor;
 class BasketPage;
 class PreviousOrdersPage;
 class SearchBox;
+class StatementPage;
 class StockPage;
 
 class MainWindow : public QWidget {
@@ -135,7 +136,7 @@ public:
     StockPage *stokSayfasi = nullptr;
     BasketPage *sepetSayfasi = nullptr;
     PreviousOrdersPage *oncekiSiparislerSayfasi = nullptr;
-    QWidget *cariEkstreSayfasi = nullptr;
+    StatementPage *cariEkstreSayfasi = nullptr;
     QWidget *yenilerSayfasi = nullptr;
     QWidget *kampanyaliSayfasi = nullptr;
     QWidget *duyurularSayfasi = nullptr;

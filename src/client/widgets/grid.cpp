@@ -924,6 +924,29 @@ void Grid::bestFit()
             view_->resizeColumnToContents(c);
 }
 
+void Grid::bestFitFilled()
+{
+    bestFit();
+    QHeaderView *header = view_->horizontalHeader();
+    int total = 0, last = -1;
+    for (int c = 0; c < model_->columnCount(); ++c)
+        if (!view_->isColumnHidden(c)) {
+            total += header->sectionSize(c);
+            last = c;
+        }
+    const int available = view_->viewport()->width();
+    if (total <= 0 || total >= available)
+        return;
+    int used = 0;
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        if (view_->isColumnHidden(c))
+            continue;
+        const int w = c == last ? available - used : int(qint64(header->sectionSize(c)) * available / total);
+        header->resizeSection(c, w);
+        used += w;
+    }
+}
+
 void KolonGenislikAyarla(Grid &grid, int width, int threshold)
 {
     if (width > threshold)

@@ -278,6 +278,9 @@ public:
     // each visible column gets weight x unit.
     void setWidthsFromWeights();
     void bestFit();
+    // Best fit, then the visible columns widened in proportion to fill the
+    // view when they leave room; wider content keeps its width and scrolls.
+    void bestFitFilled();
 
     // ---- rows: filter, sort, group, search ----
     QStringList filterValues(QStringView field) const;

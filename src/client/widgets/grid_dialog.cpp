@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace orvel {
@@ -41,6 +42,41 @@ GridDialog::GridDialog(QWidget *owner, const QString &title, Buttons buttons) : 
         bar->addWidget(b);
     }
     layout->addLayout(bar);
+    connect(grid, &Grid::resized, this, [this] {
+        if (widths_ == Widths::ContentsFilled)
+            grid->bestFitFilled();
+    });
+}
+
+void GridDialog::setWidths(Widths widths)
+{
+    widths_ = widths;
+    grid->setAutoWidth(widths == Widths::Fill);
+    applyWidths();
+}
+
+void GridDialog::applyWidths()
+{
+    if (widths_ == Widths::Fill)
+        grid->setAutoWidth(true);
+    else if (widths_ == Widths::ContentsFilled)
+        grid->bestFitFilled();
+}
+
+void GridDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // The grid's view learns its final width only once the window is on screen.
+    QTimer::singleShot(0, this, [this] { applyWidths(); });
+}
+
+QPushButton *GridDialog::addButton(const QString &caption)
+{
+    auto *b = new QPushButton(caption, this);
+    b->setMinimumSize(120, 36);
+    b->setAutoDefault(false);
+    buttonBar_->insertWidget(1, b);  // right after the stretch
+    return b;
 }
 
 void GridDialog::setFooter(QWidget *panel)
@@ -67,6 +103,7 @@ void GridDialog::load(wire::Table &&table)
     SayiFormatiAyarla(dataset);
     dataset.enableControls();
     grid->attach();
+    applyWidths();
 }
 
 QRect GridDialog::fitInto(QRect window, const QRect &available)
@@ -110,14 +147,14 @@ QRect clientArea(QScreen *screen, const QWidget *owner)
 
 }  // namespace
 
-void GridDialog::fitToScreen()
+void GridDialog::fitToScreen(int side)
 {
     const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
     QScreen *s = owner && owner->screen() ? owner->screen() : screen();
     if (!s)
         s = QGuiApplication::primaryScreen();
     const QRect whole = s ? s->geometry() : QRect(0, 0, 1280, 800);
-    const QRect wanted(whole.topLeft() + QPoint(50, 50), QSize(whole.width() - 100, whole.height() - 150));
+    const QRect wanted(whole.topLeft() + QPoint(side, 50), QSize(whole.width() - 2 * side, whole.height() - 150));
     setGeometry(fitInto(wanted, clientArea(s, owner)));
 }
 

@@ -26,9 +26,16 @@ public:
     // Puts a panel of the window's own (an order's details and totals) on the
     // left of the buttons, taking the free width; the buttons stack.
     void setFooter(QWidget *panel);
-    // Left 50, top 50, the screen less 100 wide and less 150 high; kept within
-    // the screen's available area.
-    void fitToScreen();
+    // How the columns take the grid's width, applied again once the window is
+    // shown (only then does the grid know its width): their design widths,
+    // scaled to fill the width, or fitted to their contents and widened to fill.
+    enum class Widths { Design, Fill, ContentsFilled };
+    void setWidths(Widths widths);
+    // A button of the window's own, left of "Excel Kaydet" and "Kapat".
+    QPushButton *addButton(const QString &caption);
+    // Left `side`, top 50, the screen less twice `side` wide and less 150 high;
+    // kept within the screen's available area.
+    void fitToScreen(int side = 50);
     // Centred over the owner's window, no larger than the screen's available
     // area and within it, so that the buttons at the bottom stay on screen.
     void centreOverOwner();
@@ -45,8 +52,13 @@ public:
     QPushButton *exportButton = nullptr;  // null without "Excel Kaydet"
     QPushButton *closeButton = nullptr;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     QHBoxLayout *buttonBar_ = nullptr;
+    void applyWidths();
+    Widths widths_ = Widths::Design;
 };
 
 }  // namespace orvel

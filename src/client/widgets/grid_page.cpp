@@ -139,11 +139,17 @@ void GridPage::reload()
     loader_->Yukle(
         [this, kopya, count, fill = fill_] {
             wire::Table table;
-            if (IsciCagrisi(ctx.bagc, [&](TServerMethods1Client &p) { table = fill(p, kopya); }))
-                return true;
+            try {
+                if (IsciCagrisi(ctx.bagc, [&](TServerMethods1Client &p) { table = fill(p, kopya); }))
+                    return true;
+            } catch (...) {
+                if (callErrorFailsLoad_)
+                    return true;
+                throw;
+            }
             dataset_->load(std::move(table));
             SayiFormatiAyarla(*dataset_);
-            *count = dataset_->recordCount();
+            *count = countInCaption_ ? dataset_->recordCount() : -1;
             return false;
         },
         [this, count] {
@@ -162,6 +168,8 @@ void GridPage::resizeGrid()
 
 void GridPage::applyWidths()
 {
+    if (widthRule_.mode == WidthRule::Design)
+        return;
     if (widthRule_.mode == WidthRule::Fill) {
         grid_->setAutoWidth(true);
         return;
@@ -175,9 +183,9 @@ void GridPage::applyWidths()
     KolonGenislikAyarla(*grid_, width, widthRule_.threshold);
 }
 
-void SayfaEkle(QTabWidget &sekmeler, GridPage &sayfa, const QIcon &simge)
+void SayfaEkle(QTabWidget &sekmeler, GridPage &sayfa, const QIcon &simge, int sira)
 {
-    sekmeler.addTab(&sayfa, simge, sayfa.caption());
+    sekmeler.insertTab(sira, &sayfa, simge, sayfa.caption());
     QObject::connect(&sayfa, &GridPage::captionChanged, &sekmeler, [&sekmeler, &sayfa](const QString &baslik) {
         sekmeler.setTabText(sekmeler.indexOf(&sayfa), baslik);
     });

@@ -40,9 +40,10 @@ namespace orvel {
 class TServerMethods1Client;
 
 struct WidthRule {
-    enum Mode { WeightsAboveThreshold, Fill };
+    enum Mode { WeightsAboveThreshold, Fill, Design };
     enum Basis { Screen, Window };
-    Mode mode = WeightsAboveThreshold;  // weights above the threshold, best fit otherwise
+    Mode mode = WeightsAboveThreshold;  // weights above the threshold, best fit otherwise;
+                                        // Fill: the grid's width; Design: the declared widths
     Basis basis = Screen;               // whose width is held against the threshold
     int threshold = 1152;
 };
@@ -65,6 +66,12 @@ public:
     void addMenuSeparator();
     void setDoubleClick(std::function<void()> action);
     void setWidthRule(WidthRule rule);
+    // Whether a load writes "N=Title" (the default) or keeps the title alone.
+    void setCountInCaption(bool on) { countInCaption_ = on; }
+    // Whether an error of the call itself fails the load like a connection that
+    // cannot be opened (the shared message) instead of reaching the general
+    // error display (the default).
+    void setCallErrorFailsLoad(bool on) { callErrorFailsLoad_ = on; }
     // Shows a dataset the page does not own (the shared basket).
     void setSharedDataset(Dataset *shared);
 
@@ -125,10 +132,13 @@ private:
     Fill fill_;
     std::function<void()> doubleClick_;
     WidthRule widthRule_;
+    bool countInCaption_ = true;
+    bool callErrorFailsLoad_ = false;
     std::vector<MenuEntry> menuEntries_;
 };
 
-// Adds a page as a tab: its caption and its requests to be shown reach the tabs.
-void SayfaEkle(QTabWidget &sekmeler, GridPage &sayfa, const QIcon &simge = {});
+// Adds a page as a tab (at `sira`, or last): its caption and its requests to
+// be shown reach the tabs.
+void SayfaEkle(QTabWidget &sekmeler, GridPage &sayfa, const QIcon &simge = {}, int sira = -1);
 
 }  // namespace orvel

@@ -1,0 +1,35 @@
+#pragma once
+// Runs a piece of test code on the first modal window of a type that opens,
+// then closes the window if the code left it open.
+#include <QApplication>
+#include <QTimer>
+#include <functional>
+
+namespace orvel::test {
+
+template <class T>
+class ModalBekleyici {
+public:
+    explicit ModalBekleyici(std::function<void(T &)> is) : is_(std::move(is))
+    {
+        zamanlayici_.setInterval(20);
+        QObject::connect(&zamanlayici_, &QTimer::timeout, [this] {
+            if (auto *p = qobject_cast<T *>(QApplication::activeModalWidget()); p && !calisti_) {
+                calisti_ = true;
+                zamanlayici_.stop();
+                is_(*p);
+                if (p->isVisible())
+                    p->reject();
+            }
+        });
+        zamanlayici_.start();
+    }
+    bool calisti() const { return calisti_; }
+
+private:
+    std::function<void(T &)> is_;
+    QTimer zamanlayici_;
+    bool calisti_ = false;
+};
+
+}  // namespace orvel::test
