@@ -391,6 +391,17 @@ void BasketLineEditor::SepetSatirDuzenle(int sirano)
     SepetYukle();
 }
 
+void BasketLineEditor::SepettekiniDegistirVeyaEkle(int stokno, const std::function<void()> &yeniSatir)
+{
+    if (!sepet_.yuklendi())
+        SepetYukle();
+    Dataset &sepet = sepet_.sepet;
+    if (sepet.fieldIndex(u"STOKNO") >= 0 && sepet.locate(u"STOKNO", stokno))
+        SepetSatirDuzenle(int(sepet.field(u"SIRANO").asInteger()));
+    else
+        yeniSatir();
+}
+
 void BasketLineEditor::SepetEkleGonder(Dataset &kaynak, double miktar, double fiyat, double r1, double r2, double r3,
                                        double r4)
 {
