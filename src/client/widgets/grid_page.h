@@ -54,7 +54,9 @@ public:
     ~GridPage() override;
 
     // ---- declaration ----
-    void setTitle(const QString &title);
+    // The tab caption before the first load; `counterTitle` (the title unless
+    // given) follows the count after a load: "N=counterTitle".
+    void setTitle(const QString &title, const QString &counterTitle = {});
     using Fill = std::function<wire::Table(TServerMethods1Client &, const TSonucBilgisi &)>;
     void setFill(Fill fill);
     // A menu entry hidden for the given user kinds; separators go between entries.
@@ -92,7 +94,7 @@ signals:
 protected:
     // Extra panels go below the grid.
     QVBoxLayout *pageLayout() const { return layout_; }
-    // Writes the caption: the title alone, or "N=Title".
+    // Writes the caption: the title alone, or "N=counterTitle".
     void writeCaption(int count = -1);
     // Load hooks on the UI thread: before the worker starts, after it ended.
     virtual void beginLoad();
@@ -118,14 +120,15 @@ private:
     SayfaYukleyici *loader_ = nullptr;
     QMenu *menu_ = nullptr;
     QVBoxLayout *layout_ = nullptr;
-    QString title_, caption_;
+    QString title_, counterTitle_, caption_;
     Fill fill_;
     std::function<void()> doubleClick_;
     WidthRule widthRule_;
     std::vector<MenuEntry> menuEntries_;
 };
 
-// Adds a page as a tab: its caption and its requests to be shown reach the tabs.
-void SayfaEkle(QTabWidget &sekmeler, GridPage &sayfa, const QIcon &simge = {});
+// Adds a page as a tab (at `konum`, at the end unless given): its caption and
+// its requests to be shown reach the tabs.
+void SayfaEkle(QTabWidget &sekmeler, GridPage &sayfa, const QIcon &simge = {}, int konum = -1);
 
 }  // namespace orvel
