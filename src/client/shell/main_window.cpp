@@ -2,6 +2,8 @@
 
 #include "app_style.h"
 #include "client/catalogue/add_to_basket_dialog.h"
+#include "client/catalogue/campaign_stock_page.h"
+#include "client/catalogue/new_stock_page.h"
 #include "client/catalogue/stock_page.h"
 #include "client/common/artwork.h"
 #include "client/common/background_task.h"
@@ -133,7 +135,14 @@ MainWindow::MainWindow(const Endpoints &uclar, const TSonucBilgisi &bilgi, QWidg
         if (sayfa == sepetSayfasi)
             sepetSayfasi->ssepetShow();
     });
-    for (GridPage *sayfa : {static_cast<GridPage *>(stokSayfasi), static_cast<GridPage *>(sepetSayfasi)})
+    // The new- and campaign-stock pages load each time they are shown.
+    for (GridPage *sayfa : {static_cast<GridPage *>(yenilerSayfasi), static_cast<GridPage *>(kampanyaliSayfasi)})
+        connect(this, &MainWindow::sayfaGosterildi, sayfa, [sayfa](QWidget *gosterilen) {
+            if (gosterilen == sayfa)
+                sayfa->reload();
+        });
+    for (GridPage *sayfa : {static_cast<GridPage *>(stokSayfasi), static_cast<GridPage *>(sepetSayfasi),
+                            static_cast<GridPage *>(yenilerSayfasi), static_cast<GridPage *>(kampanyaliSayfasi)})
         RolAyariEkle([sayfa](int tip) { sayfa->setUserKind(tip); });
 
     AnaPencereGorunumu(*this);
@@ -270,6 +279,8 @@ void MainWindow::kurAramaCubugu()
     };
     gifstokara = stokSayfasi->busyIndicator();
     gifsepet = sepetSayfasi->busyIndicator();
+    gifyeniler = yenilerSayfasi->busyIndicator();
+    gifkampanyali = kampanyaliSayfasi->busyIndicator();
     for (const auto &g : gostergeler) {
         if (!*g.gosterge)
             *g.gosterge = new MesgulGostergesi(searchBar);
@@ -310,8 +321,6 @@ void MainWindow::kurSayfalar()
     } sayfalar[] = {
         {&oncekiSiparislerSayfasi, "oncekiSiparislerSayfasi", "Önceki Siparişler", 3},
         {&cariEkstreSayfasi, "cariEkstreSayfasi", "Cari Ekstre", 1},
-        {&yenilerSayfasi, "yenilerSayfasi", "Yeni Stoklar", 10},
-        {&kampanyaliSayfasi, "kampanyaliSayfasi", "Kampanyalı Stoklar", 6},
         {&duyurularSayfasi, "duyurularSayfasi", "Duyurular", 5},
         {&bakiyelerSayfasi, "bakiyelerSayfasi", "Bakiyeler", 7},
     };
@@ -334,6 +343,13 @@ void MainWindow::kurSayfalar()
         *s.sayfa = sayfa;
         tabs->addTab(sayfa, s.resim >= 0 ? SekmeResmi(s.resim) : QIcon(), QString::fromUtf8(s.baslik));
     }
+    // The new- and campaign-stock pages follow "Cari Ekstre".
+    yenilerSayfasi = new NewStockPage(baglam, *sepetEkleme);
+    yenilerSayfasi->setObjectName(QStringLiteral("yenilerSayfasi"));
+    kampanyaliSayfasi = new CampaignStockPage(baglam, *sepetEkleme);
+    kampanyaliSayfasi->setObjectName(QStringLiteral("kampanyaliSayfasi"));
+    SayfaEkle(*tabs, *yenilerSayfasi, SekmeResmi(10), tabs->indexOf(cariEkstreSayfasi) + 1);
+    SayfaEkle(*tabs, *kampanyaliSayfasi, SekmeResmi(6), tabs->indexOf(yenilerSayfasi) + 1);
     tabs->setCurrentWidget(stokSayfasi);
     oncekiSayfa_ = stokSayfasi;
     connect(tabs, &QTabWidget::currentChanged, this, [this](int) {

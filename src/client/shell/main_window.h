@@ -29,6 +29,8 @@ namespace orvel {
 
 class BasketLineEditor;
 class BasketPage;
+class CampaignStockPage;
+class NewStockPage;
 class SearchBox;
 class StockPage;
 
@@ -131,8 +133,8 @@ public:
     BasketPage *sepetSayfasi = nullptr;
     QWidget *oncekiSiparislerSayfasi = nullptr;
     QWidget *cariEkstreSayfasi = nullptr;
-    QWidget *yenilerSayfasi = nullptr;
-    QWidget *kampanyaliSayfasi = nullptr;
+    NewStockPage *yenilerSayfasi = nullptr;          // reloads when shown (GridPage::reload)
+    CampaignStockPage *kampanyaliSayfasi = nullptr;  // reloads when shown (GridPage::reload)
     QWidget *duyurularSayfasi = nullptr;
     QWidget *bakiyelerSayfasi = nullptr;
 
