@@ -15,6 +15,7 @@ NewStockPage::NewStockPage(ClientContext &ctx, BasketLineEditor &ekleme, QWidget
                        << KampanyaKolonu()
                               .pictured(EvetHayirResimleri(QStringLiteral("Hayır"), QStringLiteral("Evet"), false))
                               .sized(0)
+                              .offFor({4})
                        << C("LISTEFIYAT1", "Liste Fiyatı").weighted(2)
                        << C("KAMPFIYAT", "Kampanyalı Fiyatı").weighted(2).offFor({4})
                        << C("INDIRIMYAZI", "Indirim Oran").weighted(2).centred()

@@ -111,8 +111,7 @@ GridColumn KampanyaKolonu()
     return GridColumn("K", "Kampanyalı")
         .pictured(EvetHayirResimleri(QString(), QStringLiteral("Evet")))
         .centred()
-        .sized(84)
-        .offFor({4});
+        .sized(84);
 }
 
 namespace {
@@ -209,7 +208,7 @@ StockPage::StockPage(ClientContext &ctx, SearchBox &aramaKutusu, BasketLineEdito
         C("KAMPFIYAT", "Kampanyalı Fiyat").weighted(2).offFor({4}),
         C("FIYAT", "Liste Fiyatı").weighted(2).hidden().sized(84),
         YeniKolonu(),
-        KampanyaKolonu(),
+        KampanyaKolonu().offFor({4}),
         C("INDIRIMYAZI", "İndirim Oran").weighted(2).centred(),
         C("NETFIYAT", "Net Fiyatı").weighted(2),
         C("KDVDAHIL", "KDV Dahil Fiyat").weighted(3),

@@ -32,8 +32,7 @@ PictureList StokListesiDurumlari(const std::vector<QPixmap> &durumResimleri);
 PictureList EvetHayirResimleri(const QString &sifirAciklama, const QString &birAciklama, bool sifirResimli = true);
 // The "Resim" column of the stock grids: a tick where the item has a picture.
 GridColumn ResimKolonu();
-// The "Yeni" and "Kampanyalı" columns of the stock grids (the latter withheld
-// from kind 4).
+// The "Yeni" and "Kampanyalı" columns of the stock grids.
 GridColumn YeniKolonu();
 GridColumn KampanyaKolonu();
 
