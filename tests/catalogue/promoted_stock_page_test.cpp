@@ -427,3 +427,31 @@ TEST_F(YeniVeKampanyaliTest, DoubleClickAddsOrChangesTheBasketLine)
 }
 
 }  // namespace
+
+namespace {
+
+// With the server gone after the load, a double click tries the basket once,
+// then the add dialog opens (its picture is tried once as well); nothing is sent
+// when the user cancels.
+TEST_F(YeniVeKampanyaliTest, DoubleClickWithoutAConnectionTriesTheBasketOnce)
+{
+    for (const SayfaTanimi *s : {&kYeniler, &kKampanyalilar}) {
+        SCOPED_TRACE(s->ad);
+        pencereAc(5);
+        PromotedStockPage *sayfa = s->sayfa(*pencere);
+        ASSERT_TRUE(goster(sayfa));
+        sayfa->grid()->setFocusedRecord(0);
+        const int oncekiSatirlar = sorgu("SELECT COUNT(*) FROM sepet").toInt();
+        pencere->bagc.setPort(QString::number(KapaliPort()));
+        yakalama.istekler.clear();
+        ModalBekleyici<AddToBasketDialog> dialog([](AddToBasketDialog &d) { d.cancelButton->click(); });
+        sayfa->recordDoubleClicked();
+        EXPECT_TRUE(dialog.calisti());
+        EXPECT_EQ(mesajSayisi(MesajIstegi::Paylasilan, kKurulamiyor), 2);  // the basket, the picture
+        EXPECT_EQ(mesajSayisi(MesajIstegi::Duz), 22);
+        EXPECT_FALSE(pencere->sepet.yuklendi());
+        EXPECT_EQ(sorgu("SELECT COUNT(*) FROM sepet").toInt(), oncekiSatirlar);
+    }
+}
+
+}  // namespace

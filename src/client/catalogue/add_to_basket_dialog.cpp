@@ -391,10 +391,14 @@ void BasketLineEditor::SepetSatirDuzenle(int sirano)
     SepetYukle();
 }
 
-void BasketLineEditor::SepettekiniDegistirVeyaEkle(int stokno, const std::function<void()> &yeniSatir)
+void BasketLineEditor::SepetYoksaYukle()
 {
     if (!sepet_.yuklendi())
         SepetYukle();
+}
+
+void BasketLineEditor::SepettekiniDegistirVeyaEkle(int stokno, const std::function<void()> &yeniSatir)
+{
     Dataset &sepet = sepet_.sepet;
     if (sepet.fieldIndex(u"STOKNO") >= 0 && sepet.locate(u"STOKNO", stokno))
         SepetSatirDuzenle(int(sepet.field(u"SIRANO").asInteger()));

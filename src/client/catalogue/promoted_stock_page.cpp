@@ -2,7 +2,6 @@
 
 #include "client/catalogue/add_to_basket_dialog.h"
 #include "client/catalogue/stock_page.h"
-#include "client/orders/basket.h"
 
 #include <stdexcept>
 
@@ -71,9 +70,11 @@ void PromotedStockPage::recordDoubleClicked()
     if (alan < 0)
         throw std::out_of_range("Field 'STOK_STOKNO' not found");
     const int stokno = int(d.asInteger(kayit, alan));
-    if (sepetYukleme_ == SepetYukleme::KayittanOnce && !ctx.sepet.yuklendi())
-        ekleme_.SepetYukle();
+    if (sepetYukleme_ == SepetYukleme::KayittanOnce)
+        ekleme_.SepetYoksaYukle();
     d.locate(u"STOK_STOKNO", stokno);
+    if (sepetYukleme_ == SepetYukleme::KayittanSonra)
+        ekleme_.SepetYoksaYukle();
     ekleme_.SepettekiniDegistirVeyaEkle(stokno, [&] { (ekleme_.*yeniSatir_)(d, stokno); });
 }
 

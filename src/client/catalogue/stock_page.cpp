@@ -339,6 +339,7 @@ void StockPage::recordDoubleClicked()
     if (stokno < 0)
         return;
     stok.locate(u"STOK_STOKNO", stokno);
+    ekleme_.SepetYoksaYukle();
     ekleme_.SepettekiniDegistirVeyaEkle(stokno, [&] { ekleme_.StokSepeteEkle(stok, stokno); });
 }
 
