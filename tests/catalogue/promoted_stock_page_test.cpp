@@ -455,3 +455,53 @@ TEST_F(YeniVeKampanyaliTest, DoubleClickWithoutAConnectionTriesTheBasketOnce)
 }
 
 }  // namespace
+
+namespace {
+
+// The campaign list is asked for with the account and the user kind; an answer
+// that lacks the stock number loads, and a double click on it is an error for
+// the general error display, not a crash or a dialog.
+TEST(KampanyaliCevabi, AccountAndUserKindAreSentAndAnAnswerWithoutStockNumbersIsAnError)
+{
+    uygulama();
+    BaglantiAcBeklemesiAyarla(1ms);
+    DenemeSunucusu deneme([](const AlinanIstek &i) -> DenemeSunucusu::Cevap {
+        if (i.metod == "KampanyaliVer2")
+            return {200, R"({"result":[{"table":[["BARKOD",1,0,0,50,50,0,0,false,false,0,false,false]],)"
+                         R"("BARKOD":["AB-1","AB-2"]}]})"};
+        return {404, R"({"error":"unknown"})"};
+    });
+    test::MesajYakalama yakalama;
+    Baglanti bagc;
+    bagc.setHostName("127.0.0.1");
+    bagc.setPort(QString::number(deneme.port()));
+    TSonucBilgisi sbilgi;
+    sbilgi.setCARINO(417);
+    sbilgi.setMusteriTipi(3);
+    Sepet sepet;
+    ClientContext baglam{sbilgi, bagc, sepet, {}, {}};
+    QWidget sahip;
+    BasketLineEditor ekleme(baglam, &sahip);
+    QTabWidget sekmeler;  // before the page: a page goes before its tabs
+    CampaignStockPage sayfa(baglam, ekleme);
+    SayfaEkle(sekmeler, sayfa);
+
+    QSignalSpy bitti(&sayfa.loader(), &SayfaYukleyici::bitti);
+    sayfa.reload();
+    ASSERT_TRUE(bitti.wait(20000));
+    EXPECT_FALSE(bitti.first().first().toBool());
+    ASSERT_EQ(deneme.istekler().size(), 1u);
+    EXPECT_EQ(deneme.istekler()[0].govde, R"({"_parameters":[417,3]})");
+    EXPECT_EQ(sekmeler.tabText(0), QStringLiteral("2=Kampanyalı"));
+    EXPECT_EQ(sayfa.grid()->visibleRecordCount(), 2);
+
+    sayfa.grid()->setFocusedRecord(1);
+    ModalBekleyici<AddToBasketDialog> dialog([](AddToBasketDialog &) {});
+    EXPECT_THROW(sayfa.recordDoubleClicked(), std::out_of_range);
+    QTest::qWait(50);
+    EXPECT_FALSE(dialog.calisti());
+    EXPECT_EQ(deneme.istekler().size(), 1u);  // not even the basket was asked for
+    EXPECT_TRUE(yakalama.istekler.empty());
+}
+
+}  // namespace
