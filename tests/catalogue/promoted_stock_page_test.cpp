@@ -76,6 +76,9 @@ struct SayfaTanimi {
     const char *kosul;     // the server's condition for the page's items
     const char *isaretle;  // makes an item one of them
     int gorunenAgirlik;    // the weights of the columns shown by default
+    QColor tekSatir, ciftSatir;
+    QString yaziAilesi;
+    int yaziBoyu;
 };
 
 const SayfaTanimi kYeniler{"Yeni Stoklar",
@@ -84,14 +87,22 @@ const SayfaTanimi kYeniler{"Yeni Stoklar",
                            QStringLiteral("=Yeni Stoklar"),
                            "yeni = 1",
                            "UPDATE stok SET yeni = 1 WHERE stokno = ?",
-                           23};
+                           23,
+                           QColor(239, 239, 239),
+                           Qt::white,
+                           QStringLiteral("Tahoma"),
+                           13};
 const SayfaTanimi kKampanyalilar{"Kampanyalı Stoklar",
                                  [](MainWindow &p) -> PromotedStockPage * { return p.kampanyaliSayfasi; },
                                  QStringLiteral("Kampanyalı Stoklar"),
                                  QStringLiteral("=Kampanyalı"),
                                  "kampfiyat > 0",
                                  "UPDATE stok SET kampfiyat = ROUND(listefiyat * 0.8, 2) WHERE stokno = ?",
-                                 26};
+                                 26,
+                                 Qt::white,
+                                 QColor(239, 239, 239),
+                                 QStringLiteral("Arial"),
+                                 11};
 
 class YeniVeKampanyaliTest : public ::testing::Test {
 protected:
@@ -211,6 +222,20 @@ TEST_F(YeniVeKampanyaliTest, EachShowingLoadsThePageAndWritesTheCountIntoItsCapt
         EXPECT_TRUE(sayfa->busyIndicator()->isHidden());
         const int net = sayfa->dataset().fieldIndex(u"NETFIYAT");
         EXPECT_EQ(sayfa->dataset().displayFormat(net), QStringLiteral("#,###,##0.00"));
+
+        // The page's own font and stripes, as drawn: rows 1 and 2 (row 0 has the focus).
+        QTableView *v = sayfa->grid()->view();
+        EXPECT_EQ(v->font().family(), s->yaziAilesi);
+        EXPECT_EQ(v->font().pixelSize(), s->yaziBoyu);
+        pencere->show();
+        QCoreApplication::processEvents();
+        const QImage resim = v->viewport()->grab().toImage();
+        const int barkod = sayfa->grid()->columnIndex(u"BARKOD");
+        for (int satir : {1, 2}) {
+            const QPoint nokta = v->visualRect(v->model()->index(satir, barkod)).topLeft() + QPoint(2, 2);
+            EXPECT_EQ(resim.pixelColor(nokta), satir % 2 ? s->tekSatir : s->ciftSatir) << "row " << satir;
+        }
+        pencere->hide();
 
         // Nothing is kept between showings: one more item on the server, one more row.
         const int yeni = sorgu(QStringLiteral("SELECT MIN(stokno) FROM stok WHERE NOT (") + s->kosul + ")").toInt();
