@@ -1,5 +1,3 @@
-#include "client/catalogue/campaign_stock_page.h"
-#include "client/catalogue/new_stock_page.h"
 #include "client/catalogue/stock_page.h"
 #include "client/common/background_task.h"
 #include "client/common/message_dialog.h"

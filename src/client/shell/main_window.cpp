@@ -2,8 +2,6 @@
 
 #include "app_style.h"
 #include "client/catalogue/add_to_basket_dialog.h"
-#include "client/catalogue/campaign_stock_page.h"
-#include "client/catalogue/new_stock_page.h"
 #include "client/catalogue/stock_page.h"
 #include "client/common/artwork.h"
 #include "client/common/background_task.h"

@@ -3,6 +3,8 @@
 // places; the search bar with the pages' busy animations; the tab pages; the
 // status legend; the bottom panel of the scrolling text and bottom banner.
 // The stock and basket pages are widgets of their own, added as tabs.
+#include "client/catalogue/campaign_stock_page.h"  // complete: the pages convert to QWidget *
+#include "client/catalogue/new_stock_page.h"
 #include "client/common/artwork.h"
 #include "client/common/endpoints.h"
 #include "client/orders/basket.h"
@@ -29,8 +31,6 @@ namespace orvel {
 
 class BasketLineEditor;
 class BasketPage;
-class CampaignStockPage;
-class NewStockPage;
 class SearchBox;
 class StockPage;
 
