@@ -133,14 +133,7 @@ MainWindow::MainWindow(const Endpoints &uclar, const TSonucBilgisi &bilgi, QWidg
         if (sayfa == sepetSayfasi)
             sepetSayfasi->ssepetShow();
     });
-    // The new- and campaign-stock pages load each time they are shown.
-    for (GridPage *sayfa : {static_cast<GridPage *>(yenilerSayfasi), static_cast<GridPage *>(kampanyaliSayfasi)})
-        connect(this, &MainWindow::sayfaGosterildi, sayfa, [sayfa](QWidget *gosterilen) {
-            if (gosterilen == sayfa)
-                sayfa->reload();
-        });
-    for (GridPage *sayfa : {static_cast<GridPage *>(stokSayfasi), static_cast<GridPage *>(sepetSayfasi),
-                            static_cast<GridPage *>(yenilerSayfasi), static_cast<GridPage *>(kampanyaliSayfasi)})
+    for (GridPage *sayfa : {static_cast<GridPage *>(stokSayfasi), static_cast<GridPage *>(sepetSayfasi)})
         RolAyariEkle([sayfa](int tip) { sayfa->setUserKind(tip); });
 
     AnaPencereGorunumu(*this);
@@ -275,10 +268,10 @@ void MainWindow::kurAramaCubugu()
         {&gifduyuru, "gifduyuru"},   {&gifekstre, "gifekstre"},   {&gifoncekiler, "gifoncekiler"},
         {&gifsepet, "gifsepet"},
     };
-    gifstokara = stokSayfasi->busyIndicator();
-    gifsepet = sepetSayfasi->busyIndicator();
     gifyeniler = yenilerSayfasi->busyIndicator();
     gifkampanyali = kampanyaliSayfasi->busyIndicator();
+    gifstokara = stokSayfasi->busyIndicator();
+    gifsepet = sepetSayfasi->busyIndicator();
     for (const auto &g : gostergeler) {
         if (!*g.gosterge)
             *g.gosterge = new MesgulGostergesi(searchBar);
@@ -341,13 +334,6 @@ void MainWindow::kurSayfalar()
         *s.sayfa = sayfa;
         tabs->addTab(sayfa, s.resim >= 0 ? SekmeResmi(s.resim) : QIcon(), QString::fromUtf8(s.baslik));
     }
-    // The new- and campaign-stock pages follow "Cari Ekstre".
-    yenilerSayfasi = new NewStockPage(baglam, *sepetEkleme);
-    yenilerSayfasi->setObjectName(QStringLiteral("yenilerSayfasi"));
-    kampanyaliSayfasi = new CampaignStockPage(baglam, *sepetEkleme);
-    kampanyaliSayfasi->setObjectName(QStringLiteral("kampanyaliSayfasi"));
-    SayfaEkle(*tabs, *yenilerSayfasi, SekmeResmi(10), tabs->indexOf(cariEkstreSayfasi) + 1);
-    SayfaEkle(*tabs, *kampanyaliSayfasi, SekmeResmi(6), tabs->indexOf(yenilerSayfasi) + 1);
     tabs->setCurrentWidget(stokSayfasi);
     oncekiSayfa_ = stokSayfasi;
     connect(tabs, &QTabWidget::currentChanged, this, [this](int) {
@@ -359,6 +345,22 @@ void MainWindow::kurSayfalar()
         if (yeni)
             emit sayfaGosterildi(yeni);
     });
+
+    // The new- and campaign-stock pages follow "Cari Ekstre"; each loads every
+    // time it is shown.
+    yenilerSayfasi = new NewStockPage(baglam, *sepetEkleme);
+    yenilerSayfasi->setObjectName(QStringLiteral("yenilerSayfasi"));
+    kampanyaliSayfasi = new CampaignStockPage(baglam, *sepetEkleme);
+    kampanyaliSayfasi->setObjectName(QStringLiteral("kampanyaliSayfasi"));
+    SayfaEkle(*tabs, *yenilerSayfasi, SekmeResmi(10), tabs->indexOf(cariEkstreSayfasi) + 1);
+    SayfaEkle(*tabs, *kampanyaliSayfasi, SekmeResmi(6), tabs->indexOf(yenilerSayfasi) + 1);
+    for (GridPage *sayfa : {static_cast<GridPage *>(yenilerSayfasi), static_cast<GridPage *>(kampanyaliSayfasi)}) {
+        connect(this, &MainWindow::sayfaGosterildi, sayfa, [sayfa](QWidget *gosterilen) {
+            if (gosterilen == sayfa)
+                sayfa->reload();
+        });
+        RolAyariEkle([sayfa](int tip) { sayfa->setUserKind(tip); });
+    }
 }
 
 void MainWindow::kurDurumAciklamasi()
