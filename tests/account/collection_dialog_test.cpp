@@ -5,7 +5,7 @@
 #include "client/account/collection_dialog.h"
 #include "client/common/document_opener.h"
 #include "client/common/folders.h"
-#include "support/modal_waiter.h"
+#include "support/modal_wait.h"
 #include "support/qt_print.h"
 #include "support/scripted_server.h"
 

@@ -2,7 +2,7 @@
 // known invoice, the start state of its columns, its size, and failures.
 #include "account_fixture.h"
 #include "client/account/invoice_dialog.h"
-#include "support/modal_waiter.h"
+#include "support/modal_wait.h"
 #include "support/scripted_server.h"
 
 #include <QLabel>

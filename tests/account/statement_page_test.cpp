@@ -4,7 +4,7 @@
 #include "client/account/collection_dialog.h"
 #include "client/account/invoice_dialog.h"
 #include "client/account/statement_page.h"
-#include "support/modal_waiter.h"
+#include "support/modal_wait.h"
 #include "support/scripted_server.h"
 #include "wire/tableform.h"
 

@@ -12,6 +12,7 @@
 #include "client/orders/order_lines_dialog.h"
 #include "client/remote/call_frames.h"
 #include "support/message_capture.h"
+#include "support/modal_wait.h"
 #include "support/scripted_server.h"
 #include "support/test_application.h"
 #include "support/test_server.h"
@@ -41,6 +42,7 @@
 
 using namespace orvel;
 using namespace std::chrono_literals;
+using orvel::test::ModalBekleyici;
 
 namespace {
 
@@ -62,33 +64,6 @@ std::vector<QPixmap> durumResimleri()
     }
     return r;
 }
-
-// Runs `is` once on the first modal window of type T that opens within the
-// time limit; false when none opened.
-template <class T>
-class ModalBekleyici {
-public:
-    explicit ModalBekleyici(std::function<void(T &)> is) : is_(std::move(is))
-    {
-        zamanlayici_.setInterval(20);
-        QObject::connect(&zamanlayici_, &QTimer::timeout, [this] {
-            if (auto *p = qobject_cast<T *>(QApplication::activeModalWidget()); p && !calisti_) {
-                calisti_ = true;
-                zamanlayici_.stop();
-                is_(*p);
-                if (p->isVisible())
-                    p->reject();
-            }
-        });
-        zamanlayici_.start();
-    }
-    bool calisti() const { return calisti_; }
-
-private:
-    std::function<void(T &)> is_;
-    QTimer zamanlayici_;
-    bool calisti_ = false;
-};
 
 class StokSayfasiTest : public ::testing::Test {
 protected:

@@ -9,6 +9,7 @@
 #include "client/remote/call_frames.h"
 #include "client/shell/main_window.h"
 #include "support/message_capture.h"
+#include "support/modal_wait.h"
 #include "support/scripted_server.h"
 #include "support/test_application.h"
 #include "support/test_server.h"
@@ -32,33 +33,6 @@ inline Uygulama &bildirimUygulamasi()
 {
     return TestUygulamasi<Uygulama>("notices_test");
 }
-
-// Runs `is` once on the first modal window of type T that opens; the window is
-// rejected afterwards unless `is` closed it.
-template <class T>
-class ModalBekleyici {
-public:
-    explicit ModalBekleyici(std::function<void(T &)> is) : is_(std::move(is))
-    {
-        zamanlayici_.setInterval(20);
-        QObject::connect(&zamanlayici_, &QTimer::timeout, [this] {
-            if (auto *p = qobject_cast<T *>(QApplication::activeModalWidget()); p && !calisti_) {
-                calisti_ = true;
-                zamanlayici_.stop();
-                is_(*p);
-                if (p->isVisible())
-                    p->reject();
-            }
-        });
-        zamanlayici_.start();
-    }
-    bool calisti() const { return calisti_; }
-
-private:
-    std::function<void(T &)> is_;
-    QTimer zamanlayici_;
-    bool calisti_ = false;
-};
 
 class BildirimTesti : public ::testing::Test {
 protected:

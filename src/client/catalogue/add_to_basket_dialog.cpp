@@ -393,6 +393,21 @@ void BasketLineEditor::SepetSatirDuzenle(int sirano)
     SepetYukle();
 }
 
+void BasketLineEditor::SepetYoksaYukle()
+{
+    if (!sepet_.yuklendi())
+        SepetYukle();
+}
+
+void BasketLineEditor::SepettekiniDegistirVeyaEkle(int stokno, const std::function<void()> &yeniSatir)
+{
+    Dataset &sepet = sepet_.sepet;
+    if (sepet.fieldIndex(u"STOKNO") >= 0 && sepet.locate(u"STOKNO", stokno))
+        SepetSatirDuzenle(int(sepet.field(u"SIRANO").asInteger()));
+    else
+        yeniSatir();
+}
+
 void BasketLineEditor::SepetEkleGonder(Dataset &kaynak, double miktar, double fiyat, double r1, double r2, double r3,
                                        double r4)
 {

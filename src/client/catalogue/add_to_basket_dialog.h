@@ -101,6 +101,12 @@ public:
     void YeniStokSepeteEkle(Dataset &yeniler, int stokno);
     void KampanyaliSepeteEkle(Dataset &kampstok, int stokno);
     void SepetSatirDuzenle(int sirano);
+    // A double click in a stock grid: SepetYoksaYukle, then
+    // SepettekiniDegistirVeyaEkle. Opens the item's basket line for change, or
+    // `yeniSatir` when the basket has none, so that an item never gets a
+    // second line.
+    void SepetYoksaYukle();
+    void SepettekiniDegistirVeyaEkle(int stokno, const std::function<void()> &yeniSatir);
 
     void SepetEkleGonder(Dataset &kaynak, double miktar, double fiyat, double r1, double r2, double r3, double r4);
     void SepetGuncelleGonder(int sirano, double miktar, double fiyat);

@@ -84,11 +84,38 @@ QList<QPixmap> evetHayirResimleri()
     return {hayir, evet};
 }
 
-PictureList evetHayir(const QString &hayirAciklama)
+}  // namespace
+
+PictureList EvetHayirResimleri(const QString &sifirAciklama, const QString &birAciklama, bool sifirResimli)
 {
     return {evetHayirResimleri(),
-            {{QStringLiteral("0"), 0, hayirAciklama}, {QStringLiteral("1"), 1, QStringLiteral("Evet")}}};
+            {{QStringLiteral("0"), sifirResimli ? 0 : -1, sifirAciklama}, {QStringLiteral("1"), 1, birAciklama}}};
 }
+
+GridColumn ResimKolonu()
+{
+    return GridColumn("RESIM", "Resim")
+        .pictured(EvetHayirResimleri(QStringLiteral("Yok"), QStringLiteral("Var"), false))
+        .centred();
+}
+
+GridColumn YeniKolonu()
+{
+    return GridColumn("Y", "Yeni")
+        .pictured(EvetHayirResimleri(QStringLiteral("Hayır"), QStringLiteral("Evet")))
+        .centred()
+        .sized(84);
+}
+
+GridColumn KampanyaKolonu()
+{
+    return GridColumn("K", "Kampanyalı")
+        .pictured(EvetHayirResimleri(QString(), QStringLiteral("Evet")))
+        .centred()
+        .sized(84);
+}
+
+namespace {
 
 void fiyatBilgisiCiz(QPainter &p, const CellPaint &h, const GridLook &gorunum)
 {
@@ -168,11 +195,7 @@ StockPage::StockPage(ClientContext &ctx, SearchBox &aramaKutusu, BasketLineEdito
         C("STOK_STOKNO").hidden().fixed().sized(84).unfocusable().unfilterable(),
         C("FINISHKOD", "Finish Kod").weighted(2).hidden().sized(404),
         C("URETICIKODU", "Üretici Kod").weighted(2).hidden().sized(404),
-        C("RESIM", "Resim")
-            .pictured(
-                {evetHayirResimleri(),
-                 {{QStringLiteral("1"), 1, QStringLiteral("Var")}, {QStringLiteral("0"), -1, QStringLiteral("Yok")}}})
-            .centred(),
+        ResimKolonu(),
         C("BARKOD_BARKODNO").hidden().fixed().sized(84),
         C("DIGERADI", "Diğer Adı").weighted(3).hidden().sized(404),
         C("DPKOD").weighted(2).hidden().fixed().sized(404),
@@ -190,8 +213,8 @@ StockPage::StockPage(ClientContext &ctx, SearchBox &aramaKutusu, BasketLineEdito
         C("LISTEFIYAT1", "Liste Fiyatı").weighted(2),
         C("KAMPFIYAT", "Kampanyalı Fiyat").weighted(2).offFor({4}),
         C("FIYAT", "Liste Fiyatı").weighted(2).hidden().sized(84),
-        C("Y", "Yeni").pictured(evetHayir(QStringLiteral("Hayır"))).centred().sized(84),
-        C("K", "Kampanyalı").pictured(evetHayir(QString())).centred().sized(84).offFor({4}),
+        YeniKolonu(),
+        KampanyaKolonu().offFor({4}),
         C("INDIRIMYAZI", "İndirim Oran").weighted(2).centred(),
         C("NETFIYAT", "Net Fiyatı").weighted(2),
         C("KDVDAHIL", "KDV Dahil Fiyat").weighted(3),
@@ -325,13 +348,8 @@ void StockPage::recordDoubleClicked()
     if (stokno < 0)
         return;
     stok.locate(u"STOK_STOKNO", stokno);
-    if (!ctx.sepet.yuklendi())
-        ekleme_.SepetYukle();
-    Dataset &sepet = ctx.sepet.sepet;
-    if (sepet.fieldIndex(u"STOKNO") >= 0 && sepet.locate(u"STOKNO", stokno))
-        ekleme_.SepetSatirDuzenle(int(sepet.field(u"SIRANO").asInteger()));
-    else
-        ekleme_.StokSepeteEkle(stok, stokno);
+    ekleme_.SepetYoksaYukle();
+    ekleme_.SepettekiniDegistirVeyaEkle(stokno, [&] { ekleme_.StokSepeteEkle(stok, stokno); });
 }
 
 void StockPage::StokHareketGoster()

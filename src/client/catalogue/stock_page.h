@@ -26,6 +26,15 @@ inline bool GenisMi(int pencereGenisligi)
 QString FiyatBilgisiMetni(const Dataset &stok, int kayit);
 // The stock list's status pictures (DURUM codes) and its two-value picture columns.
 PictureList StokListesiDurumlari(const std::vector<QPixmap> &durumResimleri);
+// The pictures of a 0/1 column of the stock grids: 1 a green tick, 0 a muted
+// dot, or nothing where `sifirResimli` is false. The descriptions serve filters
+// and the export.
+PictureList EvetHayirResimleri(const QString &sifirAciklama, const QString &birAciklama, bool sifirResimli = true);
+// The "Resim" column of the stock grids: a tick where the item has a picture.
+GridColumn ResimKolonu();
+// The "Yeni" and "Kampanyalı" columns of the stock grids.
+GridColumn YeniKolonu();
+GridColumn KampanyaKolonu();
 
 // The search box of the main window's search bar: typed and pasted letters are
 // folded to the form the stock is searched in; Enter asks for a search.

@@ -35,7 +35,7 @@ PreviousOrdersPage::PreviousOrdersPage(ClientContext &ctx, QWidget *parent) : Gr
     grid->setIncrementalSearch(true);
 
     setTitle(QStringLiteral("Önceki Siparişler"));
-    setCounted(false);  // the tab keeps its plain caption
+    setCountInCaption(false);  // the tab keeps its plain caption
     setFill([](TServerMethods1Client &p, const TSonucBilgisi &s) { return p.OncekiSiparisler(s.CARINO()); });
     inspectAction = addMenuItem(QStringLiteral("Siparişi İncele"), [this] { SiparisiIncele(); });
     addMenuSeparator();

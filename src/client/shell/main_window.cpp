@@ -325,6 +325,8 @@ void MainWindow::kurAramaCubugu()
         {&gifduyuru, "gifduyuru"},   {&gifekstre, "gifekstre"},   {&gifoncekiler, "gifoncekiler"},
         {&gifsepet, "gifsepet"},
     };
+    gifyeniler = yenilerSayfasi->busyIndicator();
+    gifkampanyali = kampanyaliSayfasi->busyIndicator();
     gifstokara = stokSayfasi->busyIndicator();
     gifsepet = sepetSayfasi->busyIndicator();
     gifduyuru = duyuruListesi->busyIndicator();
@@ -368,8 +370,6 @@ void MainWindow::kurSayfalar()
         const char *baslik;
         int resim;  // index in the tab picture list, -1 for none
     } sayfalar[] = {
-        {&yenilerSayfasi, "yenilerSayfasi", "Yeni Stoklar", 10},
-        {&kampanyaliSayfasi, "kampanyaliSayfasi", "Kampanyalı Stoklar", 6},
         {&duyurularSayfasi, "duyurularSayfasi", "Duyurular", 5},
     };
     // The search box drives the stock page, so it exists before the pages.
@@ -414,6 +414,22 @@ void MainWindow::kurSayfalar()
         if (yeni)
             emit sayfaGosterildi(yeni);
     });
+
+    // The new- and campaign-stock pages follow "Cari Ekstre"; each loads every
+    // time it is shown.
+    yenilerSayfasi = new NewStockPage(baglam, *sepetEkleme);
+    yenilerSayfasi->setObjectName(QStringLiteral("yenilerSayfasi"));
+    kampanyaliSayfasi = new CampaignStockPage(baglam, *sepetEkleme);
+    kampanyaliSayfasi->setObjectName(QStringLiteral("kampanyaliSayfasi"));
+    SayfaEkle(*tabs, *yenilerSayfasi, SekmeResmi(10), tabs->indexOf(cariEkstreSayfasi) + 1);
+    SayfaEkle(*tabs, *kampanyaliSayfasi, SekmeResmi(6), tabs->indexOf(yenilerSayfasi) + 1);
+    for (GridPage *sayfa : {static_cast<GridPage *>(yenilerSayfasi), static_cast<GridPage *>(kampanyaliSayfasi)}) {
+        connect(this, &MainWindow::sayfaGosterildi, sayfa, [sayfa](QWidget *gosterilen) {
+            if (gosterilen == sayfa)
+                sayfa->reload();
+        });
+        RolAyariEkle([sayfa](int tip) { sayfa->setUserKind(tip); });
+    }
 }
 
 void MainWindow::kurDurumAciklamasi()

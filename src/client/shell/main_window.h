@@ -3,6 +3,8 @@
 // places; the search bar with the pages' busy animations; the tab pages; the
 // status legend; the bottom panel of the scrolling text and bottom banner.
 // The stock and basket pages are widgets of their own, added as tabs.
+#include "client/catalogue/campaign_stock_page.h"  // complete: the pages convert to QWidget *
+#include "client/catalogue/new_stock_page.h"
 #include "client/common/artwork.h"
 #include "client/common/endpoints.h"
 #include "client/orders/basket.h"
@@ -137,8 +139,8 @@ public:
     BasketPage *sepetSayfasi = nullptr;
     PreviousOrdersPage *oncekiSiparislerSayfasi = nullptr;
     StatementPage *cariEkstreSayfasi = nullptr;
-    QWidget *yenilerSayfasi = nullptr;
-    QWidget *kampanyaliSayfasi = nullptr;
+    NewStockPage *yenilerSayfasi = nullptr;          // reloads when shown (GridPage::reload)
+    CampaignStockPage *kampanyaliSayfasi = nullptr;  // reloads when shown (GridPage::reload)
     QWidget *duyurularSayfasi = nullptr;
     AnnouncementsPage *duyuruListesi = nullptr;  // the announcements, inside their tab
     BalancesPage *bakiyelerSayfasi = nullptr;

@@ -47,9 +47,10 @@ GridPage::~GridPage()
         delete busy_.data();
 }
 
-void GridPage::setTitle(const QString &title)
+void GridPage::setTitle(const QString &title, const QString &counterTitle)
 {
     title_ = title;
+    counterTitle_ = counterTitle.isEmpty() ? title : counterTitle;
     writeCaption();
 }
 
@@ -114,7 +115,7 @@ void GridPage::setUserKind(int kind)
 
 void GridPage::writeCaption(int count)
 {
-    caption_ = count < 0 || !counted_ ? title_ : QString::number(count) + QStringLiteral("=") + title_;
+    caption_ = count < 0 ? title_ : QString::number(count) + QStringLiteral("=") + counterTitle_;
     emit captionChanged(caption_);
 }
 

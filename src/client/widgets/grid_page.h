@@ -55,9 +55,9 @@ public:
     ~GridPage() override;
 
     // ---- declaration ----
-    void setTitle(const QString &title);
-    // Whether a load writes its row count into the caption (on unless set off).
-    void setCounted(bool counted) { counted_ = counted; }
+    // The tab caption before the first load; `counterTitle` (the title unless
+    // given) follows the count after a load: "N=counterTitle".
+    void setTitle(const QString &title, const QString &counterTitle = {});
     using Fill = std::function<wire::Table(TServerMethods1Client &, const TSonucBilgisi &)>;
     void setFill(Fill fill);
     // A menu entry hidden for the given user kinds; separators go between entries.
@@ -101,7 +101,7 @@ signals:
 protected:
     // Extra panels go below the grid.
     QVBoxLayout *pageLayout() const { return layout_; }
-    // Writes the caption: the title alone, or "N=Title".
+    // Writes the caption: the title alone, or "N=counterTitle".
     void writeCaption(int count = -1);
     // Load hooks on the UI thread: before the worker starts, after it ended.
     virtual void beginLoad();
@@ -127,8 +127,7 @@ private:
     SayfaYukleyici *loader_ = nullptr;
     QMenu *menu_ = nullptr;
     QVBoxLayout *layout_ = nullptr;
-    QString title_, caption_;
-    bool counted_ = true;
+    QString title_, counterTitle_, caption_;
     Fill fill_;
     std::function<void()> doubleClick_;
     WidthRule widthRule_;

@@ -1,12 +1,14 @@
 #pragma once
-// Runs a piece of test code on the first modal window of a type that opens,
-// then closes the window if the code left it open.
+// Runs a piece of work on the first modal window of a type that opens, the way a
+// user would answer it, so that a test can drive code that calls exec().
 #include <QApplication>
 #include <QTimer>
 #include <functional>
 
 namespace orvel::test {
 
+// Runs `is` once on the first modal window of type T that opens while this
+// lives; a window `is` leaves open is rejected.
 template <class T>
 class ModalBekleyici {
 public:
