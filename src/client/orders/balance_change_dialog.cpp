@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <tuple>
 
 namespace orvel {
 
@@ -16,6 +17,23 @@ QString BalanceChangeDialog::KisaSayi(double sayi)
     QLocale yerel;
     yerel.setNumberOptions(QLocale::OmitGroupSeparator);
     return yerel.toString(sayi, 'g', 15);
+}
+
+std::pair<QPushButton *, QPushButton *> DegistirVazgecEkle(QDialog &pencere, QBoxLayout &duzen)
+{
+    auto *dugmeler = new QHBoxLayout;
+    dugmeler->addStretch(1);
+    auto *kabul = new QPushButton(QStringLiteral("Değiştir"), &pencere);
+    auto *vazgec = new QPushButton(QStringLiteral("Vazgeç"), &pencere);
+    for (QPushButton *b : {kabul, vazgec}) {
+        b->setAutoDefault(false);
+        dugmeler->addWidget(b);
+    }
+    kabul->setDefault(true);  // Enter accepts
+    QObject::connect(kabul, &QPushButton::clicked, &pencere, &QDialog::accept);
+    QObject::connect(vazgec, &QPushButton::clicked, &pencere, &QDialog::reject);
+    duzen.addLayout(dugmeler);
+    return {kabul, vazgec};
 }
 
 BalanceChangeDialog::BalanceChangeDialog(QWidget *sahip) : QDialog(sahip)
@@ -56,18 +74,7 @@ BalanceChangeDialog::BalanceChangeDialog(QWidget *sahip) : QDialog(sahip)
     izgara->setColumnStretch(1, 1);
     duzen->addLayout(izgara);
 
-    auto *dugmeler = new QHBoxLayout;
-    dugmeler->addStretch(1);
-    acceptButton = new QPushButton(QStringLiteral("Değiştir"), this);
-    cancelButton = new QPushButton(QStringLiteral("Vazgeç"), this);
-    for (QPushButton *b : {acceptButton, cancelButton}) {
-        b->setAutoDefault(false);
-        dugmeler->addWidget(b);
-    }
-    acceptButton->setDefault(true);  // Enter accepts
-    connect(acceptButton, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    duzen->addLayout(dugmeler);
+    std::tie(acceptButton, cancelButton) = DegistirVazgecEkle(*this, *duzen);
     setMinimumWidth(380);
     adet->setFocus();
 }

@@ -2,12 +2,18 @@
 // "Bakiye Değiştir": the facts of one balance line and the new balance, a whole
 // number from 1 to 1000.
 #include <QDialog>
+#include <utility>
 
+class QBoxLayout;
 class QLabel;
 class QPushButton;
 class QSpinBox;
 
 namespace orvel {
+
+// The "Değiştir" / "Vazgeç" row of the change dialogs, right-aligned, added to
+// `duzen`; Enter accepts. Returns the two buttons.
+std::pair<QPushButton *, QPushButton *> DegistirVazgecEkle(QDialog &pencere, QBoxLayout &duzen);
 
 class BalanceChangeDialog : public QDialog {
     Q_OBJECT

@@ -1,5 +1,7 @@
 #include "client/orders/price_change_dialog.h"
 
+#include "client/orders/balance_change_dialog.h"
+
 #include "client/widgets/dataset.h"
 
 #include <QDoubleSpinBox>
@@ -10,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <tuple>
 
 namespace orvel {
 
@@ -71,18 +74,7 @@ PriceChangeDialog::PriceChangeDialog(QWidget *sahip, double fiyat, double oran) 
     form->addRow(QStringLiteral("KDV Dahil Fiyat:"), LABELKDV);
     duzen->addLayout(form);
 
-    auto *dugmeler = new QHBoxLayout;
-    dugmeler->addStretch(1);
-    acceptButton = new QPushButton(QStringLiteral("Değiştir"), this);
-    cancelButton = new QPushButton(QStringLiteral("Vazgeç"), this);
-    for (QPushButton *b : {acceptButton, cancelButton}) {
-        b->setAutoDefault(false);
-        dugmeler->addWidget(b);
-    }
-    acceptButton->setDefault(true);  // Enter accepts
-    connect(acceptButton, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    duzen->addLayout(dugmeler);
+    std::tie(acceptButton, cancelButton) = DegistirVazgecEkle(*this, *duzen);
     setMinimumWidth(340);
 
     // The spin boxes take the keys (their editors are their focus proxies).
