@@ -293,7 +293,7 @@ void logLine(const std::string &line)
 struct Front::Impl {
     ServerSettings settings;
     FrontSettings front;
-    httplib::Server rpc, web;
+    std::unique_ptr<httplib::Server> rpc, web;
     int rpcPort = 0, webPort = 0;
 };
 
@@ -347,34 +347,47 @@ void sendJson(httplib::Response &res, int status, std::string body)
                              });
 }
 
+std::unique_ptr<httplib::Server> makeServer(const FrontSettings &front)
+{
+    if (front.tlsCert.empty())
+        return std::make_unique<httplib::Server>();
+    auto s = std::make_unique<httplib::SSLServer>(front.tlsCert.c_str(), front.tlsKey.c_str());
+    if (!s->is_valid())
+        throw std::runtime_error("the TLS certificate " + front.tlsCert + " or its key " + front.tlsKey
+                                 + " cannot be read");
+    return s;
+}
+
 }  // namespace
 
 Front::Front(ServerSettings settings, FrontSettings front) : d(std::make_unique<Impl>())
 {
     d->settings = std::move(settings);
     d->front = std::move(front);
-    configure(d->rpc, d->front.threads);
-    configure(d->web, std::max(2, d->front.threads / 2));
-    setLogger(d->rpc, "rpc", d->front.log);
-    setLogger(d->web, "web", d->front.log);
+    d->rpc = makeServer(d->front);
+    d->web = makeServer(d->front);
+    configure(*d->rpc, d->front.threads);
+    configure(*d->web, std::max(2, d->front.threads / 2));
+    setLogger(*d->rpc, "rpc", d->front.log);
+    setLogger(*d->web, "web", d->front.log);
 
     auto call = [this](const httplib::Request &req, httplib::Response &res) {
         const HttpAnswer a = dispatch(d->settings, req.method, req.target, req.body,
                                       QString::fromStdString(req.remote_addr));
         sendJson(res, a.status, a.body);
     };
-    d->rpc.Get(".*", call);
-    d->rpc.Post(".*", call);
-    d->rpc.Put(".*", call);
-    d->rpc.Delete(".*", call);
-    d->rpc.set_error_handler([](const httplib::Request &, httplib::Response &res) {
+    d->rpc->Get(".*", call);
+    d->rpc->Post(".*", call);
+    d->rpc->Put(".*", call);
+    d->rpc->Delete(".*", call);
+    d->rpc->set_error_handler([](const httplib::Request &, httplib::Response &res) {
         if (!res.body.empty())
             return;
         const QString text = res.status == 413 ? QStringLiteral("İstek çok büyük (en fazla 8 MiB)")
                                                : QStringLiteral("HTTP %1").arg(res.status);
         res.set_content(errorJson(text), "application/json; charset=utf-8");
     });
-    d->rpc.set_exception_handler([](const httplib::Request &, httplib::Response &res, std::exception_ptr ep) {
+    d->rpc->set_exception_handler([](const httplib::Request &, httplib::Response &res, std::exception_ptr ep) {
         QString text = QStringLiteral("Sunucu hatası");
         try {
             std::rethrow_exception(ep);
@@ -385,7 +398,7 @@ Front::Front(ServerSettings settings, FrontSettings front) : d(std::make_unique<
         res.status = 500;
         res.set_content(errorJson(text), "application/json; charset=utf-8");
     });
-    addWebRoutes(d->web, d->settings, d->front.installer);
+    addWebRoutes(*d->web, d->settings, d->front.installer);
 }
 
 Front::~Front() = default;
@@ -401,11 +414,11 @@ bool Front::bind(std::string &error)
         chosen = port;
         return s.bind_to_port(host, port);
     };
-    if (!bindOne(d->rpc, d->front.rpcPort, d->rpcPort)) {
+    if (!bindOne(*d->rpc, d->front.rpcPort, d->rpcPort)) {
         error = "port " + std::to_string(d->front.rpcPort) + " on " + host + " is not free";
         return false;
     }
-    if (!bindOne(d->web, d->front.webPort, d->webPort)) {
+    if (!bindOne(*d->web, d->front.webPort, d->webPort)) {
         error = "web port " + std::to_string(d->front.webPort) + " on " + host + " is not free";
         return false;
     }
@@ -423,16 +436,16 @@ int Front::webPort() const
 
 void Front::run()
 {
-    std::thread webThread([this] { d->web.listen_after_bind(); });
-    d->rpc.listen_after_bind();
-    d->web.stop();
+    std::thread webThread([this] { d->web->listen_after_bind(); });
+    d->rpc->listen_after_bind();
+    d->web->stop();
     webThread.join();
 }
 
 void Front::stop()
 {
-    d->rpc.stop();
-    d->web.stop();
+    d->rpc->stop();
+    d->web->stop();
 }
 
 }  // namespace orvel::server

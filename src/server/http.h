@@ -27,6 +27,8 @@ struct FrontSettings {
     QString installer;  // file served as /exe/OrvelSetup.exe
     int threads = 8;
     bool log = true;
+    // Both ports speak HTTPS when a certificate and its key are given (PEM files).
+    std::string tlsCert, tlsKey;
 };
 
 class Front {

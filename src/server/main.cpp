@@ -30,8 +30,10 @@ Usage:
   orvel-server serve --database FILE|postgresql://user@host:port/db
                      [--port 9090] [--web-port 8080] [--bind 127.0.0.1]
                      [--installer FILE] [--client-version 3] [--threads 8]
-                     [--max-search-rows 1000] [--quiet]
+                     [--max-search-rows 1000] [--tls-cert FILE --tls-key FILE] [--quiet]
       Serves the remote methods on --port and the web endpoints on --web-port.
+      With --tls-cert and --tls-key (PEM) both speak HTTPS; without them plain
+      HTTP, with a warning when bound to an address other than loopback.
       Port 0 picks a free port. The first line of standard output is always
       "listening rpc=<port> web=<port>"; then one line per request.
       The installer defaults to OrvelSetup.exe next to an SQLite database.
@@ -113,6 +115,11 @@ DbLocation database(const Options &o)
     return DbLocation{db};
 }
 
+bool isLoopback(const std::string &address)
+{
+    return address == "localhost" || address == "::1" || address.rfind("127.", 0) == 0;
+}
+
 int serve(const Options &o)
 {
     ServerSettings s;
@@ -125,6 +132,10 @@ int serve(const Options &o)
     f.bind = o.count("bind") ? o.at("bind") : "127.0.0.1";
     f.threads = std::max(1, number(o, "threads", 8));
     f.log = !o.count("quiet");
+    f.tlsCert = o.count("tls-cert") ? o.at("tls-cert") : "";
+    f.tlsKey = o.count("tls-key") ? o.at("tls-key") : "";
+    if (f.tlsCert.empty() != f.tlsKey.empty())
+        throw std::runtime_error("--tls-cert and --tls-key go together");
     f.installer = text(o, "installer");
     if (f.installer.isEmpty() && !s.database.isPostgres())
         f.installer = QFileInfo(s.database.url).absoluteDir().filePath(QStringLiteral("OrvelSetup.exe"));
@@ -140,6 +151,11 @@ int serve(const Options &o)
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
+    if (f.tlsCert.empty() && !isLoopback(f.bind))
+        std::fprintf(stderr,
+                     "orvel-server: warning: serving plain HTTP on %s; passwords travel readable "
+                     "(give --tls-cert and --tls-key)\n",
+                     f.bind.c_str());
     Front front(s, f);
     std::string error;
     if (!front.bind(error)) {

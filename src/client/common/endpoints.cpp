@@ -9,6 +9,8 @@ Endpoints Endpoints::built()
     Endpoints e;
     e.serverHost = QStringLiteral(ORVEL_SERVER_HOST);
     e.serverPort = ORVEL_SERVER_PORT;
+    e.serverScheme = QStringLiteral(ORVEL_SERVER_SCHEME);
+    e.caFile = QStringLiteral(ORVEL_CA_FILE);
     e.webBase = QStringLiteral(ORVEL_WEB_BASE);
     e.ipEchoUrl = QStringLiteral(ORVEL_IP_ECHO_URL);
     e.installerUrl = QStringLiteral(ORVEL_INSTALLER_URL);
@@ -35,6 +37,10 @@ QString ResimAdresi()
 QString WebAdresi()
 {
     return gecerli.webBase;
+}
+QString CaDosyasi()
+{
+    return gecerli.caFile;
 }
 int OkumaZamanAsimiMs()
 {

@@ -42,6 +42,22 @@ std::string hataMetni(CURLcode kod, const char *tampon)
 }
 
 // The text shown for a failed open or call: Turkish, naming host and port.
+// "scheme://host:port/" of the server.
+std::string kokAdres(const BaglantiAyarlari &a)
+{
+    return a.Scheme.toStdString() + "://" + hostText(a.HostName) + ":" + a.Port.toStdString() + "/";
+}
+
+// https verifies the certificate and the host name (libcurl's defaults, set
+// here so that nothing can loosen them), against the site's CA file if given.
+void sertifikaAyarla(CURL *c, const BaglantiAyarlari &a)
+{
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!a.CaFile.isEmpty())
+        curl_easy_setopt(c, CURLOPT_CAINFO, a.CaFile.toLocal8Bit().constData());
+}
+
 std::string tasimaHatasi(CURLcode kod, const char *tampon, const BaglantiAyarlari &ayarlar)
 {
     return TasimaHataMetni(kod, hataMetni(kod, tampon).c_str(),
@@ -153,8 +169,9 @@ void Baglanti::Open()
     if (!deneme)
         throw BaglantiHatasi("libcurl could not create a transfer handle");
     char hata[CURL_ERROR_SIZE] = {};
-    const std::string url = "http://" + hostText(ayarlar_.HostName) + ":" + ayarlar_.Port.toStdString() + "/";
+    const std::string url = kokAdres(ayarlar_);
     curl_easy_setopt(deneme, CURLOPT_URL, url.c_str());
+    sertifikaAyarla(deneme, ayarlar_);
     curl_easy_setopt(deneme, CURLOPT_CONNECT_ONLY, 1L);
     curl_easy_setopt(deneme, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ayarlar_.baglantiZamanAsimiMs));
     curl_easy_setopt(deneme, CURLOPT_PROXY, "");
@@ -166,6 +183,7 @@ void Baglanti::Open()
         throw BaglantiHatasi(tasimaHatasi(kod, hata, ayarlar_));
 
     auto t = std::make_unique<Tasima>();
+    sertifikaAyarla(t->easy, ayarlar_);
     curl_easy_setopt(t->easy, CURLOPT_HTTPHEADER, t->basliklar);
     curl_easy_setopt(t->easy, CURLOPT_POST, 1L);
     curl_easy_setopt(t->easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
@@ -205,8 +223,8 @@ std::vector<wire::Value> Baglanti::Cagir(const wire::Method &metod, const std::v
     if (!acik_)
         throw BaglantiHatasi(BaglantiYokMetni);
     const std::string istek = wire::encodeParameters(metod, girdiler);
-    const std::string url = "http://" + hostText(ayarlar_.HostName) + ":" + ayarlar_.Port.toStdString() + "/"
-                            + ayarlar_.DatasnapContext.toStdString() + "rest/TServerMethods1/%22" + metod.name + "%22/";
+    const std::string url = kokAdres(ayarlar_) + ayarlar_.DatasnapContext.toStdString() + "rest/TServerMethods1/%22"
+                            + metod.name + "%22/";
     Tasima &t = *tasima_;
     t.govde.clear();
     t.hata[0] = 0;

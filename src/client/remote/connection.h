@@ -27,7 +27,9 @@ struct BaglantiAyarlari {
     QString Port = QStringLiteral("9090");
     QString DatasnapContext = QStringLiteral("datasnap/");
     QString HostName;
-    QString Filters = QStringLiteral("{}");  // no transport filters
+    QString Scheme = QStringLiteral("http");  // "https": TLS with certificate and host name verified
+    QString CaFile;                           // CA file (PEM); empty: the system's store
+    QString Filters = QStringLiteral("{}");   // no transport filters
     int DSProxyPort = 8090;
     bool LoginPrompt = false;
     int baglantiZamanAsimiMs = 5000;              // TCP connect time-out of an open
@@ -48,6 +50,11 @@ public:
     BaglantiAyarlari &ayarlar() { return ayarlar_; }
     void setHostName(const QString &host) { ayarlar_.HostName = host; }
     void setPort(const QString &port) { ayarlar_.Port = port; }
+    void setScheme(const QString &scheme, const QString &caFile)
+    {
+        ayarlar_.Scheme = scheme;
+        ayarlar_.CaFile = caFile;
+    }
 
     // Establishes a TCP connection to host and port. Throws BaglantiHatasi with the
     // transport error in Turkish, libcurl's own text in parentheses (e.g.

@@ -2,6 +2,8 @@
 
 #include "transport_error.h"
 
+#include "client/common/endpoints.h"
+
 #include <QUrl>
 #include <curl/curl.h>
 #include <memory>
@@ -54,6 +56,8 @@ WebYanit WebGet(const QString &adres, const WebIstekAyari &ayar)
     curl_easy_setopt(c.get(), CURLOPT_URL, url.constData());
     curl_easy_setopt(c.get(), CURLOPT_ERRORBUFFER, hata);
     curl_easy_setopt(c.get(), CURLOPT_NOSIGNAL, 1L);
+    if (const QByteArray ca = CaDosyasi().toLocal8Bit(); !ca.isEmpty())
+        curl_easy_setopt(c.get(), CURLOPT_CAINFO, ca.constData());
     curl_easy_setopt(c.get(), CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ayar.baglantiZamanAsimiMs));
     if (ayar.okumaZamanAsimiMs > 0) {
         // libcurl has no plain read time-out: a transfer slower than 1 byte/s for

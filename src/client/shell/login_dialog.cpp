@@ -276,6 +276,7 @@ void LoginDialog::Devamet(const QString &ip)
     Bilgim_.setDisip(ip);
     bagim_.setHostName(SunucuAdi());
     bagim_.setPort(QString::number(ortam_.uclar.serverPort));
+    bagim_.setScheme(ortam_.uclar.serverScheme, ortam_.uclar.caFile);
     auto sonuc = std::make_shared<std::optional<TSonucBilgisi>>();
     GorevBaslat([this, sonuc] { *sonuc = KullaniciBilgisiAl(); },
                 [this, sonuc] {

@@ -89,6 +89,7 @@ MainWindow::MainWindow(const Endpoints &uclar, const TSonucBilgisi &bilgi, QWidg
     // The login sets the host again right before it connects.
     bagc.setPort(QString::number(uclar_.serverPort));
     bagc.setHostName(uclar_.serverHost);
+    bagc.setScheme(uclar_.serverScheme, uclar_.caFile);
 
     for (int i = 0; i < DurumResmiSayisi; ++i)
         baglam.durumResimleri.push_back(DurumResmi(i));

@@ -1,0 +1,127 @@
+// The wire over HTTPS against a real orvel-server with a throwaway certificate
+// authority: it works with the site's CA file and fails closed otherwise.
+#include "client/remote/server_proxy.h"
+#include "support/test_application.h"
+#include "support/test_server.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace orvel;
+
+namespace {
+
+// openssl with its arguments; throws with its output when it fails.
+void openssl(const QString &dizin, const QStringList &argumanlar)
+{
+    QProcess p;
+    p.setWorkingDirectory(dizin);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("openssl"), argumanlar);
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        throw std::runtime_error(("openssl " + argumanlar.join(' ') + ": " + p.readAll()).toStdString());
+}
+
+// A CA, and a server certificate it signed for `altAd` (e.g. "IP:127.0.0.1").
+struct Sertifikalar {
+    QTemporaryDir dizin;
+    QString ca, sertifika, anahtar;
+
+    explicit Sertifikalar(const QString &altAd)
+    {
+        const QString d = dizin.path();
+        const QStringList ec{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
+        openssl(d,
+                QStringList{"req", "-x509"} + ec
+                    + QStringList{"-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj", "/CN=Orvel Test CA"});
+        openssl(d, QStringList{"req"} + ec
+                       + QStringList{"-keyout", "sunucu.key", "-out", "sunucu.csr", "-subj", "/CN=orvel-test"});
+        QFile ek(dizin.filePath("ek.cnf"));
+        if (!ek.open(QIODevice::WriteOnly) || ek.write("subjectAltName=" + altAd.toUtf8() + "\n") <= 0)
+            throw std::runtime_error("ek.cnf");
+        ek.close();
+        openssl(d, {"x509", "-req", "-in", "sunucu.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial", "-out",
+                    "sunucu.pem", "-days", "2", "-extfile", "ek.cnf"});
+        ca = dizin.filePath("ca.pem");
+        sertifika = dizin.filePath("sunucu.pem");
+        anahtar = dizin.filePath("sunucu.key");
+    }
+};
+
+class TlsTest : public ::testing::Test {
+protected:
+    void SetUp() override { test::TestUygulamasi<QCoreApplication>("tls_test"); }
+
+    // A server serving the demo over HTTPS with a certificate for `altAd`.
+    void sunucuBaslat(const QString &altAd)
+    {
+        sertifikalar = std::make_unique<Sertifikalar>(altAd);
+        test::TestSunucu::Secenekler s;
+        s.ekServeArgumanlari = {"--tls-cert", sertifikalar->sertifika, "--tls-key", sertifikalar->anahtar, "--quiet"};
+        sunucu = std::make_unique<test::TestSunucu>(s);
+    }
+
+    Baglanti baglanti(const QString &sema, const QString &caDosyasi)
+    {
+        Baglanti b;
+        b.setHostName("127.0.0.1");
+        b.setPort(QString::number(sunucu->rpcPort()));
+        b.setScheme(sema, caDosyasi);
+        return b;
+    }
+
+    std::unique_ptr<Sertifikalar> sertifikalar;
+    std::unique_ptr<test::TestSunucu> sunucu;
+};
+
+TEST_F(TlsTest, SiteninKokSertifikasiylaGirisVeAramaCalisir)
+{
+    sunucuBaslat("IP:127.0.0.1");
+    Baglanti b = baglanti("https", sertifikalar->ca);
+    ASSERT_NO_THROW(b.Open());
+    TServerMethods1Client p(b);
+    const std::optional<TSonucBilgisi> kayit = p.BuyukGetir(sunucu->istasyon());
+    ASSERT_TRUE(kayit.has_value());
+    EXPECT_TRUE(kayit->Varmi());
+    EXPECT_GT(p.StokAraGetirOrvelOto("FREN", *kayit).rowCount(), 0u);
+
+    // Plain HTTP to the TLS port fails as a call, and the server goes on serving.
+    Baglanti duz = baglanti("http", QString());
+    duz.Open();  // the TCP connection itself is taken
+    TServerMethods1Client dp(duz);
+    EXPECT_THROW(dp.BuyukGetir(sunucu->istasyon()), BaglantiHatasi);
+    EXPECT_TRUE(p.BuyukGetir(sunucu->istasyon()).has_value());
+}
+
+// A certificate the client cannot trust, or one for another host, fails at the
+// open with the transport's reason, never falling back to plain HTTP.
+TEST_F(TlsTest, GuvenilmeyenVeyaBaskaAdinSertifikasiReddedilir)
+{
+    const struct {
+        const char *durum, *altAd;
+        bool caVer;
+    } tablo[] = {
+        {"another host's certificate", "DNS:baska.example.test", true},
+        {"a CA the client does not know", "IP:127.0.0.1", false},
+    };
+    for (const auto &t : tablo) {
+        SCOPED_TRACE(t.durum);
+        sunucuBaslat(QString::fromLatin1(t.altAd));
+        Baglanti b = baglanti("https", t.caVer ? sertifikalar->ca : QString());
+        try {
+            b.Open();
+            ADD_FAILURE() << "the connection opened";
+        } catch (const BaglantiHatasi &e) {
+            EXPECT_NE(std::string(e.what()).find("127.0.0.1:" + std::to_string(sunucu->rpcPort())), std::string::npos)
+                << e.what();
+        }
+        EXPECT_FALSE(b.Connected());
+    }
+}
+
+}  // namespace
