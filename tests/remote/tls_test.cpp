@@ -1,6 +1,7 @@
 // The wire over HTTPS against a real orvel-server with a throwaway certificate
 // authority: it works with the site's CA file and fails closed otherwise.
 #include "client/remote/server_proxy.h"
+#include "client/remote/web_get.h"
 #include "support/test_application.h"
 #include "support/test_server.h"
 
@@ -96,6 +97,15 @@ TEST_F(TlsTest, SiteninKokSertifikasiylaGirisVeAramaCalisir)
     TServerMethods1Client dp(duz);
     EXPECT_THROW(dp.BuyukGetir(sunucu->istasyon()), BaglantiHatasi);
     EXPECT_TRUE(p.BuyukGetir(sunucu->istasyon()).has_value());
+
+    // The web endpoints follow the same scheme and trust the same CA file.
+    Endpoints uclar;
+    uclar.caFile = sertifikalar->ca;
+    UcNoktalariAyarla(uclar);
+    const QString ip = QStringLiteral("https://127.0.0.1:%1/ip").arg(sunucu->webPort());
+    EXPECT_EQ(WebGet(ip).durum, 200);
+    UcNoktalariAyarla(Endpoints{});
+    EXPECT_THROW(WebGet(ip), std::runtime_error);  // without the site's CA the certificate is not trusted
 }
 
 // A certificate the client cannot trust, or one for another host, fails at the
