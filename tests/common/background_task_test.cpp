@@ -209,6 +209,24 @@ TEST_F(GorevTest, SayfaYuklemeIstisnasiDenetimlerAcildiktanSonraGosterilir)
     EXPECT_TRUE(s.bagli);
 }
 
+// A page part that fails after the load still ends the load: the error is shown
+// and the page loads again next time.
+TEST_F(GorevTest, SayfaninKendiKismiHataVerseDeYuklemeBiter)
+{
+    SahteSayfa s;
+    s.yukleyici.Yukle([] { return false; }, [] { throw std::runtime_error("sütun yok"); });
+    ASSERT_TRUE(bekle([&] { return !kayitlar().isEmpty(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(kayitlar(), QStringList({"mesaj:" + genelHata + ":1:sütun yok"}));
+    EXPECT_FALSE(s.yukleyici.calisiyor());
+    EXPECT_TRUE(s.mesgul.isHidden());
+    EXPECT_TRUE(s.denetim.isEnabled());
+
+    bool ikinci = false;
+    s.yukleyici.Yukle([] { return false; }, [&] { ikinci = true; });
+    EXPECT_TRUE(bekle([&] { return ikinci; }));
+}
+
 TEST_F(GorevTest, CalisirkenIstenenYuklemeSirayaGirerVeSonuncusuKalir)
 {
     SahteSayfa s;

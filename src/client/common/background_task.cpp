@@ -103,8 +103,16 @@ void SayfaYukleyici::baslat(Istek istek)
                         parcalar_.bagla();
                     if (parcalar_.denetim)
                         parcalar_.denetim->setEnabled(true);
-                    if (sonra)
-                        sonra();
+                    // The page's own part may fail; the load still ends, so
+                    // that the page loads again next time, and the error then
+                    // goes to the general error display.
+                    std::exception_ptr sonraHatasi;
+                    try {
+                        if (sonra)
+                            sonra();
+                    } catch (...) {
+                        sonraHatasi = std::current_exception();
+                    }
                     if (parcalar_.mesgul)
                         parcalar_.mesgul->hide();
                     calisiyor_ = false;
@@ -113,6 +121,8 @@ void SayfaYukleyici::baslat(Istek istek)
                         MesajGoster(QString::fromUtf8(BaglantiKurulamiyorMetni), Hata, DugmeTamam, 2);
                     if (bekleyen_.yukleyici && !calisiyor_)
                         baslat(std::exchange(bekleyen_, {}));
+                    if (sonraHatasi)
+                        std::rethrow_exception(sonraHatasi);
                 },
                 this);
 }
