@@ -801,9 +801,15 @@ TEST_F(SepetSayfasiTest, KolonGenisligiEkranaGore)
     const int birim = (g.width() - 30) / toplamAgirlik;
     ASSERT_GT(birim, 0);
     EXPECT_EQ(g.columnWidth(u"SEC"), birim);
-    EXPECT_EQ(g.columnWidth(u"STOKADI"), 3 * birim);
-    EXPECT_EQ(g.columnWidth(u"BARKOD"), 2 * birim);
+    // Amounts that do not fit their weight take room from the text columns.
+    EXPECT_LE(g.columnWidth(u"STOKADI"), 3 * birim);
+    EXPECT_LE(g.columnWidth(u"BARKOD"), 2 * birim);
     EXPECT_EQ(g.columnWidth(u"SIPARISNO"), 0);
+    const int tutar = g.columnIndex(u"TUTAR");
+    for (int r = 0; r < g.view()->model()->rowCount(); ++r) {
+        const QString metin = g.view()->model()->index(r, tutar).data().toString();
+        EXPECT_LE(g.view()->fontMetrics().horizontalAdvance(metin), g.columnWidth(u"TUTAR")) << metin.toStdString();
+    }
 
     sayfa->KolonGenislikAyarla(1152);  // best fit: every shown column gets its content's width
     EXPECT_GT(g.columnWidth(u"SIPARISNO"), 0);

@@ -153,7 +153,7 @@ TEST_F(GridTest, WeightLayoutUsesVisibleWeightsLessThirty)
     const struct {
         int width;
         int unit;
-    } cases[] = {{1000, 97}, {1039, 100}, {331, 30}, {35, 0}, {20, 0}};
+    } cases[] = {{1000, 97}, {1039, 100}, {35, 0}, {20, 0}};
     for (const auto &c : cases) {
         grid.resize(c.width, 300);
         grid.setWidthsFromWeights();
@@ -170,14 +170,35 @@ TEST_F(GridTest, WeightLayoutUsesVisibleWeightsLessThirty)
     EXPECT_EQ(grid.columnWidth(u"SEC"), (1000 - 30) / 7);
     EXPECT_TRUE(grid.isColumnShown(u"KURTL"));
 
-    // narrow screens get best fit, wide ones the weights
+    // Too narrow for the figures' weights: numbers take what they need from the
+    // text columns with room to spare; check boxes keep theirs; the total does not grow.
+    grid.setColumnShown(u"KURTL", false);
     grid.setColumnShown(u"ADI", true);
-    grid.resize(400, 300);
+    grid.resize(500, 300);  // 47 px a weight
+    grid.setWidthsFromWeights();
+    const QFontMetrics fm = grid.view()->fontMetrics();
+    int total = 0;
+    for (const GridColumn &col : grid.columns())
+        if (grid.isColumnShown(col.field))
+            total += grid.columnWidth(col.field);
+    EXPECT_LE(total, 10 * 47);
+    EXPECT_EQ(grid.columnWidth(u"SEC"), 47);
+    for (const char16_t *f : {u"MIKTAR", u"NETTUTAR"}) {
+        const int c = grid.columnIndex(f);
+        for (int r = 0; r < grid.view()->model()->rowCount(); ++r) {
+            const QString text = grid.view()->model()->index(r, c).data().toString();
+            EXPECT_LE(fm.horizontalAdvance(text), grid.columnWidth(f)) << text.toStdString();
+        }
+    }
+    EXPECT_LT(grid.columnWidth(u"ADI"), 3 * 47);
+
+    // narrow screens get best fit, wide ones the weights
+    grid.resize(1000, 300);
     grid.bestFit();
     const int fitted = grid.columnWidth(u"ADI");
-    ASSERT_NE(fitted, 3 * ((400 - 30) / 10));
+    ASSERT_NE(fitted, 3 * ((1000 - 30) / 10));
     KolonGenislikAyarla(grid, 1153);
-    EXPECT_EQ(grid.columnWidth(u"ADI"), 3 * ((400 - 30) / 10));
+    EXPECT_EQ(grid.columnWidth(u"ADI"), 3 * ((1000 - 30) / 10));
     KolonGenislikAyarla(grid, 1152);
     EXPECT_EQ(grid.columnWidth(u"ADI"), fitted);
 }

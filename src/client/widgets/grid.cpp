@@ -910,11 +910,83 @@ void Grid::setWidthsFromWeights()
     if (sum <= 0)
         return;
     const int unit = std::max(0, (width() - 30) / sum);
+    std::vector<int> widths(cols.size(), 0);
+    for (int c = 0; c < cols.size(); ++c)
+        widths[c] = view_->isColumnHidden(c) ? 0 : cols[c].weight * unit;
+    keepFiguresWhole(widths);
     view_->setUpdatesEnabled(false);
     for (int c = 0; c < cols.size(); ++c)
         if (!view_->isColumnHidden(c))
-            view_->horizontalHeader()->resizeSection(c, cols[c].weight * unit);
+            view_->horizontalHeader()->resizeSection(c, widths[c]);
     view_->setUpdatesEnabled(isAttached());
+}
+
+namespace {
+
+bool isFigure(wire::FieldType t)
+{
+    using T = wire::FieldType;
+    switch (t) {
+    case T::Date:
+    case T::Time:
+    case T::DateTime:
+    case T::TimeStamp:
+    case T::Int16:
+    case T::Int32:
+    case T::Int64:
+    case T::Double:
+    case T::BCD:
+    case T::Currency:
+    case T::Single: return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+// Weights were made for narrower fonts than some machines have. A number or a
+// date column whose widest value (its widest word, where the cell wraps) does
+// not fit its weighted width takes the difference from columns with room to
+// spare, in proportion; the total never grows. The first 200 rows are measured.
+void Grid::keepFiguresWhole(std::vector<int> &widths) const
+{
+    const Dataset *data = model_->dataset();
+    if (!data)
+        return;
+    const QFontMetrics fm = view_->fontMetrics();
+    const int rows = std::min(model_->rowCount(), 200);
+    std::vector<int> need(widths.size(), 0);
+    for (int c = 0; c < int(widths.size()); ++c) {
+        if (widths[c] <= 0)
+            continue;
+        for (int r = 0; r < rows; ++r)
+            for (const QString &word : model_->index(r, c).data().toString().split(u' ', Qt::SkipEmptyParts))
+                need[c] = std::max(need[c], fm.horizontalAdvance(word) + 2 * kTextPadding + 2);
+    }
+    std::vector<bool> figure(widths.size(), false);
+    qint64 deficit = 0, spare = 0;
+    for (int c = 0; c < int(widths.size()); ++c) {
+        const GridColumn &col = model_->columns()[c];
+        const int f = col.field.isEmpty() ? -1 : data->fieldIndex(col.field);
+        figure[c] = f >= 0 && col.kind == ColumnKind::Text && isFigure(data->fieldType(f));
+        if (widths[c] <= 0)
+            continue;
+        if (figure[c] && need[c] > widths[c])
+            deficit += need[c] - widths[c];
+        else if (col.kind == ColumnKind::Text && !figure[c] && need[c] < widths[c])
+            spare += widths[c] - need[c];
+    }
+    const qint64 moved = std::min(deficit, spare);
+    if (moved <= 0)
+        return;
+    for (int c = 0; c < int(widths.size()); ++c) {
+        if (widths[c] <= 0)
+            continue;
+        if (figure[c] && need[c] > widths[c])
+            widths[c] += int((need[c] - widths[c]) * moved / deficit);
+        else if (model_->columns()[c].kind == ColumnKind::Text && !figure[c] && need[c] < widths[c])
+            widths[c] -= int(((widths[c] - need[c]) * moved + spare - 1) / spare);
+    }
 }
 
 void Grid::bestFit()

@@ -29,6 +29,7 @@
 #include <QWidget>
 #include <functional>
 #include <initializer_list>
+#include <vector>
 
 class QFontMetrics;
 class QMenu;
@@ -324,6 +325,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void keepFiguresWhole(std::vector<int> &widths) const;
     friend class GridView;
     friend class GridHeader;
     friend class GridFooter;
