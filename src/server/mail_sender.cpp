@@ -91,6 +91,14 @@ size_t oku(char *hedef, size_t boy, size_t adet, void *veri)
     return size_t(n);
 }
 
+// Keeps the SMTP server's last reply line, which says why it refused.
+int sonCevap(CURL *, curl_infotype tur, char *veri, size_t boy, void *hedef)
+{
+    if (tur == CURLINFO_HEADER_IN)
+        *static_cast<QByteArray *>(hedef) = QByteArray(veri, qsizetype(boy)).trimmed();
+    return 0;
+}
+
 // Hands one message to the SMTP server; returns the error, empty when accepted.
 QString smtpGonder(const SmtpSettings &s, const QString &from, const QString &to, const QByteArray &ileti)
 {
@@ -113,6 +121,10 @@ QString smtpGonder(const SmtpSettings &s, const QString &from, const QString &to
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 15L);
     curl_easy_setopt(c, CURLOPT_TIMEOUT, 120L);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    QByteArray cevap;
+    curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, sonCevap);
+    curl_easy_setopt(c, CURLOPT_DEBUGDATA, &cevap);
+    curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
     if (!s.user.isEmpty()) {
         curl_easy_setopt(c, CURLOPT_USERNAME, kullanici.constData());
         curl_easy_setopt(c, CURLOPT_PASSWORD, sifre.constData());
@@ -122,8 +134,10 @@ QString smtpGonder(const SmtpSettings &s, const QString &from, const QString &to
     curl_easy_cleanup(c);
     if (r == CURLE_OK)
         return QString();
-    return QString::fromUtf8(curl_easy_strerror(r))
-           + (hata[0] ? QStringLiteral(": ") + QString::fromUtf8(hata) : QString());
+    QString neden = QString::fromUtf8(hata[0] ? hata : curl_easy_strerror(r));
+    if (!cevap.isEmpty())
+        neden += QStringLiteral(" (sunucu: ") + QString::fromUtf8(cevap) + u')';
+    return neden;
 }
 
 QString ayar(Db &db, const char *anahtar)
