@@ -18,7 +18,7 @@ PasswordRequestDialog::PasswordRequestDialog(QWidget *sahip, const ClientContext
     : QDialog(sahip), con(ctx.bagc.Clone()), Bilgim(ctx.sbilgi), _idsi(ctx.sbilgi.BILGISAYARID())
 {
     setObjectName(QStringLiteral("PasswordRequestDialog"));
-    resize(560, 520);
+    resize(560, 480);
 
     auto edit = [this](const char *ad) {
         auto *e = new QLineEdit(this);
