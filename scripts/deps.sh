@@ -8,7 +8,7 @@ PKGS=(
   libcurl4-openssl-dev libcpp-httplib-dev libxlsxwriter-dev libsimdjson-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wine fonts-liberation2
-  postgresql python3-openpyxl xvfb xauth curl openssl
+  postgresql python3-openpyxl python3-aiosmtpd xvfb xauth curl openssl
 )
 missing=()
 for p in "${PKGS[@]}"; do

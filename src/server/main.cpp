@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <pthread.h>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "admin.h"
 #include "demo.h"
 #include "http.h"
+#include "mail_sender.h"
 #include "schema.h"
 
 #ifdef ORVEL_HAS_IDENTITY
@@ -31,6 +33,8 @@ Usage:
                      [--port 9090] [--web-port 8080] [--bind 127.0.0.1]
                      [--installer FILE] [--client-version 3] [--threads 8]
                      [--max-search-rows 1000] [--tls-cert FILE --tls-key FILE] [--quiet]
+                     [--smtp smtp://host:587 [--smtp-user U] [--smtp-password P]
+                      [--smtp-from ADDRESS] [--smtp-retry SECONDS]]
       Serves the remote methods on --port and the web endpoints on --web-port.
       With --tls-cert and --tls-key (PEM) both speak HTTPS; without them plain
       HTTP, with a warning when bound to an address other than loopback.
@@ -38,6 +42,11 @@ Usage:
       "listening rpc=<port> web=<port>"; then one line per request.
       The installer defaults to OrvelSetup.exe next to an SQLite database.
       SIGTERM or SIGINT stops the server cleanly.
+      With --smtp the outbox (mails and requests) is delivered through that
+      SMTP server (STARTTLS when offered; smtps:// for TLS from the start),
+      from --smtp-from (default: the setting firma_mail). A failed message is
+      tried again after --smtp-retry seconds (60), doubling up to an hour.
+      Without --smtp the outbox only fills.
 
   orvel-server demo --database FILE|postgresql://... [--items 5000] [--workstation ID]
       Creates the schema and a deterministic demo data set (an SQLite file is
@@ -57,6 +66,11 @@ Usage:
   orvel-server bind --database ... --workstation ID --user NAME
       Binds a computer id to a user (replaces an earlier binding of that id).
   orvel-server unbind --database ... --workstation ID
+
+  orvel-server outbox --database ... [--password N]
+      Lists the outbox: number, time, kind, recipient, subject, state, attempts,
+      the next attempt and the last error. --password N prints the password that
+      request N asks for (its mail leaves it out).
 
   orvel-server keyword-add --database ... --word WORD --from STOKNO [--to STOKNO]
       Adds a search word to the items numbered FROM to TO (default: FROM only),
@@ -165,12 +179,25 @@ int serve(const Options &o)
     std::printf("listening rpc=%d web=%d\n", front.rpcPort(), front.webPort());
     std::fflush(stdout);
     logToNonBlockingPipe();
+    std::unique_ptr<MailSender> posta;
+    if (o.count("smtp")) {
+        SmtpSettings smtp;
+        smtp.url = text(o, "smtp");
+        smtp.user = text(o, "smtp-user");
+        smtp.password = text(o, "smtp-password");
+        smtp.from = text(o, "smtp-from");
+        smtp.retry = std::chrono::seconds(std::max(1, number(o, "smtp-retry", 60)));
+        posta = std::make_unique<MailSender>(s.database, smtp);
+        posta->start();
+    }
     std::thread waiter([&front, set] {
         int sig = 0;
         sigwait(&set, &sig);
         front.stop();
     });
     front.run();
+    if (posta)
+        posta->stop();
     pthread_kill(waiter.native_handle(), SIGTERM);  // wake the waiter when stopped otherwise
     waiter.join();
     logLine("stopped");
@@ -239,6 +266,11 @@ int run(const std::string &cmd, const Options &o)
             return 1;
         }
         std::printf("unbound\n");
+    } else if (cmd == "outbox") {
+        if (o.count("password"))
+            std::printf("%s\n", outboxRequestedPassword(db, number(o, "password", 0)).toUtf8().constData());
+        else
+            std::printf("%s", outboxListing(db).toUtf8().constData());
     } else if (cmd == "keyword-add") {
         const int from = number(o, "from", 0);
         std::printf("%d items\n", aramaKelimesiEkle(db, text(o, "word"), from, number(o, "to", from)));

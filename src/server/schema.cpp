@@ -96,6 +96,15 @@ const char *const kV2 = R"SQL(
 ALTER TABLE siparis_satir ADD COLUMN k INTEGER NOT NULL DEFAULT 0
 )SQL";
 
+// Outbox delivery: when the SMTP server accepted a message (NULL while queued),
+// how often it failed, its last error and when it is tried next.
+const char *const kV3 = R"SQL(
+ALTER TABLE giden_posta ADD COLUMN gonderildi TEXT;
+ALTER TABLE giden_posta ADD COLUMN deneme INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE giden_posta ADD COLUMN son_hata TEXT NOT NULL DEFAULT '';
+ALTER TABLE giden_posta ADD COLUMN sonraki_deneme TEXT NOT NULL DEFAULT ''
+)SQL";
+
 QString dialect(const char *sql, bool pg)
 {
     QString s = QString::fromUtf8(sql);
@@ -131,7 +140,7 @@ int schemaVersion(Db &db)
 
 void migrate(Db &db)
 {
-    const char *const steps[] = {kV1, kV2};
+    const char *const steps[] = {kV1, kV2, kV3};
     Transaction tx(db);
     if (!hasVersionTable(db))
         db.execute(QStringLiteral("CREATE TABLE surum (surum INTEGER NOT NULL)"));

@@ -40,7 +40,7 @@ TEST(Cli, AdministrationCommands)
     QTemporaryDir dir;
     const QString db = dir.filePath(QStringLiteral("cli.db"));
     ASSERT_EQ(komut({"demo", "--database", db, "--items", "60", "--workstation", "PC-1"}).code, 0);
-    EXPECT_TRUE(komut({"migrate", "--database", db}).out.contains(QStringLiteral("schema version 2")));
+    EXPECT_TRUE(komut({"migrate", "--database", db}).out.contains(QStringLiteral("schema version 3")));
 
     const struct {
         QStringList args;

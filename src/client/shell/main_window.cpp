@@ -10,6 +10,8 @@
 #include "client/common/message_dialog.h"
 #include "client/common/program_exit.h"
 #include "client/common/workstation_identity.h"
+#include "client/messages/mail_dialog.h"
+#include "client/messages/password_request_dialog.h"
 #include "client/orders/balances_page.h"
 #include "client/orders/balances_window.h"
 #include "client/orders/basket_page.h"
@@ -265,6 +267,8 @@ void MainWindow::kurBaslik()
     Genelmenu->addSeparator();
     reportsAction = eylem(QStringLiteral("Raporlar"), "reportsAction");
     reportsAction->setVisible(false);  // staff only, shown by the role switch
+    connect(mailAction, &QAction::triggered, this, [this] { MailDialog(this, baglam).exec(); });
+    connect(passwordRequestAction, &QAction::triggered, this, [this] { PasswordRequestDialog(this, baglam).exec(); });
     connect(webSiteAction, &QAction::triggered, this, &MainWindow::openWebSite);
     connect(exitAction, &QAction::triggered, this, &MainWindow::exitClicked);
 

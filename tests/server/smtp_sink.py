@@ -1,0 +1,61 @@
+#!/usr/bin/python3
+"""A local SMTP sink for the outbox tests.
+
+smtp_sink.py DIR accept|refuse: listens on a free loopback port, prints
+"port N" and, when accepting, writes every message to DIR/<n>.json: the
+envelope and the headers and body as a mail reader decodes them. When
+refusing, every message gets a temporary failure.
+"""
+import asyncio
+import email
+import email.policy
+import json
+import os
+import socket
+import sys
+
+from aiosmtpd.controller import Controller
+
+
+class Handler:
+    def __init__(self, folder, accept):
+        self.folder, self.accept, self.count = folder, accept, 0
+
+    async def handle_DATA(self, server, session, envelope):
+        if not self.accept:
+            return "451 4.3.0 Kutu gecici olarak kapali"
+        msg = email.message_from_bytes(envelope.original_content, policy=email.policy.default)
+        self.count += 1
+        record = {
+            "mail_from": envelope.mail_from,
+            "rcpt_tos": envelope.rcpt_tos,
+            "headers": {k: str(v) for k, v in msg.items()},
+            # raises (and the message is refused) unless the header block is plain ASCII
+            "raw_headers": envelope.original_content.split(b"\r\n\r\n")[0].decode("ascii"),
+            "content_type": msg.get_content_type(),
+            "charset": msg.get_content_charset(),
+            "body": msg.get_content(),
+        }
+        tmp = os.path.join(self.folder, "%d.tmp" % self.count)
+        with open(tmp, "w", encoding="utf-8") as f:
+            json.dump(record, f, ensure_ascii=False)
+        os.rename(tmp, os.path.join(self.folder, "%d.json" % self.count))
+        return "250 OK"
+
+
+def main():
+    folder, mode = sys.argv[1], sys.argv[2]
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        port = s.getsockname()[1]
+    controller = Controller(Handler(folder, mode == "accept"), hostname="127.0.0.1", port=port)
+    controller.start()
+    print("port %d" % port, flush=True)
+    try:
+        sys.stdin.read()  # runs until the test closes its end
+    finally:
+        controller.stop()
+
+
+if __name__ == "__main__":
+    main()
