@@ -247,6 +247,12 @@ void BasketPage::yenidenYukle()
 
 void BasketPage::yuklendi()
 {
+    // Later loads keep the user's widths; the first one lays the columns out
+    // again now that amounts and dates can be measured.
+    if (!sutunlarOlculdu_ && dataset().recordCount() > 0) {
+        sutunlarOlculdu_ = true;
+        applyWidths();
+    }
     writeCaption(dataset().recordCount());
     SepetHesapla();
 }

@@ -94,6 +94,7 @@ private:
 
     QLineEdit *aramaKutusu_ = nullptr;
     int uyariSirasi_ = 0;
+    bool sutunlarOlculdu_ = false;  // widths laid out once the first load brought the values
 };
 
 }  // namespace orvel

@@ -946,7 +946,7 @@ bool isFigure(wire::FieldType t)
 
 // Weights were made for narrower fonts than some machines have. A number or a
 // date column whose widest value (its widest word, where the cell wraps) does
-// not fit its weighted width takes the difference from columns with room to
+// not fit its weighted width (nor its footer) takes the difference from columns with room to
 // spare, in proportion; the total never grows. The first 200 rows are measured.
 void Grid::keepFiguresWhole(std::vector<int> &widths) const
 {
@@ -959,8 +959,11 @@ void Grid::keepFiguresWhole(std::vector<int> &widths) const
     for (int c = 0; c < int(widths.size()); ++c) {
         if (widths[c] <= 0)
             continue;
+        QStringList texts{footerText(model_->columns()[c].field)};
         for (int r = 0; r < rows; ++r)
-            for (const QString &word : model_->index(r, c).data().toString().split(u' ', Qt::SkipEmptyParts))
+            texts << model_->index(r, c).data().toString();
+        for (const QString &text : texts)
+            for (const QString &word : text.split(u' ', Qt::SkipEmptyParts))
                 need[c] = std::max(need[c], fm.horizontalAdvance(word) + 2 * kTextPadding + 2);
     }
     std::vector<bool> figure(widths.size(), false);
