@@ -252,8 +252,10 @@ TEST_F(CariSecimiTest, CancelEndsTheProgramFromTheMainWindowAndAChangeResetsIt)
     EXPECT_EQ(f.cariadilbl->text(), yeniAd);
     EXPECT_EQ(f.tabs->currentWidget(), f.stokSayfasi);
     EXPECT_EQ(f.tabs->tabText(f.tabs->indexOf(f.stokSayfasi)), QStringLiteral("0=Stok Listesi"));
-    EXPECT_TRUE(test::bekle([&] { return !cagrilar("SepetVer2").empty(); }));
-    EXPECT_EQ(cagrilar("SepetVer2").back()[0].toInt(), yeniCari);
+    EXPECT_TRUE(test::bekle([&] {
+        const auto c = cagrilar("SepetVer2");
+        return !c.empty() && c.back()[0].toInt() == yeniCari;
+    }));
 
     f.tabs->setCurrentWidget(f.cariEkstreSayfasi);
     EXPECT_TRUE(test::bekle([&] {
