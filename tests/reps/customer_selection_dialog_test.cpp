@@ -5,6 +5,7 @@
 #include "client/catalogue/stock_page.h"
 #include "client/common/background_task.h"
 #include "client/common/folders.h"
+#include "client/orders/balances_window.h"
 #include "client/orders/basket_page.h"
 #include "client/reps/customer_selection_dialog.h"
 #include "client/reps/report_date_dialog.h"
@@ -15,6 +16,7 @@
 #include "support/modal_wait.h"
 #include "support/wait.h"
 
+#include <QAction>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
@@ -265,6 +267,40 @@ TEST_F(CariSecimiTest, CancelEndsTheProgramFromTheMainWindowAndAChangeResetsIt)
     // The window's background loads end before it goes.
     GorevHavuzu().waitForDone();
     QCoreApplication::processEvents();
+}
+
+TEST_F(CariSecimiTest, BalancesOpenForTheRowsCustomerAndTheSessionKeepsItsOwn)
+{
+    auto d = ac();
+    d->tumCarilerButton->click();
+    int r = -1;
+    for (int i = 0; i < d->CARILER.recordCount() && r < 0; ++i)
+        if (d->CARILER.asInteger(i, d->CARILER.fieldIndex(u"CARINO")) != sbilgi.CARINO())
+            r = i;
+    ASSERT_GE(r, 0);
+    d->grid->setFocusedRecord(r);
+    const int satirCari = int(d->CARILER.asInteger(r, d->CARILER.fieldIndex(u"CARINO")));
+    const TSonucBilgisi once = sbilgi;
+    bool buyuk = false;
+    int pencereCari = 0;
+    QStringList gorunen;
+    ModalBekleyici<BalancesWindow> bakiye([&](BalancesWindow &w) {
+        buyuk = w.isMaximized();
+        pencereCari = w.bilgi.CARINO();
+        for (const char16_t *alan : {u"ILKFIYAT", u"ELDEKI", u"ALINANSIPARIS", u"VERILENSIPARIS"})
+            if (w.grid->isColumnShown(alan))
+                gorunen << QString::fromUtf16(alan);
+        EXPECT_TRUE(w.priceAction->isVisible());  // kind 2 may reprice
+    });
+    d->balancesAction->trigger();
+    ASSERT_TRUE(bakiye.calisti());
+    EXPECT_TRUE(buyuk);
+    EXPECT_EQ(pencereCari, satirCari);
+    EXPECT_EQ(gorunen, (QStringList{"ILKFIYAT", "ELDEKI", "ALINANSIPARIS", "VERILENSIPARIS"}));
+    const auto c = cagrilar("BakiyelerVer2");
+    ASSERT_FALSE(c.empty());
+    EXPECT_EQ(c.back()[0].toInt(), satirCari);
+    EXPECT_EQ(sbilgi, once);
 }
 
 // ---- the PDF reports ----
