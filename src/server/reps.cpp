@@ -270,11 +270,14 @@ void RaporEnCokSatilanStoklar(Call &c)
     c.answerTable(t);
 }
 
-QString satir(const QStringList &hucreler, bool baslik = false)
+// A table row; the columns from `sagdan` on hold amounts and are right-aligned.
+QString satir(const QStringList &hucreler, bool baslik = false, int sagdan = 1000)
 {
     QString s = QStringLiteral("<tr>");
-    for (const QString &h : hucreler)
-        s += baslik ? QStringLiteral("<th>%1</th>").arg(htmlKacis(h)) : QStringLiteral("<td>%1</td>").arg(htmlKacis(h));
+    for (int i = 0; i < hucreler.size(); ++i) {
+        const QString hiza = i >= sagdan ? QStringLiteral(" align=\"right\"") : QString();
+        s += QString::fromLatin1(baslik ? "<th%1>%2</th>" : "<td%1>%2</td>").arg(hiza, htmlKacis(hucreler[i]));
+    }
     return s + QStringLiteral("</tr>");
 }
 
@@ -292,7 +295,7 @@ QByteArray cariOzeti(Db &db, int carino, const QDate &tarih)
     html += QStringLiteral("<table width=\"100%\">")
             + satir({QStringLiteral("Tarih"), QStringLiteral("Tür"), QStringLiteral("Evrak"), QStringLiteral("Borç"),
                      QStringLiteral("Alacak"), QStringLiteral("Bakiye")},
-                    true);
+                    true, 3);
     QSqlQuery &q = db.run("SELECT tarih, turadi, evrak, borc, alacak FROM cari_hareket WHERE carino = ? AND tarih <= ? "
                           "ORDER BY tarih, idno",
                           {carino, gun(tarih)});
@@ -301,7 +304,8 @@ QByteArray cariOzeti(Db &db, int carino, const QDate &tarih)
     while (q.next()) {
         bakiye = rules::IkiHaneYuvarla(bakiye + q.value(3).toDouble() - q.value(4).toDouble());
         satirlar << satir({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-                           paraYazi(q.value(3).toDouble()), paraYazi(q.value(4).toDouble()), paraYazi(bakiye)});
+                           paraYazi(q.value(3).toDouble()), paraYazi(q.value(4).toDouble()), paraYazi(bakiye)},
+                          false, 3);
     }
     html += satirlar.mid(std::max<qsizetype>(0, satirlar.size() - 30)).join(QString()) + QStringLiteral("</table>");
     html += QStringLiteral("<p><b>Bakiye: %1 TL %2</b></p>")
@@ -310,20 +314,23 @@ QByteArray cariOzeti(Db &db, int carino, const QDate &tarih)
 }
 
 // Report 6 without an account: every account's balance and its part past due.
+// `saticiAdi` "." takes every account; otherwise those of the salesperson of
+// that name, or of the staff user of that name (a representative's own).
 QByteArray topluAlacakVadeleri(Db &db, const QString &saticiAdi, const QDate &tarih)
 {
     QSqlQuery &q = db.run(
         "SELECT c.carikod, c.cariadi, COALESCE(sa.adi, ''), c.vade, "
         "COALESCE((SELECT SUM(borc - alacak) FROM cari_hareket h WHERE h.carino = c.carino AND h.tarih <= ?), 0), "
         "COALESCE((SELECT SUM(alacak) FROM cari_hareket h WHERE h.carino = c.carino AND h.tarih <= ?), 0) "
-        "FROM cari c LEFT JOIN satici sa ON sa.saticino = c.saticino WHERE (? = '.' OR sa.adi = ?) ORDER BY c.cariadi",
-        {gun(tarih), gun(tarih), saticiAdi, saticiAdi});
+        "FROM cari c LEFT JOIN satici sa ON sa.saticino = c.saticino WHERE (? = '.' OR sa.adi = ? "
+        "OR c.saticino = (SELECT saticino FROM kullanici WHERE adi = ?)) ORDER BY c.cariadi",
+        {gun(tarih), gun(tarih), saticiAdi, saticiAdi, saticiAdi});
     QString html = QStringLiteral("<p>Tarih: %1 &nbsp; Temsilci: %2</p><table width=\"100%\">")
                        .arg(tarih.toString(QStringLiteral("dd.MM.yyyy")),
                             htmlKacis(saticiAdi == QLatin1String(".") ? QStringLiteral("Tümü") : saticiAdi))
                    + satir({QStringLiteral("Cari Kod"), QStringLiteral("Cari Adı"), QStringLiteral("Temsilci"),
                             QStringLiteral("Vade"), QStringLiteral("Bakiye")},
-                           true);
+                           true, 3);
     double toplam = 0;
     while (q.next()) {
         const double bakiye = rules::IkiHaneYuvarla(q.value(4).toDouble());
@@ -331,7 +338,8 @@ QByteArray topluAlacakVadeleri(Db &db, const QString &saticiAdi, const QDate &ta
             continue;
         toplam = rules::IkiHaneYuvarla(toplam + bakiye);
         html += satir({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-                       q.value(3).toString() + QStringLiteral(" gün"), paraYazi(bakiye)});
+                       q.value(3).toString() + QStringLiteral(" gün"), paraYazi(bakiye)},
+                      false, 3);
     }
     html += QStringLiteral("</table><p><b>Toplam alacak: %1 TL</b></p>").arg(paraYazi(toplam));
     return pdfYap(QStringLiteral("Cari Toplu Alacak Vadeleri"), html);
@@ -348,14 +356,15 @@ QByteArray alisSatisTablosu(Db &db, int carino, const QString &saticiAdi, const 
                        .arg(htmlKacis(saticiAdi), t1.toString(QStringLiteral("dd.MM.yyyy")),
                             t2.toString(QStringLiteral("dd.MM.yyyy")))
                    + satir({QStringLiteral("Ay"), QStringLiteral("Satış (Borç)"), QStringLiteral("Ödeme (Alacak)")},
-                           true);
+                           true, 1);
     double b = 0, a = 0;
     while (q.next()) {
         b = rules::IkiHaneYuvarla(b + q.value(1).toDouble());
         a = rules::IkiHaneYuvarla(a + q.value(2).toDouble());
-        html += satir({q.value(0).toString(), paraYazi(q.value(1).toDouble()), paraYazi(q.value(2).toDouble())});
+        html += satir({q.value(0).toString(), paraYazi(q.value(1).toDouble()), paraYazi(q.value(2).toDouble())}, false,
+                      1);
     }
-    html += satir({QStringLiteral("Toplam"), paraYazi(b), paraYazi(a)}) + QStringLiteral("</table>");
+    html += satir({QStringLiteral("Toplam"), paraYazi(b), paraYazi(a)}, false, 1) + QStringLiteral("</table>");
     return pdfYap(QStringLiteral("Cari Alış Satış Tablosu"), html);
 }
 

@@ -767,3 +767,26 @@ TEST_F(GridTest, OwnRowsForAnUnboundGrid)
 }
 
 }  // namespace
+
+// Best fit keeps a footer sum that is wider than every cell of its column whole.
+TEST_F(GridTest, BestFitKeepsFooterSumsWhole)
+{
+    wire::Table t;
+    t.addColumn(ColumnInfo{"TUTAR", FieldType::Double});
+    for (int i = 0; i < 20; ++i)
+        t.columns[0].appendReal(9999999.99);
+    Dataset tutarlar;
+    tutarlar.setLocale(QLocale(QLocale::Turkish, QLocale::Turkey));
+    tutarlar.load(std::move(t));
+    SayiFormatiAyarla(tutarlar);
+    Grid g;
+    g.setColumns({GridColumn("TUTAR").footer(Summary::Sum)});
+    g.setFooterShown(true);
+    g.setDataset(&tutarlar);
+    g.resize(600, 300);
+    g.show();
+    g.bestFit();
+    const QString toplam = g.footerText(u"TUTAR");
+    ASSERT_EQ(toplam, "199.999.999,80");
+    EXPECT_GE(g.columnWidth(u"TUTAR"), QFontMetrics(g.font()).horizontalAdvance(toplam) + 8);
+}

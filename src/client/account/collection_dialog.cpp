@@ -1,14 +1,11 @@
 #include "client/account/collection_dialog.h"
 
-#include "client/common/document_opener.h"
 #include "client/common/folders.h"
 #include "client/remote/call_frames.h"
+#include "client/remote/document_download.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QPushButton>
-#include <QSaveFile>
 #include <memory>
 
 namespace orvel {
@@ -66,30 +63,8 @@ QString CollectionDialog::ReceiptPath() const
 
 void CollectionDialog::PdfAl()
 {
-    const QString yol = ReceiptPath();
-    // A receipt of an earlier attempt must never be opened for this one.
-    if (QFile::exists(yol))
-        QFile::remove(yol);
-
-    QByteArray belge;
-    qint64 boy = 0;
-    DuzCagri(con, [&](TServerMethods1Client &p) {
-        try {
-            belge = p.SAnalPosPdfVer(sirano, boy);
-        } catch (const std::exception &) {
-            boy = 0;  // a failed download is not reported; nothing is written
-        }
-    });
-    // Only a receipt that arrived whole, as announced, is saved; the temporary
-    // file is renamed into place only when every byte was written.
-    bool yazildi = false;
-    if (boy > 0 && belge.size() == boy && QDir().mkpath(QFileInfo(yol).path())) {
-        QSaveFile dosya(yol);
-        yazildi = dosya.open(QIODevice::WriteOnly) && dosya.write(belge) == belge.size() && dosya.commit();
-    }
-    // Only what this attempt wrote is opened, also when an old file could not be removed.
-    if (yazildi)
-        BelgeyiAc(yol);
+    BelgeIndirVeAc(con, ReceiptPath(),
+                   [this](TServerMethods1Client &p, qint64 &boy) { return p.SAnalPosPdfVer(sirano, boy); });
 }
 
 void TahsilatAyrintiGoster(QWidget *sahip, ClientContext &ctx, int idno)

@@ -3,6 +3,7 @@
 #include "client/common/application.h"
 #include "client/common/endpoints.h"
 #include "client/messages/access_request_dialog.h"
+#include "client/reps/customer_selection_dialog.h"
 #include "client/shell/app_style.h"
 #include "client/shell/login_dialog.h"
 #include "client/shell/main_window.h"
@@ -23,7 +24,11 @@ int main(int argc, char **argv)
     orvel::MainWindow mainWindow(orvel::Endpoints::built());
     mainWindow.GirisAdimiAyarla([](orvel::MainWindow &pencere) {
         // No owner: the login has its own task-bar entry while the main window is hidden.
-        orvel::LoginDialog giris(nullptr, pencere.bagc, pencere.sbilgi, orvel::GirisOrtami::gercek());
+        auto ortam = orvel::GirisOrtami::gercek();
+        ortam.cariSec = [&pencere](QWidget *sahip, orvel::TSonucBilgisi &bilgi) {
+            return orvel::CariSecimiGoster(sahip, pencere.bagc, bilgi, pencere.durumResimleri());
+        };
+        orvel::LoginDialog giris(nullptr, pencere.bagc, pencere.sbilgi, std::move(ortam));
         return giris.exec() == QDialog::Accepted;
     });
     mainWindow.GirisYap();

@@ -296,6 +296,13 @@ void StockPage::searchClicked()
         AramaYap();
 }
 
+void StockPage::ListeyiBosalt()
+{
+    if (!stok.isEmpty())
+        stok.empty();
+    writeCaption(0);
+}
+
 void StockPage::clearClicked()
 {
     if (!aramaKutusu_.isEnabled())

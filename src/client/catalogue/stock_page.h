@@ -65,6 +65,8 @@ public:
     void AramaYap();       // Enter in the search box
     void searchClicked();  // "Ara"
     void clearClicked();   // "Temizle"
+    // Empties the list and writes the caption "0=Stok Listesi".
+    void ListeyiBosalt();
     // The price layout by the window's width: separate price columns above
     // GenisPencereSiniri, the "Fiyat Bilgisi" column below.
     void applyWidths() override;

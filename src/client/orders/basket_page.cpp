@@ -205,6 +205,11 @@ void BasketPage::ssepetShow()
 {
     lbluyarbakiye->clear();
     CariBakiyeUyariBak();
+    SepetiYukle();
+}
+
+void BasketPage::SepetiYukle()
+{
     // SepetYukle reports its own connection failure with the final message,
     // so the task carries no failure flag.
     const TSonucBilgisi kopya = ctx.sbilgi;

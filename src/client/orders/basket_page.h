@@ -37,6 +37,8 @@ public:
 
     // The page was shown: the warning and the basket load in the background.
     void ssepetShow();
+    // The basket load alone, in the background (after another account was chosen).
+    void SepetiYukle();
     // Fills the totals panel from the selected lines.
     void SepetHesapla();
     // Sends one line's selection flag on a private connection copy; false when

@@ -17,6 +17,8 @@
 #include "client/orders/basket_page.h"
 #include "client/orders/order_lines_dialog.h"
 #include "client/orders/previous_orders_page.h"
+#include "client/reps/customer_selection_dialog.h"
+#include "client/reps/reports_window.h"
 #include "client/widgets/elided_label.h"
 #include "client/widgets/status_legend.h"
 #include "login_dialog.h"
@@ -149,6 +151,8 @@ MainWindow::MainWindow(const Endpoints &uclar, const TSonucBilgisi &bilgi, QWidg
         }
     });
 
+    connect(musteritus, &QPushButton::clicked, this, &MainWindow::BaskaCariSec);
+    connect(reportsAction, &QAction::triggered, this, [this] { RaporlariGoster(this, bagc, sbilgi); });
     connect(searchButton, &QToolButton::clicked, stokSayfasi, &StockPage::searchClicked);
     connect(clearButton, &QToolButton::clicked, stokSayfasi, &StockPage::clearClicked);
     sepetEkleme->sepetYenilendi = [this] { sepetSayfasi->SepetHesapla(); };
@@ -511,6 +515,18 @@ void MainWindow::SekmeSayaciYaz(QWidget *sayfa, const QString &sayi, const QStri
         if (sira >= 0)
             tabs->setTabText(sira, metin);
     });
+}
+
+void MainWindow::BaskaCariSec()
+{
+    CariSecimiGoster(this, bagc, sbilgi, baglam.durumResimleri);
+    AnaBilgiAl();
+    sepetSayfasi->SepetiYukle();
+    // The pages that load on showing fetch the new account's rows then.
+    stokSayfasi->ListeyiBosalt();
+    tabs->setCurrentWidget(stokSayfasi);
+    araedit->selectAll();
+    araedit->setFocus();
 }
 
 bool MainWindow::confirmClose()

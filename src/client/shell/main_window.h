@@ -76,6 +76,10 @@ public:
     // work is handed to the UI thread and the worker waits.
     void AnaBilgiAl();
 
+    // "Başka Cari Seç": the customer selection on the main connection, then
+    // the header, the basket and the stock page for the (possibly new) account.
+    void BaskaCariSec();
+
     // Close confirmation: "Evet" ends the process at once; otherwise false.
     bool confirmClose();
     void openWebSite();

@@ -994,9 +994,18 @@ void Grid::keepFiguresWhole(std::vector<int> &widths) const
 
 void Grid::bestFit()
 {
-    for (int c = 0; c < model_->columnCount(); ++c)
-        if (!view_->isColumnHidden(c))
-            view_->resizeColumnToContents(c);
+    // A footer sum is often wider than every cell above it; it is not cut either.
+    const QFontMetrics metrik(footer_->font());
+    QHeaderView *header = view_->horizontalHeader();
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        if (view_->isColumnHidden(c))
+            continue;
+        view_->resizeColumnToContents(c);
+        const QString altYazi = footer_->isVisibleTo(this) ? model_->footerText(c) : QString();
+        const int gerekli = altYazi.isEmpty() ? 0 : metrik.horizontalAdvance(altYazi) + 12;
+        if (gerekli > header->sectionSize(c))
+            header->resizeSection(c, gerekli);
+    }
 }
 
 void Grid::bestFitFilled()

@@ -1,0 +1,133 @@
+#pragma once
+// A real orvel-server with the demo data behind a relay that keeps every call,
+// the representative (kind 2) logged in on the demo dealer's account, the
+// documents folder in a temporary home and the program end and document
+// opener observed.
+#include "client/common/application.h"
+#include "client/common/document_opener.h"
+#include "client/common/program_exit.h"
+#include "client/remote/call_frames.h"
+#include "support/message_capture.h"
+#include "support/scripted_server.h"
+#include "support/test_application.h"
+#include "support/test_server.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace orvel::test {
+
+inline QTemporaryDir &ev()
+{
+    static QTemporaryDir d;
+    return d;
+}
+
+class TemsilciTesti : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        qputenv("HOME", ev().path().toUtf8());
+        qunsetenv("XDG_CONFIG_HOME");
+        TestUygulamasi<Uygulama>("reps_test");
+        BaglantiAcBeklemesiAyarla(std::chrono::milliseconds(1));
+        QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+    }
+
+    void SetUp() override
+    {
+        TestSunucu::Secenekler s;
+        s.kalemSayisi = 60;
+        sunucu = std::make_unique<TestSunucu>(s);
+        aktarici = std::make_unique<DenemeSunucusu>([this](const AlinanIstek &i) -> DenemeSunucusu::Cevap {
+            httplib::Client c("127.0.0.1", sunucu->rpcPort());
+            std::string yol = i.yol;
+            for (std::size_t p; (p = yol.find('"')) != std::string::npos;)
+                yol.replace(p, 1, "%22");
+            const auto r = c.Post(yol, i.govde, i.icerikTuru);
+            if (!r)
+                return {502, R"({"error":"relay"})"};
+            if (cevapDegistir)
+                return {r->status, cevapDegistir(i.metod, r->body)};
+            return {r->status, r->body};
+        });
+        bagc.setHostName("127.0.0.1");
+        bagc.setPort(QString::number(aktarici->port()));
+        // The representative (kind 2) working for the demo dealer's account.
+        girisYap(sunucu->istasyon());
+        const TSonucBilgisi bayi = sbilgi;
+        girisYap("DEMO-TEMSILCI");
+        ASSERT_EQ(sbilgi.MusteriTipi(), 2);
+        sbilgi.setCARINO(bayi.CARINO());
+        sbilgi.setcarikod(bayi.carikod());
+        sbilgi.setCariAdi(bayi.CariAdi());
+        eskiSon = ProgramSonuAyarla([this] { ++bitisler; });
+        eskiAcici = BelgeAciciAyarla([this](const QString &dosya) { acilanlar << dosya; });
+    }
+
+    void TearDown() override
+    {
+        ProgramSonuAyarla(eskiSon);
+        BelgeAciciAyarla(eskiAcici);
+        aktarici.reset();
+        sunucu.reset();
+    }
+
+    void girisYap(const QString &istasyon)
+    {
+        ASSERT_TRUE(ArayuzCagrisi(bagc, [&](TServerMethods1Client &p) { sbilgi = *p.BuyukGetir(istasyon); }));
+    }
+
+    // Runs a statement on the server's database (the data a case needs).
+    void veritabaninda(const QString &sql) const
+    {
+        QSqlDatabase vt = QSqlDatabase::addDatabase("QSQLITE", "repstest");
+        vt.setDatabaseName(sunucu->veritabani());
+        ASSERT_TRUE(vt.open());
+        {
+            QSqlQuery q(vt);
+            ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+        }
+        vt.close();
+        vt = QSqlDatabase();
+        QSqlDatabase::removeDatabase("repstest");
+    }
+
+    // The parameters of every call of `metod` the relay has passed, in order.
+    std::vector<QJsonArray> cagrilar(const std::string &metod) const
+    {
+        std::vector<QJsonArray> v;
+        for (const AlinanIstek &i : aktarici->istekler())
+            if (i.metod == metod)
+                v.push_back(QJsonDocument::fromJson(QByteArray::fromStdString(i.govde))
+                                .object()
+                                .value("_parameters")
+                                .toArray());
+        return v;
+    }
+
+    std::unique_ptr<TestSunucu> sunucu;
+    std::unique_ptr<DenemeSunucusu> aktarici;
+    // Rewrites an answer of the real server (method, body) before the client gets it.
+    std::function<std::string(const std::string &, const std::string &)> cevapDegistir;
+    Baglanti bagc;
+    TSonucBilgisi sbilgi;
+    int bitisler = 0;
+    QStringList acilanlar;
+    MesajYakalama yakalama;
+
+private:
+    std::function<void()> eskiSon;
+    BelgeAcici eskiAcici;
+};
+
+}  // namespace orvel::test
