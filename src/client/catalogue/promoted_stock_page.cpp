@@ -75,7 +75,9 @@ void PromotedStockPage::recordDoubleClicked()
     d.locate(u"STOK_STOKNO", stokno);
     if (sepetYukleme_ == SepetYukleme::KayittanSonra)
         ekleme_.SepetYoksaYukle();
-    ekleme_.SepettekiniDegistirVeyaEkle(stokno, [&] { (ekleme_.*yeniSatir_)(d, stokno); });
+    BasketLineEditor &ekleme = ekleme_;
+    const YeniSatir yeniSatir = yeniSatir_;
+    ekleme.SepettekiniDegistirVeyaEkle(stokno, [&ekleme, yeniSatir, &d, stokno] { (ekleme.*yeniSatir)(d, stokno); });
 }
 
 }  // namespace orvel
