@@ -12,6 +12,7 @@
 #include "client/orders/price_change_dialog.h"
 #include "client/remote/call_frames.h"
 #include "support/message_capture.h"
+#include "support/modal_wait.h"
 #include "support/qt_print.h"
 #include "support/scripted_server.h"
 #include "support/test_application.h"
@@ -39,28 +40,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using test::modaldaCalistir;
+
 Uygulama &uygulama()
 {
     return test::TestUygulamasi<Uygulama>("balances_window_test");
-}
-
-// Runs `is` on the modal window of type W once it is shown; W stays open
-// unless `is` closes it (then it is rejected).
-template <class W>
-void modaldaCalistir(QObject *baglam, std::function<void(W &)> is)
-{
-    auto *zamanlayici = new QTimer(baglam);
-    zamanlayici->setInterval(20);
-    QObject::connect(zamanlayici, &QTimer::timeout, zamanlayici, [zamanlayici, is] {
-        if (auto *w = qobject_cast<W *>(QApplication::activeModalWidget())) {
-            zamanlayici->stop();
-            zamanlayici->deleteLater();
-            is(*w);
-            if (w->isVisible())
-                w->reject();
-        }
-    });
-    zamanlayici->start();
 }
 
 class BakiyelerTest : public ::testing::Test {

@@ -10,6 +10,7 @@
 #include "client/remote/call_frames.h"
 #include "rules/rounding.h"
 #include "support/message_capture.h"
+#include "support/modal_wait.h"
 #include "support/qt_print.h"
 #include "support/scripted_server.h"
 #include "support/test_application.h"
@@ -34,26 +35,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using test::modaldaCalistir;
+
 Uygulama &uygulama()
 {
     return test::TestUygulamasi<Uygulama>("previous_orders_page_test");
-}
-
-// Runs `is` on the first modal window of type W once it is shown, then closes it.
-template <class W>
-void modaldaCalistir(QObject *baglam, std::function<void(W &)> is)
-{
-    auto *zamanlayici = new QTimer(baglam);
-    zamanlayici->setInterval(20);
-    QObject::connect(zamanlayici, &QTimer::timeout, zamanlayici, [zamanlayici, is] {
-        if (auto *w = qobject_cast<W *>(QApplication::activeModalWidget())) {
-            zamanlayici->stop();
-            zamanlayici->deleteLater();
-            is(*w);
-            w->reject();
-        }
-    });
-    zamanlayici->start();
 }
 
 class OncekiSiparislerTest : public ::testing::Test {

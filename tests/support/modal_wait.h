@@ -34,4 +34,23 @@ private:
     bool calisti_ = false;
 };
 
+// The same, for a window that opens after the caller has returned: the watch
+// lives as long as `baglam` or until the window came.
+template <class W>
+void modaldaCalistir(QObject *baglam, std::function<void(W &)> is)
+{
+    auto *zamanlayici = new QTimer(baglam);
+    zamanlayici->setInterval(20);
+    QObject::connect(zamanlayici, &QTimer::timeout, zamanlayici, [zamanlayici, is] {
+        if (auto *w = qobject_cast<W *>(QApplication::activeModalWidget())) {
+            zamanlayici->stop();
+            zamanlayici->deleteLater();
+            is(*w);
+            if (w->isVisible())
+                w->reject();
+        }
+    });
+    zamanlayici->start();
+}
+
 }  // namespace orvel::test
