@@ -71,9 +71,12 @@ std::string errorBody(const char *text)
     return std::string("{\"error\":\"") + text + "\"}";
 }
 
-// Workers of one port: complete requests wait here for a thread.
+// Workers of one port: complete requests wait here for a thread. A job
+// returns what hands its result on, run once the worker counts as free again.
 class Pool {
 public:
+    using Job = std::function<std::function<void()>()>;
+
     explicit Pool(int threads)
     {
         for (int i = 0; i < threads; ++i)
@@ -90,7 +93,7 @@ public:
             t.join();
     }
     // False when `maxWaiting` jobs already wait for a worker.
-    bool post(std::function<void()> job, std::size_t maxWaiting)
+    bool post(Job job, std::size_t maxWaiting)
     {
         {
             std::lock_guard lock(mutex_);
@@ -114,14 +117,17 @@ private:
             queue_.pop_front();
             ++busy_;
             lock.unlock();
-            job();
+            const std::function<void()> handOn = job();
             lock.lock();
             --busy_;
+            lock.unlock();
+            handOn();
+            lock.lock();
         }
     }
     std::mutex mutex_;
     std::condition_variable cv_;
-    std::deque<std::function<void()>> queue_;
+    std::deque<Job> queue_;
     std::vector<std::thread> threads_;
     std::size_t busy_ = 0;
     bool stopping_ = false;
@@ -510,12 +516,14 @@ struct EventServer::Impl {
                 r = HttpResponse();
                 r.setJson(500, errorBody("Sunucu hatası"));
             }
-            {
-                std::lock_guard lock(doneMutex);
-                done.emplace_back(id, std::move(r));
-            }
-            const std::uint64_t one = 1;
-            [[maybe_unused]] ssize_t n = ::write(wake, &one, sizeof one);
+            return std::function<void()>([this, id, r = std::move(r)]() mutable {
+                {
+                    std::lock_guard lock(doneMutex);
+                    done.emplace_back(id, std::move(r));
+                }
+                const std::uint64_t one = 1;
+                [[maybe_unused]] ssize_t n = ::write(wake, &one, sizeof one);
+            });
         };
         if (!l.pool->post(std::move(job), limits.maxWaiting)) {
             HttpResponse r;

@@ -148,9 +148,11 @@ bool ServerProcess::start(const std::string &backend, int items, std::string &wh
     }
     proc_ = std::make_unique<QProcess>();
     proc_->setProgram(QString::fromLocal8Bit(qgetenv("ORVEL_SERVER_BIN")));
-    proc_->setArguments({QStringLiteral("serve"), QStringLiteral("--database"), databaseUrl, QStringLiteral("--port"),
-                         QStringLiteral("0"), QStringLiteral("--web-port"), QStringLiteral("0"),
-                         QStringLiteral("--threads"), QStringLiteral("4"), QStringLiteral("--installer"), installer});
+    proc_->setArguments(QStringList{QStringLiteral("serve"), QStringLiteral("--database"), databaseUrl,
+                                    QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--web-port"),
+                                    QStringLiteral("0"), QStringLiteral("--threads"), QStringLiteral("4"),
+                                    QStringLiteral("--installer"), installer}
+                        + serveOptions);
     proc_->setProcessChannelMode(QProcess::SeparateChannels);
     proc_->start();
     if (!proc_->waitForStarted(10000)) {

@@ -52,6 +52,7 @@ public:
     QJsonObject session(const QString &workstation = QString::fromLatin1(kWorkstation)) const;
     TableView table(const QString &method, const QJsonArray &params) const;
 
+    QStringList serveOptions;  // beside the ports, threads and installer, before start()
     int rpcPort = 0, webPort = 0;
     QString databaseUrl;  // file name or postgresql:// URL
     bool postgres = false;
