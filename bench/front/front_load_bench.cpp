@@ -6,10 +6,9 @@
 // bounded in count and time.
 //
 //   front_load_bench [--trickle 1000] [--idle 2000] [--clients 4]
-//                    [--searches 250] [--rounds 3] [--tls CA-FILE]
+//                    [--searches 250] [--rounds 3]
 //   ORVEL_SERVER_BIN   server binary (default: the one of this build)
 //   ORVEL_BENCH_ITEMS  demo size (default 100000; kept in /tmp/orvel-bench-<items>.db)
-//   ORVEL_SERVER_ARGS  extra serve options, space separated (e.g. --tls-cert F --tls-key K)
 #include <QByteArray>
 #include <QFile>
 #include <QProcess>
@@ -51,7 +50,6 @@ QString serverBin()
 
 struct Options {
     int trickle = 1000, idle = 2000, clients = 4, searches = 250, rounds = 3;
-    std::string ca;  // HTTPS with this CA file when set
 };
 
 int connectTo(int port)
@@ -170,15 +168,12 @@ void searches(int port, const Options &o, int id, Latencies &out)
         R"({"type":"baglantiu.TSonucBilgisi","id":1,"fields":{"FSirano":1,"FSIFRE":"1234","FCARINO":1,"FMusteriTipi":5}})";
     CURL *c = curl_easy_init();
     curl_slist *h = curl_slist_append(nullptr, "Content-Type: text/plain;charset=UTF-8");
-    const std::string url = std::string(o.ca.empty() ? "http" : "https") + "://127.0.0.1:" + std::to_string(port)
-                            + kBase + "StokAraGetirOrvelOto%22/";
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + kBase + "StokAraGetirOrvelOto%22/";
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, h);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, sink);
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, 20000L);
     curl_easy_setopt(c, CURLOPT_TCP_NODELAY, 1L);
-    if (!o.ca.empty())
-        curl_easy_setopt(c, CURLOPT_CAINFO, o.ca.c_str());
     for (int i = 0; i < o.searches; ++i) {
         const std::string body =
             "{\"_parameters\":[\"" + std::string(kTexts[(i + id) % 7]) + "\"," + session + "]}";
@@ -217,9 +212,7 @@ bool parse(int argc, char **argv, Options &o)
                                       {"--searches", &o.searches}, {"--rounds", &o.rounds}};
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string k = argv[i];
-        if (k == "--tls")
-            o.ca = argv[i + 1];
-        else if (ints.count(k))
+        if (ints.count(k))
             *ints[k] = std::max(0, std::atoi(argv[i + 1]));
         else
             return false;
@@ -234,7 +227,7 @@ int main(int argc, char **argv)
     Options o;
     if (!parse(argc, argv, o)) {
         std::fprintf(stderr, "usage: front_load_bench [--trickle N] [--idle N] [--clients N] [--searches N] "
-                             "[--rounds N] [--tls CA-FILE]\n");
+                             "[--rounds N]\n");
         return 2;
     }
     rlimit lim{};
@@ -259,9 +252,6 @@ int main(int argc, char **argv)
     QProcess server;
     QStringList args{QStringLiteral("serve"), QStringLiteral("--database"), db, QStringLiteral("--port"),
                      QStringLiteral("0"), QStringLiteral("--web-port"), QStringLiteral("0"), QStringLiteral("--quiet")};
-    const QString extra = QString::fromLocal8Bit(qgetenv("ORVEL_SERVER_ARGS")).trimmed();
-    if (!extra.isEmpty())
-        args += extra.split(u' ', Qt::SkipEmptyParts);
     server.start(serverBin(), args);
     if (!server.waitForReadyRead(30000)) {
         std::fprintf(stderr, "orvel-server did not start\n");
@@ -274,8 +264,8 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    std::printf("trickle=%d idle=%d clients=%d searches/client=%d items=%d%s\n", o.trickle, o.idle, o.clients,
-                o.searches, items, o.ca.empty() ? "" : " https");
+    std::printf("trickle=%d idle=%d clients=%d searches/client=%d items=%d\n", o.trickle, o.idle, o.clients,
+                o.searches, items);
     std::vector<double> p50s, p99s, maxes;
     long lostTotal = 0;
     for (int r = 0; r < o.rounds; ++r) {
