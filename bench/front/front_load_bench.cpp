@@ -133,7 +133,8 @@ private:
 int openIdle(int port, int count, std::vector<int> &fds)
 {
     const std::string req = "GET " + kBase + "KargoVer%22/ HTTP/1.1\r\nHost: x\r\n\r\n";
-    for (int i = 0; i < count; ++i) {
+    const auto until = Clock::now() + std::chrono::seconds(20);  // a server that stops accepting bounds the run
+    for (int i = 0; i < count && Clock::now() < until; ++i) {
         const int fd = connectTo(port);
         if (fd >= 0 && sendAll(fd, req))
             fds.push_back(fd);

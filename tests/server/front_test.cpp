@@ -141,6 +141,13 @@ TEST_F(Front, HostileRequestsAreAnsweredByTheirLimit)
         EXPECT_EQ(r.closed, c.status != 200);
     }
     EXPECT_EQ(server.call(QStringLiteral("KargoVer"), {}).status, 200);
+
+    // A client that waits for 100 Continue before its body gets it.
+    Socket s(server.rpcPort);
+    ASSERT_TRUE(s.send(post + "Content-Length: 18\r\nExpect: 100-continue\r\n\r\n"));
+    EXPECT_EQ(s.read(false).status, 100);
+    ASSERT_TRUE(s.send(body));
+    EXPECT_EQ(s.read(false).status, 200);
 }
 
 // One worker and no waiting room: of a burst of searches some get 503 with
