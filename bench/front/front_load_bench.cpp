@@ -6,7 +6,7 @@
 // bounded in count and time.
 //
 //   front_load_bench [--trickle 1000] [--idle 2000] [--clients 4]
-//                    [--searches 250] [--rounds 3]
+//                    [--searches 1000] [--rounds 3]
 //   ORVEL_SERVER_BIN   server binary (default: the one of this build)
 //   ORVEL_BENCH_ITEMS  demo size (default 100000; kept in /tmp/orvel-bench-<items>.db)
 #include <QByteArray>
@@ -49,7 +49,7 @@ QString serverBin()
 }
 
 struct Options {
-    int trickle = 1000, idle = 2000, clients = 4, searches = 250, rounds = 3;
+    int trickle = 1000, idle = 2000, clients = 4, searches = 1000, rounds = 3;
 };
 
 int connectTo(int port)
@@ -96,7 +96,7 @@ public:
             if (fd >= 0)
                 ::close(std::exchange(fd, -1));
     }
-    long reconnects() const { return reconnects_; }
+    long connections() const { return connects_; }
 
 private:
     void loop()
@@ -114,7 +114,7 @@ private:
                     fd = connectTo(port_);
                     if (fd >= 0 && !sendAll(fd, line))
                         ::close(std::exchange(fd, -1));
-                    ++reconnects_;
+                    ++connects_;
                 }
             }
             while (running_ && Clock::now() - round < std::chrono::seconds(1))
@@ -124,7 +124,7 @@ private:
     int port_;
     std::vector<int> fds_;
     std::atomic<bool> running_{true};
-    std::atomic<long> reconnects_{0};
+    std::atomic<long> connects_{0};
     std::thread thread_;
 };
 
@@ -274,7 +274,9 @@ int main(int argc, char **argv)
         tricklers.start();
         std::vector<int> idle;
         const int idleAnswered = openIdle(port, o.idle, idle);
-        std::this_thread::sleep_for(std::chrono::seconds(1));  // every trickler has sent header lines
+        // The searches start once the first tricklers are past the server's header
+        // deadline (5 s by default), so that they run among closes and reconnects.
+        std::this_thread::sleep_for(std::chrono::seconds(6));
         std::vector<Latencies> lat(std::size_t(o.clients));
         std::vector<std::thread> threads;
         for (int c = 0; c < o.clients; ++c)
@@ -290,9 +292,9 @@ int main(int argc, char **argv)
             all.lost += l.lost;
         }
         const double mx = all.ms.empty() ? 0 : *std::max_element(all.ms.begin(), all.ms.end());
-        std::printf("round %d: idle answered %d/%zu, trickler reconnects %ld, searches ok %zu lost %ld, "
+        std::printf("round %d: idle answered %d/%zu, trickler connections %ld, searches ok %zu lost %ld, "
                     "p50 %.1f ms p99 %.1f ms max %.1f ms\n",
-                    r + 1, idleAnswered, idle.size(), tricklers.reconnects(), all.ms.size(), all.lost,
+                    r + 1, idleAnswered, idle.size(), tricklers.connections(), all.ms.size(), all.lost,
                     percentile(all.ms, 0.5), percentile(all.ms, 0.99), mx);
         std::fflush(stdout);
         p50s.push_back(percentile(all.ms, 0.5));

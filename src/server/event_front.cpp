@@ -166,7 +166,6 @@ struct Connection {
     std::function<bool(std::size_t, std::string &)> stream;
     std::size_t streamDone = 0, streamSize = 0;
     bool closeAfter = false;
-    std::string logText;
 
     ~Connection()
     {
@@ -275,7 +274,6 @@ struct EventServer::Impl {
                     if (extra >= 0)
                         ::close(extra);
                     spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-                    continue;
                 }
                 return;
             }
@@ -300,13 +298,8 @@ struct EventServer::Impl {
                                                {{"Retry-After", "5"}});
                     [[maybe_unused]] ssize_t n = ::send(fd, a.data(), a.size(), MSG_NOSIGNAL);
                 }
-                Connection &ref = *c;
-                connections.emplace(c->id, std::move(c));
-                epoll_event ev{};
-                ev.data.u64 = ref.id;
-                epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &ev);
-                close(ref);
-                continue;
+                --perAddress[c->peer];
+                continue;  // the connection's end closes the socket
             }
             if (l.tls) {
                 c->ssl = SSL_new(l.tls);
