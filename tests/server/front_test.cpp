@@ -1,8 +1,10 @@
 // The HTTP front against slow, oversized and too many requests: each is
 // answered (or closed) by its limit, with short limits set through the
 // server's options, and valid calls go on being answered.
+#include <QFile>
 #include <arpa/inet.h>
 #include <chrono>
+#include <sys/resource.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -205,4 +207,28 @@ TEST_F(Front, ConnectionsPerAddressAreCapped)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(status, 200);
+}
+
+// Each connection costs a descriptor: the server takes the hard limit as its
+// own at start, whatever soft limit it was started with.
+TEST_F(Front, OpenFileLimitIsRaisedToTheHardLimit)
+{
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    if (saved.rlim_max <= 256)
+        GTEST_SKIP() << "the hard limit leaves nothing to raise";
+    rlimit low = saved;
+    low.rlim_cur = 256;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    start({});
+    setrlimit(RLIMIT_NOFILE, &saved);
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(server.pid()));
+    ASSERT_TRUE(limits.open(QIODevice::ReadOnly));
+    const QString line =
+        QString::fromLatin1(limits.readAll()).split(u'\n').filter(QStringLiteral("Max open files")).value(0);
+    const QStringList fields = line.simplified().split(u' ');
+    ASSERT_GE(fields.size(), 5) << line.toStdString();
+    const std::string expected = saved.rlim_max == RLIM_INFINITY ? "unlimited" : std::to_string(saved.rlim_max);
+    EXPECT_EQ(fields.at(3).toStdString(), expected);  // soft
+    EXPECT_EQ(fields.at(4).toStdString(), expected);  // hard
 }

@@ -191,6 +191,11 @@ bool ServerProcess::running() const
     return proc_ && proc_->state() == QProcess::Running;
 }
 
+qint64 ServerProcess::pid() const
+{
+    return proc_ ? proc_->processId() : 0;
+}
+
 void ServerProcess::kill()
 {
     if (running()) {

@@ -51,6 +51,7 @@ public:
     void stop();  // SIGTERM; true when the process ended cleanly
     bool stopCleanly();
     bool running() const;
+    qint64 pid() const;
     ~ServerProcess();
 
     Answer call(const QString &method, const QJsonArray &params) const;
