@@ -38,14 +38,8 @@ using Clock = std::chrono::steady_clock;
 
 QString serverBin()
 {
-    const QByteArray env = qgetenv("ORVEL_SERVER_BIN");
-    if (!env.isEmpty())
-        return QString::fromLocal8Bit(env);
-#ifdef ORVEL_SERVER_PATH
-    return QStringLiteral(ORVEL_SERVER_PATH);
-#else
-    return QStringLiteral("orvel-server");
-#endif
+    return qEnvironmentVariableIsEmpty("ORVEL_SERVER_BIN") ? QStringLiteral(ORVEL_SERVER_PATH)
+                                                           : qEnvironmentVariable("ORVEL_SERVER_BIN");
 }
 
 struct Options {
