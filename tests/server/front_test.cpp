@@ -51,7 +51,7 @@ public:
     Reply read(bool untilClose)
     {
         Reply r;
-        std::string in;
+        std::string &in = pending_;  // what came beyond earlier answers stays for the next
         std::size_t end = std::string::npos, length = 0;
         char buf[65536];
         while (true) {
@@ -70,14 +70,17 @@ public:
             }
             in.append(buf, std::size_t(n));
         }
-        if (end != std::string::npos)
+        if (end != std::string::npos) {
             r.body = in.substr(end + 4, length);
+            in.erase(0, std::min(in.size(), end + 4 + length));
+        }
         return r;
     }
 
 private:
     int fd_;
     bool connected_ = false;
+    std::string pending_;
 };
 
 struct HostileCase {
@@ -143,6 +146,15 @@ TEST_F(Front, HostileRequestsAreAnsweredByTheirLimit)
         EXPECT_EQ(r.closed, c.status != 200);
     }
     EXPECT_EQ(server.call(QStringLiteral("KargoVer"), {}).status, 200);
+
+    // Requests sent back to back on one connection are answered in turn.
+    {
+        const std::string get = "GET " + kBase + "%22KargoVer%22/ HTTP/1.1\r\nHost: x\r\n\r\n";
+        Socket s(server.rpcPort);
+        ASSERT_TRUE(s.send(get + post + "Content-Length: 18\r\n\r\n" + body + get));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(s.read(false).status, 200) << i;
+    }
 
     // A client that waits for 100 Continue before its body gets it.
     Socket s(server.rpcPort);
