@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -33,6 +34,8 @@ Usage:
                      [--port 9090] [--web-port 8080] [--bind 127.0.0.1]
                      [--installer FILE] [--client-version 3] [--threads 8]
                      [--max-search-rows 1000] [--tls-cert FILE --tls-key FILE] [--quiet]
+                     [--header-timeout-ms 5000] [--body-rate 65536] [--max-waiting 256]
+                     [--max-per-address 5000]
                      [--smtp smtp://host:587 [--smtp-user U] [--smtp-password P]
                       [--smtp-from ADDRESS] [--smtp-retry SECONDS]]
       Serves the remote methods on --port and the web endpoints on --web-port.
@@ -42,6 +45,11 @@ Usage:
       "listening rpc=<port> web=<port>"; then one line per request.
       The installer defaults to OrvelSetup.exe next to an SQLite database.
       SIGTERM or SIGINT stops the server cleanly.
+      A request's header must arrive whole within --header-timeout-ms of its
+      first byte, its body at --body-rate bytes a second at least (beyond that
+      time); a late one gets 408 and the connection closes. Past --max-waiting
+      requests waiting for a worker the answer is 503 with Retry-After. One
+      client address holds at most --max-per-address connections at once.
       With --smtp the outbox (mails and requests) is delivered through that
       SMTP server (STARTTLS when offered; smtps:// for TLS from the start),
       from --smtp-from (default: the setting firma_mail). A failed message is
@@ -129,6 +137,16 @@ DbLocation database(const Options &o)
     return DbLocation{db};
 }
 
+// Idle and slow connections cost a descriptor each: take as many as allowed.
+void raiseOpenFileLimit()
+{
+    rlimit lim{};
+    if (getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur < lim.rlim_max) {
+        lim.rlim_cur = lim.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &lim);
+    }
+}
+
 bool isLoopback(const std::string &address)
 {
     return address == "localhost" || address == "::1" || address.rfind("127.", 0) == 0;
@@ -150,6 +168,10 @@ int serve(const Options &o)
     f.tlsKey = o.count("tls-key") ? o.at("tls-key") : "";
     if (f.tlsCert.empty() != f.tlsKey.empty())
         throw std::runtime_error("--tls-cert and --tls-key go together");
+    f.limits.headerTimeout = std::chrono::milliseconds(std::max(1, number(o, "header-timeout-ms", 5000)));
+    f.limits.bodyBytesPerSecond = std::size_t(std::max(1, number(o, "body-rate", 64 << 10)));
+    f.limits.maxWaiting = std::size_t(std::max(0, number(o, "max-waiting", 256)));
+    f.limits.maxPerAddress = std::size_t(std::max(1, number(o, "max-per-address", 5000)));
     f.installer = text(o, "installer");
     if (f.installer.isEmpty() && !s.database.isPostgres())
         f.installer = QFileInfo(s.database.url).absoluteDir().filePath(QStringLiteral("OrvelSetup.exe"));
@@ -170,6 +192,7 @@ int serve(const Options &o)
                      "orvel-server: warning: serving plain HTTP on %s; passwords travel readable "
                      "(give --tls-cert and --tls-key)\n",
                      f.bind.c_str());
+    raiseOpenFileLimit();
     Front front(s, f);
     std::string error;
     if (!front.bind(error)) {
