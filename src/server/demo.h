@@ -17,8 +17,11 @@ int createDemo(Db &db, const DemoOptions &options);
 // Empties the store of a PostgreSQL database (SQLite files are simply replaced).
 void dropAll(Db &db);
 
-// Writes the search tokens of one item (codes, names, OEM numbers, make, model).
-void stokKelimeleriYaz(Db &db, int stokno, const QStringList &metinler, const QStringList &kodlar);
+// (Re)writes the search tokens of one item from its stored row: names, make,
+// model, group and maker as words; codes and OEM numbers also joined up.
+void stokAramaYenile(Db &db, int stokno);
+// The text a customer is found by (column `arama`): code and name, folded.
+QString cariAramaMetni(const QString &carikod, const QString &cariadi);
 
 // Fixed workstation ids bound by the demo for its other users.
 inline constexpr const char *kDemoTemsilciIstasyon = "DEMO-TEMSILCI";
