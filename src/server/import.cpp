@@ -256,18 +256,21 @@ public:
     // Applies one record; its change goes to `rapor`.
     void uygula(const Kayit &r, ImportReport &rapor)
     {
-        if (r.alanlar.size() != qsizetype(sutunlar_.size()))
+        QStringList alanlar = r.alanlar;
+        if (alanlar.size() == qsizetype(sutunlar_.size()) + 1 && alanlar.last().trimmed().isEmpty())
+            alanlar.removeLast();  // lines that end in a separator
+        if (alanlar.size() != qsizetype(sutunlar_.size()))
             hata(r.satir, QString(),
-                 QStringLiteral("%1 fields, the header has %2").arg(r.alanlar.size()).arg(sutunlar_.size()));
-        const QString kod = anahtar(r);
+                 QStringLiteral("%1 fields, the header has %2").arg(alanlar.size()).arg(sutunlar_.size()));
+        const QString kod = anahtar(r.satir, alanlar);
         QVariantList degerler;
         for (int i = 0; i < int(sutunlar_.size()); ++i)
             if (sutunlar_[i])
-                degerler << deger(r.satir, *sutunlar_[i], r.alanlar[i]);
+                degerler << deger(r.satir, *sutunlar_[i], alanlar[i]);
         auto it = mevcut_.find(kod);
         try {
             if (it == mevcut_.end())
-                ekle(r, kod, degerler, rapor);
+                ekle(r.satir, alanlar, kod, degerler, rapor);
             else
                 guncelle(kod, *it, degerler, rapor);
         } catch (const DbError &e) {
@@ -317,15 +320,15 @@ private:
                                          .arg(tablo, adlar.join(QStringLiteral(" = ?, ")), id));
     }
 
-    QString anahtar(const Kayit &r) const
+    QString anahtar(int satir, const QStringList &alanlar) const
     {
-        const QString kod = r.alanlar[anahtarSira_].trimmed();
+        const QString kod = alanlar[anahtarSira_].trimmed();
         if (kod.isEmpty())
-            hata(r.satir, QLatin1String(cins_.anahtar), QStringLiteral("the code is empty"));
+            hata(satir, QLatin1String(cins_.anahtar), QStringLiteral("the code is empty"));
         if (cins_.anahtarTuru == Tur::Tam) {
             const auto n = tam(kod);
             if (!n || *n <= 0)
-                hata(r.satir, QLatin1String(cins_.anahtar), QStringLiteral("'%1' is not a positive whole number").arg(kod));
+                hata(satir, QLatin1String(cins_.anahtar), QStringLiteral("'%1' is not a positive whole number").arg(kod));
             return QString::number(*n);
         }
         return kod;
@@ -373,16 +376,17 @@ private:
         return {};
     }
 
-    void ekle(const Kayit &r, const QString &kod, const QVariantList &degerler, ImportReport &rapor)
+    void ekle(int satir, const QStringList &alanlar, const QString &kod, const QVariantList &degerler,
+              ImportReport &rapor)
     {
         if (cins_.gerekli.empty())
-            hata(r.satir, QLatin1String(cins_.anahtar), QStringLiteral("no such code: %1").arg(kod));
+            hata(satir, QLatin1String(cins_.anahtar), QStringLiteral("no such code: %1").arg(kod));
         for (const char *g : cins_.gerekli) {
             bool var = false;
             for (int i = 0; i < int(sutunlar_.size()); ++i)
-                var = var || (sutunlar_[i] && QByteArray(sutunlar_[i]->ad) == g && !r.alanlar[i].trimmed().isEmpty());
+                var = var || (sutunlar_[i] && QByteArray(sutunlar_[i]->ad) == g && !alanlar[i].trimmed().isEmpty());
             if (!var)
-                hata(r.satir, QLatin1String(g), QStringLiteral("a new %1 row needs it").arg(QLatin1String(cins_.tablo)));
+                hata(satir, QLatin1String(g), QStringLiteral("a new %1 row needs it").arg(QLatin1String(cins_.tablo)));
         }
         calistir(ekle_, QVariantList{cins_.anahtarTuru == Tur::Tam ? QVariant(kod.toInt()) : QVariant(kod)} + degerler);
         ekle_.next();
@@ -465,7 +469,10 @@ ImportReport importCsv(Db &db, const QString &kind, const QByteArray &data, bool
     ImportReport rapor;
     Transaction tx(db);
     {
-        Aktarim a(db, *cins, v.front().alanlar);
+        QStringList baslik = v.front().alanlar;
+        if (baslik.size() > 1 && baslik.last().trimmed().isEmpty())
+            baslik.removeLast();  // a header that ends in a separator
+        Aktarim a(db, *cins, baslik);
         for (std::size_t i = 1; i < v.size(); ++i)
             a.uygula(v[i], rapor);
         if (!dryRun)

@@ -102,8 +102,8 @@ TEST_P(Import, ChangesUpdateRowsAndTheirSearchWords)
     EXPECT_GE(search(QStringLiteral("kayis gergi")).rowWhere(QStringLiteral("BARKOD"), QStringLiteral("CHG-1")), 0);
     EXPECT_LT(search(QStringLiteral("eski kayis")).rowWhere(QStringLiteral("BARKOD"), QStringLiteral("CHG-1")), 0);
 
-    // Number forms: decimal comma or point, with or without thousands marks.
-    ASSERT_EQ(importText(QStringLiteral("items"), "BARKOD;ADI;LISTEFIYAT\nNUM-1;Sayı Bir;1.234,56\nNUM-2;Sayı İki;1234,56\n"
+    // Number forms: decimal comma or point, with or without thousands marks; lines may end in a separator.
+    ASSERT_EQ(importText(QStringLiteral("items"), "BARKOD;ADI;LISTEFIYAT;\nNUM-1;Sayı Bir;1.234,56;\nNUM-2;Sayı İki;1234,56\n"
                                                   "NUM-3;Sayı Üç;1,234.56\nNUM-4;Sayı Dört;1234.56\n")
                   .code,
               0);
