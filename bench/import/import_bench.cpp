@@ -29,8 +29,13 @@ int itemCount()
 // thousands points and decimal commas; `zam` raises every price.
 QByteArray erpFile(int items, double zam)
 {
-    static const char *const parca[] = {"Fren Balatas\xFD \xD6n", "Ya\xF0 Filtresi", "\xDE" "anz\xFDman Takozu",
-                                        "Amortis\xF6r Arka", "Debriyaj Seti", "Buji Tak\xFDm\xFD"};
+    static const char *const parca[] = {"Fren Balatas\xFD \xD6n",
+                                        "Ya\xF0 Filtresi",
+                                        "\xDE"
+                                        "anz\xFDman Takozu",
+                                        "Amortis\xF6r Arka",
+                                        "Debriyaj Seti",
+                                        "Buji Tak\xFDm\xFD"};
     static const char *const marka[] = {"RENAULT", "FIAT", "FORD", "OPEL", "TOYOTA", "HYUNDAI"};
     QByteArray out = "BARKOD;ADI;MARKA;MODEL;ANAGRUP;OZELKOD;URETICIKODU;OEM1;OEM2;BIRIM;KDV;LISTEFIYAT;KAMPFIYAT;"
                      "YENI;MIKTAR\r\n";
@@ -43,8 +48,8 @@ QByteArray erpFile(int items, double zam)
         out += "ERP-" + QByteArray::number(100000 + i) + ';' + parca[i % 6] + ' ' + QByteArray::number(i % 997) + ';'
                + marka[i % 6] + ";MODEL " + QByteArray::number(i % 40) + ";GRUP " + QByteArray::number(i % 12)
                + ";URETICI;UK" + QByteArray::number(i * 7) + ';' + QByteArray::number(10 + i % 89) + ' '
-               + QByteArray::number(100 + i % 900) + ' ' + QByteArray::number(100 + i % 777) + ";;ADET;20;" + f
-               + ";0;" + (i % 50 ? "H" : "E") + ';' + QByteArray::number(i % 300) + "\r\n";
+               + QByteArray::number(100 + i % 900) + ' ' + QByteArray::number(100 + i % 777) + ";;ADET;20;" + f + ";0;"
+               + (i % 50 ? "H" : "E") + ';' + QByteArray::number(i % 300) + "\r\n";
     }
     return out;
 }
@@ -112,8 +117,15 @@ void BM_ImportItems(benchmark::State &state, bool postgres)
 
 void args(benchmark::internal::Benchmark *b)
 {
-    b->ArgName("step")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3)
-        ->ReportAggregatesOnly(true)->UseRealTime();
+    b->ArgName("step")
+        ->Arg(0)
+        ->Arg(1)
+        ->Arg(2)
+        ->Unit(benchmark::kSecond)
+        ->Iterations(1)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true)
+        ->UseRealTime();
 }
 
 BENCHMARK_CAPTURE(BM_ImportItems, sqlite, false)->Apply(args);

@@ -58,7 +58,8 @@ void backup(const DbLocation &where, const QString &to)
             db.run("VACUUM INTO ?", {part});
             db.release();
         }
-        if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
+        if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target.absoluteFilePath()).constData())
+            != 0)
             throw DbError("cannot rename the copy to " + to.toStdString());
     } catch (...) {
         QFile::remove(part);

@@ -541,9 +541,10 @@ void bannerlar(Db &db)
 
 void stokAramaYenile(Db &db, int stokno)
 {
-    QSqlQuery &q = db.run("SELECT adi, marka, model, anagrup, ozelkod, barkod, finishkod, ureticikodu, oem1, oem2, oem3 "
-                          "FROM stok WHERE stokno = ?",
-                          {stokno});
+    QSqlQuery &q = db.run(
+        "SELECT adi, marka, model, anagrup, ozelkod, barkod, finishkod, ureticikodu, oem1, oem2, oem3 "
+        "FROM stok WHERE stokno = ?",
+        {stokno});
     if (!q.next())
         throw DbError("Stok bulunamadı: " + std::to_string(stokno));
     QStringList tum;

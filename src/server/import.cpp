@@ -54,10 +54,10 @@ const std::vector<Cins> &cinsler()
          "stokno",
          "barkod",
          M,
-         {{"adi", M},        {"digeradi", M}, {"finishkod", M},  {"ureticikodu", M}, {"dpkod", M},       {"pkod", M},
-          {"oem1", M},       {"oem2", M},     {"oem3", M},       {"oem4", M},        {"oemno", M},       {"birim", M},
-          {"marka", M},      {"model", M},    {"anagrup", M},    {"ozelkod", M},     {"kdv", S},         {"listefiyat", S},
-          {"kampfiyat", S},  {"yeni", B},     {"miktar", S},     {"kritik", S},      {"yolda", S},       {"tedarik", B},
+         {{"adi", M},         {"digeradi", M}, {"finishkod", M}, {"ureticikodu", M}, {"dpkod", M}, {"pkod", M},
+          {"oem1", M},        {"oem2", M},     {"oem3", M},      {"oem4", M},        {"oemno", M}, {"birim", M},
+          {"marka", M},       {"model", M},    {"anagrup", M},   {"ozelkod", M},     {"kdv", S},   {"listefiyat", S},
+          {"kampfiyat", S},   {"yeni", B},     {"miktar", S},    {"kritik", S},      {"yolda", S}, {"tedarik", B},
           {"ozelsiparis", B}, {"telefon", B}},
          {"adi", "listefiyat"},
          {"adi", "marka", "model", "anagrup", "ozelkod", "barkod", "finishkod", "ureticikodu", "oem1", "oem2", "oem3"},
@@ -76,11 +76,21 @@ const std::vector<Cins> &cinsler()
          "carino",
          "carikod",
          M,
-         {{"cariadi", M},      {"saticino", Tur::Satici}, {"yetkili", M}, {"adres1", M}, {"adres2", M}, {"ilce", M},
-          {"il", M},           {"ulke", M},      {"tel1", M},    {"tel2", M},     {"fax1", M},       {"fax2", M},
-          {"gsm", M},          {"email", M},     {"vergidairesi", M}, {"vergino", M}, {"anagrup", M}, {"altgrup", M},
-          {"ozelkod", M},      {"kod1", M},      {"kod2", M},    {"kod3", M},     {"kod4", M},       {"kod5", M},
-          {"ind1", S},         {"ind2", S},      {"ind3", S},    {"ind4", S},     {"vade", T},       {"vadekontrolgun", T},
+         {{"cariadi", M},      {"saticino", Tur::Satici},
+          {"yetkili", M},      {"adres1", M},
+          {"adres2", M},       {"ilce", M},
+          {"il", M},           {"ulke", M},
+          {"tel1", M},         {"tel2", M},
+          {"fax1", M},         {"fax2", M},
+          {"gsm", M},          {"email", M},
+          {"vergidairesi", M}, {"vergino", M},
+          {"anagrup", M},      {"altgrup", M},
+          {"ozelkod", M},      {"kod1", M},
+          {"kod2", M},         {"kod3", M},
+          {"kod4", M},         {"kod5", M},
+          {"ind1", S},         {"ind2", S},
+          {"ind3", S},         {"ind4", S},
+          {"vade", T},         {"vadekontrolgun", T},
           {"vadekontrolay", T}},
          {"cariadi"},
          {"carikod", "cariadi"},
@@ -300,7 +310,8 @@ private:
             adlar << QLatin1String(k->ad);
         const QString tablo = QLatin1String(cins_.tablo), id = QLatin1String(cins_.id),
                       anahtar = QLatin1String(cins_.anahtar);
-        QSqlQuery q = hazirla(db_, QStringLiteral("SELECT %1 FROM %2").arg((QStringList{id, anahtar} + adlar).join(u", "), tablo));
+        QSqlQuery q = hazirla(
+            db_, QStringLiteral("SELECT %1 FROM %2").arg((QStringList{id, anahtar} + adlar).join(u", "), tablo));
         calistir(q, {});
         while (q.next()) {
             Satir s{q.value(0).toInt(), {}};
@@ -328,7 +339,8 @@ private:
         if (cins_.anahtarTuru == Tur::Tam) {
             const auto n = tam(kod);
             if (!n || *n <= 0)
-                hata(satir, QLatin1String(cins_.anahtar), QStringLiteral("'%1' is not a positive whole number").arg(kod));
+                hata(satir, QLatin1String(cins_.anahtar),
+                     QStringLiteral("'%1' is not a positive whole number").arg(kod));
             return QString::number(*n);
         }
         return kod;
@@ -437,12 +449,13 @@ private:
 QString ImportReport::text(const QString &kind, bool dryRun) const
 {
     QString s = dryRun ? changes.join(u'\n') + (changes.isEmpty() ? QString() : QStringLiteral("\n")) : QString();
-    return s + QStringLiteral("%1: %2 new, %3 changed, %4 unchanged%5\n")
-                   .arg(kind)
-                   .arg(added)
-                   .arg(changed)
-                   .arg(unchanged)
-                   .arg(dryRun ? QStringLiteral(" (dry run: nothing applied)") : QString());
+    return s
+           + QStringLiteral("%1: %2 new, %3 changed, %4 unchanged%5\n")
+                 .arg(kind)
+                 .arg(added)
+                 .arg(changed)
+                 .arg(unchanged)
+                 .arg(dryRun ? QStringLiteral(" (dry run: nothing applied)") : QString());
 }
 
 QStringList importKinds()

@@ -295,7 +295,8 @@ int run(const std::string &cmd, const Options &o)
         if (!f.open(QIODevice::ReadOnly))
             throw std::runtime_error("cannot read " + o.at("file") + ": " + f.errorString().toStdString());
         const bool dry = o.count("dry-run");
-        std::printf("%s", importCsv(db, text(o, "kind"), f.readAll(), dry).text(text(o, "kind"), dry).toUtf8().constData());
+        std::printf("%s",
+                    importCsv(db, text(o, "kind"), f.readAll(), dry).text(text(o, "kind"), dry).toUtf8().constData());
     } else if (cmd == "keyword-add") {
         const int from = number(o, "from", 0);
         std::printf("%d items\n", aramaKelimesiEkle(db, text(o, "word"), from, number(o, "to", from)));

@@ -77,7 +77,8 @@ protected:
         QUrl u(admin);
         u.setPath(QLatin1Char('/') + name);
         QProcess p;
-        p.start(QStringLiteral("pg_restore"), {QStringLiteral("--exit-on-error"), QStringLiteral("--dbname=") + u.toString(), file});
+        p.start(QStringLiteral("pg_restore"),
+                {QStringLiteral("--exit-on-error"), QStringLiteral("--dbname=") + u.toString(), file});
         EXPECT_TRUE(p.waitForFinished(120000));
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         restored_ = name;
@@ -113,8 +114,8 @@ TEST_P(Backup, CopyTakenDuringBasketAddsIsConsistent)
     old.write("an older backup");
     old.close();
     const double before = basketTotal();
-    const Ran ran = orvelServer({QStringLiteral("backup"), QStringLiteral("--database"), server().databaseUrl,
-                                 QStringLiteral("--to"), file});
+    const Ran ran = orvelServer(
+        {QStringLiteral("backup"), QStringLiteral("--database"), server().databaseUrl, QStringLiteral("--to"), file});
     const double after = basketTotal();
     const int addedDuring = added;
     while (added < addedDuring + 20)
@@ -146,8 +147,8 @@ TEST_P(Backup, CopyTakenDuringBasketAddsIsConsistent)
 TEST_P(Backup, FailureLeavesNoFile)
 {
     const QString file = dir_.filePath(QStringLiteral("missing-folder/copy.backup"));
-    const Ran ran = orvelServer({QStringLiteral("backup"), QStringLiteral("--database"), server().databaseUrl,
-                                 QStringLiteral("--to"), file});
+    const Ran ran = orvelServer(
+        {QStringLiteral("backup"), QStringLiteral("--database"), server().databaseUrl, QStringLiteral("--to"), file});
     EXPECT_NE(ran.code, 0);
     EXPECT_FALSE(ran.err.isEmpty());
     EXPECT_TRUE(QDir(dir_.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());

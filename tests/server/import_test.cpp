@@ -18,9 +18,9 @@ protected:
     // Runs `import KIND FILE --database ...` (plus `extra`) on the shared server's store.
     Ran import(const QString &kind, const QString &file, const QStringList &extra = {})
     {
-        return orvelServer(QStringList{QStringLiteral("import"), kind, file, QStringLiteral("--database"),
-                                       server().databaseUrl}
-                           + extra);
+        return orvelServer(
+            QStringList{QStringLiteral("import"), kind, file, QStringLiteral("--database"), server().databaseUrl}
+            + extra);
     }
     // Writes `bytes` to a new file and imports it.
     Ran importText(const QString &kind, const QByteArray &bytes, const QStringList &extra = {})
@@ -32,7 +32,10 @@ protected:
         f.close();
         return import(kind, file, extra);
     }
-    TableView search(const QString &text) { return server().table(QStringLiteral("StokAraGetirOrvelOto"), {text, QJsonValue()}); }
+    TableView search(const QString &text)
+    {
+        return server().table(QStringLiteral("StokAraGetirOrvelOto"), {text, QJsonValue()});
+    }
     // The one row of a search by code; fails the test when there is not exactly one.
     QJsonObject item(const QString &code)
     {
@@ -74,8 +77,11 @@ TEST_P(Import, SampleErpFileBecomesSearchable)
     // Found the way the client searches: folded words, OEM numbers with and without separators.
     const struct {
         const char *text, *code;
-    } finds[] = {{"sanziman sogutucu", "ERP-4711"}, {"55230411", "ERP-4711"}, {"BK21 7563", "ERP-4713"},
-                 {"gösterge ampul", "ERP-4714"},    {"ERP4712", "ERP-4712"}};
+    } finds[] = {{"sanziman sogutucu", "ERP-4711"},
+                 {"55230411", "ERP-4711"},
+                 {"BK21 7563", "ERP-4713"},
+                 {"gösterge ampul", "ERP-4714"},
+                 {"ERP4712", "ERP-4712"}};
     for (const auto &f : finds) {
         SCOPED_TRACE(f.text);
         EXPECT_GE(search(QString::fromUtf8(f.text)).rowWhere(QStringLiteral("BARKOD"), QString::fromLatin1(f.code)), 0);
@@ -89,13 +95,15 @@ TEST_P(Import, ChangesUpdateRowsAndTheirSearchWords)
 {
     ASSERT_EQ(importText(QStringLiteral("items"), "BARKOD;ADI;LISTEFIYAT;MARKA\nCHG-1;Eski Kayış;100;FIAT\n").code, 0);
     // UTF-8 with a byte order mark, ',' between fields, a quoted decimal comma.
-    const QByteArray change = "\xEF\xBB\xBF" "barkod,adi,listefiyat\nCHG-1,Yeni Kayış Gergisi,\"1.250,75\"\n";
+    const QByteArray change = "\xEF\xBB\xBF"
+                              "barkod,adi,listefiyat\nCHG-1,Yeni Kayış Gergisi,\"1.250,75\"\n";
     const Ran dry = importText(QStringLiteral("items"), change, {QStringLiteral("--dry-run")});
     ASSERT_EQ(dry.code, 0) << dry.err.toStdString();
     EXPECT_TRUE(dry.out.contains(QStringLiteral("changed CHG-1: ADI, LISTEFIYAT\n"))) << dry.out.toStdString();
     EXPECT_DOUBLE_EQ(item(QStringLiteral("CHG-1")).value(QStringLiteral("LISTEFIYAT1")).toDouble(), 100);
 
-    ASSERT_EQ(importText(QStringLiteral("items"), change).out, QStringLiteral("items: 0 new, 1 changed, 0 unchanged\n"));
+    ASSERT_EQ(importText(QStringLiteral("items"), change).out,
+              QStringLiteral("items: 0 new, 1 changed, 0 unchanged\n"));
     const QJsonObject o = item(QStringLiteral("CHG-1"));
     EXPECT_DOUBLE_EQ(o.value(QStringLiteral("LISTEFIYAT1")).toDouble(), 1250.75);
     EXPECT_EQ(o.value(QStringLiteral("MARKA")).toString(), QStringLiteral("FIAT"));  // not in the file: kept
@@ -103,8 +111,9 @@ TEST_P(Import, ChangesUpdateRowsAndTheirSearchWords)
     EXPECT_LT(search(QStringLiteral("eski kayis")).rowWhere(QStringLiteral("BARKOD"), QStringLiteral("CHG-1")), 0);
 
     // Number forms: decimal comma or point, with or without thousands marks; lines may end in a separator.
-    ASSERT_EQ(importText(QStringLiteral("items"), "BARKOD;ADI;LISTEFIYAT;\nNUM-1;Sayı Bir;1.234,56;\nNUM-2;Sayı İki;1234,56\n"
-                                                  "NUM-3;Sayı Üç;1,234.56\nNUM-4;Sayı Dört;1234.56\n")
+    ASSERT_EQ(importText(QStringLiteral("items"),
+                         "BARKOD;ADI;LISTEFIYAT;\nNUM-1;Sayı Bir;1.234,56;\nNUM-2;Sayı İki;1234,56\n"
+                         "NUM-3;Sayı Üç;1,234.56\nNUM-4;Sayı Dört;1234.56\n")
                   .code,
               0);
     for (const char *code : {"NUM-1", "NUM-2", "NUM-3", "NUM-4"})
@@ -125,7 +134,8 @@ TEST_P(Import, SalespeopleAndCustomers)
     ASSERT_EQ(satici.code, 0) << satici.err.toStdString();
     // Windows-1254: "İLKER OTO YEDEK PARÇA", "İZMİR".
     const Ran cari = importText(QStringLiteral("customers"), "CARIKOD;CARIADI;SATICINO;IND1;VADE;IL\n"
-                                                             "320.09.001;\xDDLKER OTO YEDEK PAR\xC7" "A;7;12,5;45;\xDDZM\xDDR\n");
+                                                             "320.09.001;\xDDLKER OTO YEDEK PAR\xC7"
+                                                             "A;7;12,5;45;\xDDZM\xDDR\n");
     ASSERT_EQ(cari.code, 0) << cari.err.toStdString();
     const QJsonObject t = server().session(QStringLiteral("DEMO-TEMSILCI"));
     TableView v = server().table(QStringLiteral("CariAra"), {t, "ilker oto"});
@@ -136,7 +146,8 @@ TEST_P(Import, SalespeopleAndCustomers)
     EXPECT_EQ(v.at(QStringLiteral("VADE"), 0).toInt(), 45);
 
     // A new name is what the customer is found by; an empty salesperson means none.
-    ASSERT_EQ(importText(QStringLiteral("customers"), "CARIKOD;CARIADI;SATICINO\n320.09.001;Kuzey Otomotiv;\n").code, 0);
+    ASSERT_EQ(importText(QStringLiteral("customers"), "CARIKOD;CARIADI;SATICINO\n320.09.001;Kuzey Otomotiv;\n").code,
+              0);
     EXPECT_EQ(server().table(QStringLiteral("CariAra"), {t, "ilker oto"}).rows(), 0);
     v = server().table(QStringLiteral("CariAra"), {t, "320.09.001 kuzey"});
     ASSERT_EQ(v.rows(), 1);
@@ -174,9 +185,9 @@ TEST_P(Import, BadLinesApplyNothing)
     }
     EXPECT_EQ(search(QStringLiteral("BAD-1")).rows(), 0);
     EXPECT_DOUBLE_EQ(item(QStringLiteral("FB-100001")).value(QStringLiteral("KALAN")).toDouble(), before);
-    EXPECT_EQ(server().table(QStringLiteral("CariAra"), {server().session(QStringLiteral("DEMO-TEMSILCI")), "BAD-C1"})
-                  .rows(),
-              0);
+    EXPECT_EQ(
+        server().table(QStringLiteral("CariAra"), {server().session(QStringLiteral("DEMO-TEMSILCI")), "BAD-C1"}).rows(),
+        0);
     EXPECT_NE(import(QStringLiteral("items"), dir_.filePath(QStringLiteral("yok.csv"))).code, 0);
 }
 
