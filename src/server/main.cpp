@@ -291,6 +291,8 @@ int run(const std::string &cmd, const Options &o)
         else
             std::printf("%s", outboxListing(db).toUtf8().constData());
     } else if (cmd == "import") {
+        if (!o.count("file"))
+            throw std::runtime_error("import needs KIND and FILE (see --help)");
         QFile f(text(o, "file"));
         if (!f.open(QIODevice::ReadOnly))
             throw std::runtime_error("cannot read " + o.at("file") + ": " + f.errorString().toStdString());
@@ -330,11 +332,10 @@ int main(int argc, char **argv)
     Options o;
     std::string error;
     int from = 2;
-    if (std::string(argv[1]) == "import" && argc >= 4) {  // import KIND FILE
-        o["kind"] = argv[2];
-        o["file"] = argv[3];
-        from = 4;
-    }
+    if (std::string(argv[1]) == "import")  // import KIND FILE --options
+        for (const char *positional : {"kind", "file"})
+            if (from < argc && argv[from][0] != '-')
+                o[positional] = argv[from++];
     if (!parse(argc, argv, from, o, error)) {
         std::fprintf(stderr, "orvel-server: %s (see --help)\n", error.c_str());
         return 2;

@@ -189,6 +189,10 @@ TEST_P(Import, BadLinesApplyNothing)
         server().table(QStringLiteral("CariAra"), {server().session(QStringLiteral("DEMO-TEMSILCI")), "BAD-C1"}).rows(),
         0);
     EXPECT_NE(import(QStringLiteral("items"), dir_.filePath(QStringLiteral("yok.csv"))).code, 0);
+    const Ran eksik = orvelServer(
+        {QStringLiteral("import"), QStringLiteral("items"), QStringLiteral("--database"), server().databaseUrl});
+    EXPECT_NE(eksik.code, 0);
+    EXPECT_TRUE(eksik.err.contains(QStringLiteral("KIND and FILE"))) << eksik.err.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Import, ::testing::Values("sqlite", "postgresql"), backendName);
