@@ -541,15 +541,18 @@ void bannerlar(Db &db)
 
 void stokAramaYenile(Db &db, int stokno)
 {
-    QSqlQuery &q = db.run(
-        "SELECT adi, marka, model, anagrup, ozelkod, barkod, finishkod, ureticikodu, oem1, oem2, oem3 "
-        "FROM stok WHERE stokno = ?",
-        {stokno});
+    static const QByteArray sql = [] {  // lives as long as the statement caches that key on it
+        QByteArrayList kolonlar;
+        for (const char *k : kStokAramaKolonlari)
+            kolonlar << k;
+        return "SELECT " + kolonlar.join(", ") + " FROM stok WHERE stokno = ?";
+    }();
+    QSqlQuery &q = db.run(sql.constData(), {stokno});
     if (!q.next())
         throw DbError("Stok bulunamadı: " + std::to_string(stokno));
     QStringList tum;
-    for (int i = 0; i < 11; ++i)
-        tum << rules::AramaKelimeleri(q.value(i).toString(), i >= 5);
+    for (int i = 0; i < int(std::size(kStokAramaKolonlari)); ++i)
+        tum << rules::AramaKelimeleri(q.value(i).toString(), i >= kStokAramaMetinSayisi);
     q.finish();
     tum.removeDuplicates();
     const QString metin = tum.join(u' ');

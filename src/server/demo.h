@@ -17,8 +17,12 @@ int createDemo(Db &db, const DemoOptions &options);
 // Empties the store of a PostgreSQL database (SQLite files are simply replaced).
 void dropAll(Db &db);
 
-// (Re)writes the search tokens of one item from its stored row: names, make,
-// model, group and maker as words; codes and OEM numbers also joined up.
+// The columns of `stok` an item's search words come from: the first
+// kStokAramaMetinSayisi are texts, the others codes (also indexed joined up).
+inline constexpr const char *kStokAramaKolonlari[] = {
+    "adi", "marka", "model", "anagrup", "ozelkod", "barkod", "finishkod", "ureticikodu", "oem1", "oem2", "oem3"};
+inline constexpr int kStokAramaMetinSayisi = 5;
+// (Re)writes the search words of one item from its stored row.
 void stokAramaYenile(Db &db, int stokno);
 // The text a customer is found by (column `arama`): code and name, folded.
 QString cariAramaMetni(const QString &carikod, const QString &cariadi);

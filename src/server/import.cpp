@@ -60,7 +60,7 @@ const std::vector<Cins> &cinsler()
           {"kampfiyat", S},   {"yeni", B},     {"miktar", S},    {"kritik", S},      {"yolda", S}, {"tedarik", B},
           {"ozelsiparis", B}, {"telefon", B}},
          {"adi", "listefiyat"},
-         {"adi", "marka", "model", "anagrup", "ozelkod", "barkod", "finishkod", "ureticikodu", "oem1", "oem2", "oem3"},
+         {std::begin(kStokAramaKolonlari), std::end(kStokAramaKolonlari)},
          stokAramaYenile},
         {"stock",
          "stok",
