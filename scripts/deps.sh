@@ -9,6 +9,7 @@ PKGS=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wine fonts-liberation2
   postgresql python3-openpyxl python3-aiosmtpd xvfb xauth curl openssl
+  dpkg-dev lintian
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -14,8 +14,10 @@
 #include <unistd.h>
 
 #include "admin.h"
+#include "backup.h"
 #include "demo.h"
 #include "http.h"
+#include "import.h"
 #include "mail_sender.h"
 #include "schema.h"
 
@@ -83,6 +85,18 @@ Usage:
   orvel-server keyword-add --database ... --word WORD --from STOKNO [--to STOKNO]
       Adds a search word to the items numbered FROM to TO (default: FROM only),
       so that a search for it finds them.
+
+  orvel-server import KIND FILE --database ... [--dry-run]
+      Imports a CSV file of an ERP: KIND is items, stock (levels of known
+      items), customers or salespeople. UTF-8 or Windows-1254, ';' or ','
+      between fields, decimal commas or points, a header row naming the
+      columns (see src/server/README.md). Rows are upserted by code in one
+      transaction; a bad line is reported with its number and field and
+      nothing is applied. --dry-run lists what would change.
+
+  orvel-server backup --database ... --to FILE
+      Writes a consistent copy while the server runs: SQLite a database file,
+      PostgreSQL a pg_dump archive (custom format, for pg_restore).
 )";
 
 using Options = std::map<std::string, std::string>;
@@ -96,7 +110,7 @@ bool parse(int argc, char **argv, int from, Options &o, std::string &error)
             return false;
         }
         a = a.substr(2);
-        if (a == "inactive" || a == "quiet" || a == "help") {
+        if (a == "inactive" || a == "quiet" || a == "help" || a == "dry-run") {
             o[a] = "1";
         } else if (i + 1 < argc) {
             o[a] = argv[++i];
@@ -265,6 +279,11 @@ int run(const std::string &cmd, const Options &o)
         return serve(o);
     if (cmd == "demo")
         return demo(o);
+    if (cmd == "backup") {
+        backup(database(o), text(o, "to"));
+        std::printf("backup written to %s\n", o.at("to").c_str());
+        return 0;
+    }
     Db db(database(o));
     migrate(db);
     if (cmd == "migrate") {
@@ -294,6 +313,15 @@ int run(const std::string &cmd, const Options &o)
             std::printf("%s\n", outboxRequestedPassword(db, number(o, "password", 0)).toUtf8().constData());
         else
             std::printf("%s", outboxListing(db).toUtf8().constData());
+    } else if (cmd == "import") {
+        if (!o.count("file"))
+            throw std::runtime_error("import needs KIND and FILE (see --help)");
+        QFile f(text(o, "file"));
+        if (!f.open(QIODevice::ReadOnly))
+            throw std::runtime_error("cannot read " + o.at("file") + ": " + f.errorString().toStdString());
+        const bool dry = o.count("dry-run");
+        std::printf("%s",
+                    importCsv(db, text(o, "kind"), f.readAll(), dry).text(text(o, "kind"), dry).toUtf8().constData());
     } else if (cmd == "keyword-add") {
         const int from = number(o, "from", 0);
         std::printf("%d items\n", aramaKelimesiEkle(db, text(o, "word"), from, number(o, "to", from)));
@@ -326,7 +354,12 @@ int main(int argc, char **argv)
     QGuiApplication app(qtArgc, argv);
     Options o;
     std::string error;
-    if (!parse(argc, argv, 2, o, error)) {
+    int from = 2;
+    if (std::string(argv[1]) == "import")  // import KIND FILE --options
+        for (const char *positional : {"kind", "file"})
+            if (from < argc && argv[from][0] != '-')
+                o[positional] = argv[from++];
+    if (!parse(argc, argv, from, o, error)) {
         std::fprintf(stderr, "orvel-server: %s (see --help)\n", error.c_str());
         return 2;
     }

@@ -67,6 +67,14 @@ bool pgAdmin(const QString &url, const QString &sql, std::string &why)
 
 }  // namespace
 
+Ran orvelServer(const QStringList &args)
+{
+    QProcess p;
+    p.start(QString::fromLocal8Bit(qgetenv("ORVEL_SERVER_BIN")), args);
+    p.waitForFinished(300000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
 int TableView::rows() const
 {
     const QJsonArray meta = json.value(QStringLiteral("table")).toArray();

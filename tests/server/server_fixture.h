@@ -42,6 +42,13 @@ struct TableView {
 
 inline constexpr const char *kWorkstation = "TEST-WS-1";
 
+// One run of the orvel-server command line (ORVEL_SERVER_BIN).
+struct Ran {
+    int code;
+    QString out, err;
+};
+Ran orvelServer(const QStringList &args);
+
 class ServerProcess {
 public:
     // backend: "sqlite" or "postgresql"; returns false with the reason in `why`.
