@@ -1,0 +1,316 @@
+// The two waits of a start, on an X server of its own (Xvfb):
+// - the real client program from its start to its login window being mapped;
+// - "Giriş" clicked to the main window shown with its header filled and painted,
+//   through the program's own opening against a demo server on loopback.
+#include "client/common/application.h"
+#include "client/common/message_dialog.h"
+#include "client/common/program_exit.h"
+#include "client/messages/access_request_dialog.h"
+#include "client/shell/app_style.h"
+#include "client/shell/login_dialog.h"
+#include "client/shell/main_window.h"
+#include "client/shell/startup.h"
+#include "support/test_server.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <xcb/xcb.h>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+using namespace orvel;
+
+namespace {
+
+constexpr int kBeklemeMs = 30000;  // a start that takes longer has failed
+
+// An Xvfb of its own, on the first free display of a range that the desktop
+// and other runs leave alone; it reports readiness through -displayfd.
+class SanalEkran {
+public:
+    SanalEkran()
+    {
+        const int ilk = 200 + int(::getpid() % 500);
+        for (int numara = ilk; numara < ilk + 20 && ekran_.isEmpty(); ++numara)
+            baslat(numara);
+    }
+    ~SanalEkran()
+    {
+        surec_.kill();
+        surec_.waitForFinished(5000);
+    }
+    const QString &ad() const { return ekran_; }  // empty when Xvfb did not start
+
+private:
+    void baslat(int numara)
+    {
+        int boru[2];
+        if (::pipe(boru) != 0)
+            return;
+        surec_.setChildProcessModifier([yaz = boru[1]] { ::dup2(yaz, 3); });
+        surec_.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(numara), QStringLiteral("-displayfd"),
+                                              QStringLiteral("3"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                              QStringLiteral("1600x900x24"), QStringLiteral("-nolisten"),
+                                              QStringLiteral("tcp")});
+        ::close(boru[1]);
+        // A display in use ends the server before it writes its number.
+        char okunan[16] = {};
+        pollfd p{boru[0], POLLIN, 0};
+        if (surec_.waitForStarted(10000) && ::poll(&p, 1, 10000) == 1 && ::read(boru[0], okunan, 15) > 0
+            && QByteArray(okunan).trimmed().toInt() == numara)
+            ekran_ = QStringLiteral(":%1").arg(numara);
+        ::close(boru[0]);
+        // The number may come before the server takes connections.
+        for (int deneme = 0; !ekran_.isEmpty() && !baglanilir(); ++deneme) {
+            if (deneme == 250 || surec_.state() != QProcess::Running)
+                ekran_.clear();
+            ::usleep(20000);
+        }
+        if (ekran_.isEmpty()) {
+            surec_.kill();
+            surec_.waitForFinished(5000);
+        }
+    }
+
+    bool baglanilir() const
+    {
+        xcb_connection_t *b = xcb_connect(ekran_.toLatin1().constData(), nullptr);
+        const bool tamam = !xcb_connection_has_error(b);
+        xcb_disconnect(b);
+        return tamam;
+    }
+
+    QProcess surec_;
+    QString ekran_;
+};
+
+// Watches the X server for a top-level window being mapped.
+class PencereGozcusu {
+public:
+    explicit PencereGozcusu(const QString &ekran)
+    {
+        baglanti_ = xcb_connect(ekran.toLatin1().constData(), nullptr);
+        if (xcb_connection_has_error(baglanti_))
+            return;
+        kok_ = xcb_setup_roots_iterator(xcb_get_setup(baglanti_)).data->root;
+        const uint32_t maske = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(baglanti_, kok_, XCB_CW_EVENT_MASK, &maske);
+        const char ad[] = "_NET_WM_NAME";
+        auto *cevap = xcb_intern_atom_reply(baglanti_, xcb_intern_atom(baglanti_, 0, sizeof ad - 1, ad), nullptr);
+        if (cevap)
+            ismiAtom_ = cevap->atom;
+        free(cevap);
+        xcb_flush(baglanti_);
+    }
+    ~PencereGozcusu() { xcb_disconnect(baglanti_); }
+    bool hazir() const { return !xcb_connection_has_error(baglanti_) && ismiAtom_ != XCB_NONE; }
+
+    // Waits until a window titled `baslik` is mapped; false after the time-out.
+    bool bekle(const QString &baslik, int msec)
+    {
+        QElapsedTimer sure;
+        sure.start();
+        const QByteArray aranan = baslik.toUtf8();
+        while (sure.elapsed() < msec) {
+            pollfd p{xcb_get_file_descriptor(baglanti_), POLLIN, 0};
+            ::poll(&p, 1, 50);
+            while (xcb_generic_event_t *olay = xcb_poll_for_event(baglanti_)) {
+                const bool eslesti = (olay->response_type & 0x7f) == XCB_MAP_NOTIFY
+                                     && baslik_(reinterpret_cast<xcb_map_notify_event_t *>(olay)->window) == aranan;
+                free(olay);
+                if (eslesti)
+                    return true;
+            }
+            if (xcb_connection_has_error(baglanti_))
+                return false;
+        }
+        return false;
+    }
+
+private:
+    QByteArray baslik_(xcb_window_t pencere)
+    {
+        auto cerez = xcb_get_property(baglanti_, 0, pencere, ismiAtom_, XCB_GET_PROPERTY_TYPE_ANY, 0, 256);
+        xcb_get_property_reply_t *cevap = xcb_get_property_reply(baglanti_, cerez, nullptr);
+        QByteArray ad;
+        if (cevap)
+            ad = QByteArray(static_cast<const char *>(xcb_get_property_value(cevap)),
+                            xcb_get_property_value_length(cevap));
+        free(cevap);
+        return ad;
+    }
+
+    xcb_connection_t *baglanti_ = nullptr;
+    xcb_window_t kok_ = 0;
+    xcb_atom_t ismiAtom_ = XCB_NONE;
+};
+
+SanalEkran *gEkran = nullptr;
+
+void BM_BaslangictanGirisPenceresine(benchmark::State &state)
+{
+    PencereGozcusu gozcu(gEkran->ad());
+    if (!gozcu.hazir()) {
+        state.SkipWithError("no connection to the X server");
+        return;
+    }
+    for (auto _ : state) {
+        // A home of its own: no settings file, as on a first start.
+        QTemporaryDir ev;
+        QProcessEnvironment ortam = QProcessEnvironment::systemEnvironment();
+        ortam.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        ortam.insert(QStringLiteral("DISPLAY"), gEkran->ad());
+        ortam.insert(QStringLiteral("HOME"), ev.path());
+        ortam.insert(QStringLiteral("XDG_CONFIG_HOME"), ev.filePath(QStringLiteral(".config")));
+        ortam.insert(QStringLiteral("XDG_DATA_HOME"), ev.filePath(QStringLiteral(".local/share")));
+        QProcess istemci;
+        istemci.setProcessEnvironment(ortam);
+        istemci.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+
+        QElapsedTimer sure;
+        sure.start();
+        istemci.start(QStringLiteral(ORVEL_CLIENT_BIN_PATH), {});
+        const bool goruldu = gozcu.bekle(QStringLiteral("Giriş"), kBeklemeMs);
+        const double saniye = sure.nsecsElapsed() / 1e9;
+        istemci.kill();
+        istemci.waitForFinished(5000);
+        if (!goruldu) {
+            state.SkipWithError("the login window did not appear");
+            return;
+        }
+        state.SetIterationTime(saniye);
+    }
+}
+BENCHMARK(BM_BaslangictanGirisPenceresine)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Repetitions(5);
+
+// The demo dealer's login against a demo server, through the program's own
+// opening; the clock runs from the click on "Giriş".
+class GirisOlcumu {
+public:
+    GirisOlcumu()
+    {
+        if (qEnvironmentVariableIsEmpty("ORVEL_SERVER_BIN"))
+            qputenv("ORVEL_SERVER_BIN", ORVEL_SERVER_BIN_PATH);
+        sunucu_ = std::make_unique<test::TestSunucu>();
+        uclar_.serverHost = QStringLiteral("127.0.0.1");
+        uclar_.serverPort = sunucu_->rpcPort();
+        uclar_.webBase = sunucu_->webTaban();
+        uclar_.ipEchoUrl = sunucu_->webTaban() + QStringLiteral("ip");
+        uclar_.installerUrl = sunucu_->webTaban() + QStringLiteral("exe/OrvelSetup.exe");
+    }
+
+    // One login; the seconds from the click to the painted header, none when
+    // the login did not get through.
+    std::optional<double> olc()
+    {
+        GirisOrtami ortam;
+        ortam.uclar = uclar_;
+        ortam.ayarDosyasi = dizin_.filePath(QStringLiteral("ayar.ini"));
+        ortam.kurulumKlasoru = dizin_.filePath(QStringLiteral("yerel"));
+        ortam.bilgisayarId = sunucu_->istasyon();
+        ortam.istasyonYaz = [id = sunucu_->istasyon()](TSonucBilgisi &k) { k.setBILGISAYARID(id); };
+
+        MainWindow pencere(uclar_);
+        QElapsedTimer sure;
+        // The login window is modal inside the opening: type and click once it shows.
+        QTimer tiklayici;
+        QObject::connect(&tiklayici, &QTimer::timeout, [&] {
+            auto *giris = qobject_cast<LoginDialog *>(QApplication::activeModalWidget());
+            if (!giris || !giris->isVisible())
+                return;
+            tiklayici.stop();
+            giris->adi->setText(QStringLiteral("DEMO"));
+            giris->sifre->setText(QStringLiteral("1234"));
+            sure.start();
+            giris->loginButton->click();
+        });
+        tiklayici.start(5);
+        try {
+            ProgramiAc(pencere, std::move(ortam));
+        } catch (const ProgramSonu &) {
+            return std::nullopt;
+        }
+        // The start-up task fills the header first; the opening screens that
+        // would follow the task are not part of this wait.
+        bool gorevBitti = false;
+        pencere.BaslangicSonuAyarla([&] { gorevBitti = true; });
+        QElapsedTimer sinir;
+        sinir.start();
+        while (pencere.kullanicilbl->text().isEmpty() && sinir.elapsed() < kBeklemeMs)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        pencere.repaint();
+        const double saniye = sure.nsecsElapsed() / 1e9;
+        const bool dolu = !pencere.kullanicilbl->text().isEmpty();
+        while (!gorevBitti && sinir.elapsed() < kBeklemeMs)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (!dolu || !gorevBitti)
+            return std::nullopt;
+        return saniye;
+    }
+
+private:
+    std::unique_ptr<test::TestSunucu> sunucu_;
+    Endpoints uclar_;
+    QTemporaryDir dizin_;
+};
+
+GirisOlcumu *gGiris = nullptr;
+
+void BM_GiristenAnaPencereye(benchmark::State &state)
+{
+    if (!gGiris)
+        gGiris = new GirisOlcumu;
+    for (auto _ : state) {
+        const auto saniye = gGiris->olc();
+        if (!saniye) {
+            state.SkipWithError("the login did not reach the main window");
+            return;
+        }
+        state.SetIterationTime(*saniye);
+    }
+}
+BENCHMARK(BM_GiristenAnaPencereye)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3)->Repetitions(5);
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    SanalEkran ekran;
+    if (ekran.ad().isEmpty()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return 1;
+    }
+    gEkran = &ekran;
+    // The in-process part runs on the same X server as the program would.
+    qputenv("DISPLAY", ekran.ad().toLatin1());
+    qunsetenv("QT_QPA_PLATFORM");
+    WebMotoruHazirla();
+    Uygulama app(argc, argv);
+    GorunumUygula(app);
+    MesajSunucuAyarla([](const MesajIstegi &i) {
+        std::fprintf(stderr, "message: %s\n", qPrintable(i.metin));
+        return int(SonucTamam);
+    });
+    ProgramSonuAyarla([] {});  // a failed login is reported, not the end of the run
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    delete gGiris;  // the server and the folder go before the application object
+    benchmark::Shutdown();
+    return 0;
+}
