@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -159,13 +160,10 @@ private:
 
 SanalEkran *gEkran = nullptr;
 
+PencereGozcusu *gGozcu = nullptr;
+
 void BM_BaslangictanGirisPenceresine(benchmark::State &state)
 {
-    PencereGozcusu gozcu(gEkran->ad());
-    if (!gozcu.hazir()) {
-        state.SkipWithError("no connection to the X server");
-        return;
-    }
     for (auto _ : state) {
         // A home of its own: no settings file, as on a first start.
         QTemporaryDir ev;
@@ -182,7 +180,7 @@ void BM_BaslangictanGirisPenceresine(benchmark::State &state)
         QElapsedTimer sure;
         sure.start();
         istemci.start(QStringLiteral(ORVEL_CLIENT_BIN_PATH), {});
-        const bool goruldu = gozcu.bekle(QStringLiteral("Giriş"), kBeklemeMs);
+        const bool goruldu = gGozcu->bekle(QStringLiteral("Giriş"), kBeklemeMs);
         const double saniye = sure.nsecsElapsed() / 1e9;
         istemci.kill();
         istemci.waitForFinished(5000);
@@ -199,107 +197,100 @@ BENCHMARK(BM_BaslangictanGirisPenceresine)
     ->Iterations(3)
     ->Repetitions(5);
 
-// The demo dealer's login against a demo server, through the program's own
-// opening; the clock runs from the click on "Giriş".
-class GirisOlcumu {
-public:
-    GirisOlcumu()
-    {
-        if (qEnvironmentVariableIsEmpty("ORVEL_SERVER_BIN"))
-            qputenv("ORVEL_SERVER_BIN", ORVEL_SERVER_BIN_PATH);
-        sunucu_ = std::make_unique<test::TestSunucu>();
-        uclar_.serverHost = QStringLiteral("127.0.0.1");
-        uclar_.serverPort = sunucu_->rpcPort();
-        uclar_.webBase = sunucu_->webTaban();
-        uclar_.ipEchoUrl = sunucu_->webTaban() + QStringLiteral("ip");
-        uclar_.installerUrl = sunucu_->webTaban() + QStringLiteral("exe/OrvelSetup.exe");
+// One login of the demo dealer, through the program's own opening, in a fresh
+// process (like the program's only login): seconds from the click on "Giriş"
+// to the main window painted with its header filled; none when it did not get
+// through.
+std::optional<double> GirisiOlc(const Endpoints &uclar, const QString &istasyon)
+{
+    QTemporaryDir dizin;
+    GirisOrtami ortam;
+    ortam.uclar = uclar;
+    ortam.ayarDosyasi = dizin.filePath(QStringLiteral("ayar.ini"));
+    ortam.kurulumKlasoru = dizin.filePath(QStringLiteral("yerel"));
+    ortam.bilgisayarId = istasyon;
+    ortam.istasyonYaz = [istasyon](TSonucBilgisi &k) { k.setBILGISAYARID(istasyon); };
+
+    MainWindow pencere(uclar);
+    QElapsedTimer sure;
+    // The login window is modal inside the opening: type and click once it shows.
+    QTimer tiklayici;
+    QObject::connect(&tiklayici, &QTimer::timeout, [&] {
+        auto *giris = qobject_cast<LoginDialog *>(QApplication::activeModalWidget());
+        if (!giris || !giris->isVisible())
+            return;
+        tiklayici.stop();
+        giris->adi->setText(QStringLiteral("DEMO"));
+        giris->sifre->setText(QStringLiteral("1234"));
+        sure.start();
+        giris->loginButton->click();
+    });
+    tiklayici.start(5);
+    try {
+        ProgramiAc(pencere, std::move(ortam));
+    } catch (const ProgramSonu &) {
+        return std::nullopt;
     }
+    // The start-up task fills the header first; the opening screens that would
+    // follow the task are not part of this wait.
+    bool gorevBitti = false;
+    pencere.BaslangicSonuAyarla([&] { gorevBitti = true; });
+    QElapsedTimer sinir;
+    sinir.start();
+    while (pencere.kullanicilbl->text().isEmpty() && sinir.elapsed() < kBeklemeMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    pencere.repaint();
+    const double saniye = sure.nsecsElapsed() / 1e9;
+    const bool dolu = !pencere.kullanicilbl->text().isEmpty();
+    while (!gorevBitti && sinir.elapsed() < kBeklemeMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (!dolu || !gorevBitti)
+        return std::nullopt;
+    return saniye;
+}
 
-    // One login; the seconds from the click to the painted header, none when
-    // the login did not get through.
-    std::optional<double> olc()
-    {
-        GirisOrtami ortam;
-        ortam.uclar = uclar_;
-        ortam.ayarDosyasi = dizin_.filePath(QStringLiteral("ayar.ini"));
-        ortam.kurulumKlasoru = dizin_.filePath(QStringLiteral("yerel"));
-        ortam.bilgisayarId = sunucu_->istasyon();
-        ortam.istasyonYaz = [id = sunucu_->istasyon()](TSonucBilgisi &k) { k.setBILGISAYARID(id); };
+const char *const kGirisOlc = "--giris-olc";  // child mode: one login, its seconds on stdout
 
-        MainWindow pencere(uclar_);
-        QElapsedTimer sure;
-        // The login window is modal inside the opening: type and click once it shows.
-        QTimer tiklayici;
-        QObject::connect(&tiklayici, &QTimer::timeout, [&] {
-            auto *giris = qobject_cast<LoginDialog *>(QApplication::activeModalWidget());
-            if (!giris || !giris->isVisible())
-                return;
-            tiklayici.stop();
-            giris->adi->setText(QStringLiteral("DEMO"));
-            giris->sifre->setText(QStringLiteral("1234"));
-            sure.start();
-            giris->loginButton->click();
-        });
-        tiklayici.start(5);
-        try {
-            ProgramiAc(pencere, std::move(ortam));
-        } catch (const ProgramSonu &) {
-            return std::nullopt;
-        }
-        // The start-up task fills the header first; the opening screens that
-        // would follow the task are not part of this wait.
-        bool gorevBitti = false;
-        pencere.BaslangicSonuAyarla([&] { gorevBitti = true; });
-        QElapsedTimer sinir;
-        sinir.start();
-        while (pencere.kullanicilbl->text().isEmpty() && sinir.elapsed() < kBeklemeMs)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        pencere.repaint();
-        const double saniye = sure.nsecsElapsed() / 1e9;
-        const bool dolu = !pencere.kullanicilbl->text().isEmpty();
-        while (!gorevBitti && sinir.elapsed() < kBeklemeMs)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        if (!dolu || !gorevBitti)
-            return std::nullopt;
-        return saniye;
-    }
-
-private:
-    std::unique_ptr<test::TestSunucu> sunucu_;
-    Endpoints uclar_;
-    QTemporaryDir dizin_;
-};
-
-GirisOlcumu *gGiris = nullptr;
+test::TestSunucu *gSunucu = nullptr;
 
 void BM_GiristenAnaPencereye(benchmark::State &state)
 {
-    if (!gGiris)
-        gGiris = new GirisOlcumu;
+    if (qEnvironmentVariableIsEmpty("ORVEL_SERVER_BIN"))
+        qputenv("ORVEL_SERVER_BIN", ORVEL_SERVER_BIN_PATH);
+    if (!gSunucu)
+        gSunucu = new test::TestSunucu;
+    const test::TestSunucu &sunucu = *gSunucu;
     for (auto _ : state) {
-        const auto saniye = gGiris->olc();
-        if (!saniye) {
+        QProcess olcum;
+        olcum.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        olcum.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromLatin1(kGirisOlc), QString::number(sunucu.rpcPort()), sunucu.webTaban(),
+                     sunucu.istasyon()});
+        bool sayi = false;
+        const double saniye = olcum.waitForFinished(2 * kBeklemeMs) && olcum.exitCode() == 0
+                                  ? olcum.readAllStandardOutput().trimmed().toDouble(&sayi)
+                                  : 0;
+        if (!sayi) {
             state.SkipWithError("the login did not reach the main window");
             return;
         }
-        state.SetIterationTime(*saniye);
+        state.SetIterationTime(saniye);
     }
 }
 BENCHMARK(BM_GiristenAnaPencereye)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3)->Repetitions(5);
 
-}  // namespace
-
-int main(int argc, char **argv)
+// The child's part: the program's own look and hooks, one login.
+int GirisOlcumuCalistir(int argc, char **argv)
 {
-    SanalEkran ekran;
-    if (ekran.ad().isEmpty()) {
-        std::fprintf(stderr, "Xvfb did not start\n");
-        return 1;
-    }
-    gEkran = &ekran;
-    // The in-process part runs on the same X server as the program would.
-    qputenv("DISPLAY", ekran.ad().toLatin1());
-    qunsetenv("QT_QPA_PLATFORM");
+    if (argc != 5)
+        return 2;
+    Endpoints uclar;
+    uclar.serverHost = QStringLiteral("127.0.0.1");
+    uclar.serverPort = QByteArray(argv[2]).toInt();
+    uclar.webBase = QString::fromUtf8(argv[3]);
+    uclar.ipEchoUrl = uclar.webBase + QStringLiteral("ip");
+    uclar.installerUrl = uclar.webBase + QStringLiteral("exe/OrvelSetup.exe");
+    const QString istasyon = QString::fromUtf8(argv[4]);
     WebMotoruHazirla();
     Uygulama app(argc, argv);
     GorunumUygula(app);
@@ -308,9 +299,38 @@ int main(int argc, char **argv)
         return int(SonucTamam);
     });
     ProgramSonuAyarla([] {});  // a failed login is reported, not the end of the run
+    const auto saniye = GirisiOlc(uclar, istasyon);
+    if (!saniye)
+        return 1;
+    std::printf("%.6f\n", *saniye);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], kGirisOlc) == 0)
+        return GirisOlcumuCalistir(argc, argv);
+    SanalEkran ekran;
+    if (ekran.ad().isEmpty()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return 1;
+    }
+    gEkran = &ekran;
+    PencereGozcusu gozcu(ekran.ad());
+    if (!gozcu.hazir()) {
+        std::fprintf(stderr, "no connection to the X server %s\n", qPrintable(ekran.ad()));
+        return 1;
+    }
+    gGozcu = &gozcu;
+    // Both the program and the login measurements run on this X server.
+    qputenv("DISPLAY", ekran.ad().toLatin1());
+    qunsetenv("QT_QPA_PLATFORM");
+    QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    delete gGiris;  // the server and the folder go before the application object
+    delete gSunucu;  // before the application object
     benchmark::Shutdown();
     return 0;
 }
