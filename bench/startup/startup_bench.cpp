@@ -162,6 +162,13 @@ SanalEkran *gEkran = nullptr;
 
 PencereGozcusu *gGozcu = nullptr;
 
+// ORVEL_CLIENT_BIN measures another build of the program (a before and after).
+QString istemciProgrami()
+{
+    const QString yol = qEnvironmentVariable("ORVEL_CLIENT_BIN");
+    return yol.isEmpty() ? QStringLiteral(ORVEL_CLIENT_BIN_PATH) : yol;
+}
+
 void BM_BaslangictanGirisPenceresine(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -179,7 +186,7 @@ void BM_BaslangictanGirisPenceresine(benchmark::State &state)
 
         QElapsedTimer sure;
         sure.start();
-        istemci.start(QStringLiteral(ORVEL_CLIENT_BIN_PATH), {});
+        istemci.start(istemciProgrami(), {});
         const bool goruldu = gGozcu->bekle(QStringLiteral("Giriş"), kBeklemeMs);
         const double saniye = sure.nsecsElapsed() / 1e9;
         istemci.kill();
