@@ -38,7 +38,8 @@ namespace {
 constexpr int kBeklemeMs = 30000;  // a start that takes longer has failed
 
 // An Xvfb of its own, on the first free display of a range that the desktop
-// and other runs leave alone; it reports readiness through -displayfd.
+// and other runs leave alone; it reports readiness through -displayfd. It does
+// not reset when its last client goes (a reset refuses connections meanwhile).
 class SanalEkran {
 public:
     SanalEkran()
@@ -64,7 +65,7 @@ private:
         surec_.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(numara), QStringLiteral("-displayfd"),
                                               QStringLiteral("3"), QStringLiteral("-screen"), QStringLiteral("0"),
                                               QStringLiteral("1600x900x24"), QStringLiteral("-nolisten"),
-                                              QStringLiteral("tcp")});
+                                              QStringLiteral("tcp"), QStringLiteral("-noreset")});
         ::close(boru[1]);
         // A display in use ends the server before it writes its number.
         char okunan[16] = {};
