@@ -24,8 +24,10 @@
 #include <xcb/xcb.h>
 
 #include <poll.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -61,7 +63,10 @@ private:
         int boru[2];
         if (::pipe(boru) != 0)
             return;
-        surec_.setChildProcessModifier([yaz = boru[1]] { ::dup2(yaz, 3); });
+        surec_.setChildProcessModifier([yaz = boru[1]] {
+            ::dup2(yaz, 3);
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // goes with the benchmark, also when it aborts
+        });
         surec_.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(numara), QStringLiteral("-displayfd"),
                                               QStringLiteral("3"), QStringLiteral("-screen"), QStringLiteral("0"),
                                               QStringLiteral("1600x900x24"), QStringLiteral("-nolisten"),
