@@ -2,6 +2,7 @@
 #include "client/common/background_task.h"
 #include "client/common/message_dialog.h"
 #include "client/common/program_exit.h"
+#include "client/common/workstation_identity.h"
 #include "client/orders/balances_page.h"
 #include "client/orders/basket_page.h"
 #include "client/orders/previous_orders_page.h"
@@ -374,7 +375,7 @@ TEST_F(AnaPencereTest, GirisKaydiDoldururRolAnlasilirPencereBaglantisiVerilir)
     MainWindow f(testUclari(), TSonucBilgisi());
     EXPECT_EQ(f.bagc.ayarlar().Port, "9191");
     EXPECT_FALSE(f.sbilgi.BilgisayarKullanici().isEmpty());
-    EXPECT_FALSE(f.sbilgi.Icip().isEmpty());
+    EXPECT_TRUE(bekle([&] { return !f.sbilgi.Icip().isEmpty(); }));
     f.GirisAdimiAyarla([](MainWindow &p) {
         p.sbilgi.Kopyala(kayit(4));
         p.sbilgi.setDisip("85.100.1.2");
@@ -383,6 +384,30 @@ TEST_F(AnaPencereTest, GirisKaydiDoldururRolAnlasilirPencereBaglantisiVerilir)
     f.GirisYap();
     EXPECT_EQ(bitisler, 0);
     EXPECT_FALSE(f.tabs->isTabVisible(f.tabs->indexOf(f.kampanyaliSayfasi)));
+}
+
+// The local address comes from a lookup on a worker; the constructed record's
+// own address is not kept, an address written before the lookup ends (the
+// login's record) is.
+TEST_F(AnaPencereTest, YerelAdresArkadaBulunurSonradanYazilaniEzmez)
+{
+    const QString bulunan = IcIpAl();
+    const struct {
+        const char *yazilan;  // written right after construction, "" for none
+        QString beklenen;
+    } durumlar[] = {{"", bulunan}, {"10.9.8.7", "10.9.8.7"}};
+    for (const auto &d : durumlar) {
+        SCOPED_TRACE(d.yazilan);
+        TSonucBilgisi eski = kayit(3);
+        eski.setIcip("192.0.2.1");
+        MainWindow f(testUclari(), eski);
+        EXPECT_NE(f.sbilgi.Icip(), "192.0.2.1");
+        if (*d.yazilan)
+            f.sbilgi.setIcip(d.yazilan);
+        GorevHavuzu().waitForDone();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(f.sbilgi.Icip(), d.beklenen);
+    }
 }
 
 TEST_F(AnaPencereTest, KapatmaOnayiHayirdaPencereAcikKalir)

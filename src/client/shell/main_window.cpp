@@ -87,8 +87,8 @@ MainWindow::MainWindow(const Endpoints &uclar, const TSonucBilgisi &bilgi, QWidg
 
     sbilgi.setBilgiSayarAdi(BilgisayarAdiAl());
     sbilgi.setBilgisayarKullanici(KullaniciAdiAl());
-    sbilgi.setIcip(IcIpAl());
     sbilgi.setBILGISAYARID(BilgisayarIdAl());
+    YerelAdresiBul();
 
     // The login sets the host again right before it connects.
     bagc.setPort(QString::number(uclar_.serverPort));
@@ -496,6 +496,21 @@ void MainWindow::BaslangicGoreviBaslat()
                 baslangicSonu_();
         },
         this);
+}
+
+void MainWindow::YerelAdresiBul()
+{
+    // The lookup asks the resolver for this computer's name, which waits for
+    // the resolver's time-out on a machine without a network: the login window
+    // does not wait for it. A record written meanwhile (the login's) keeps its own.
+    sbilgi.setIcip(QString());
+    auto adres = std::make_shared<QString>();
+    GorevBaslat([adres] { *adres = IcIpAl(); },
+                [this, adres] {
+                    if (sbilgi.Icip().isEmpty())
+                        sbilgi.setIcip(*adres);
+                },
+                this);
 }
 
 void MainWindow::AnaBilgiAl()

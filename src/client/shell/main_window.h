@@ -45,7 +45,8 @@ class MainWindow : public QWidget {
 public:
     // Runs the creation steps: titles, the session record with this
     // workstation's identity, the connection's port and host, the menu. Does
-    // not log in: GirisYap does.
+    // not log in: GirisYap does. The local address (Icip) follows from a
+    // background lookup, unless the record has one by then.
     explicit MainWindow(const Endpoints &uclar, const TSonucBilgisi &bilgi = TSonucBilgisi(),
                         QWidget *ebeveyn = nullptr);
     ~MainWindow() override;
@@ -170,6 +171,7 @@ private:
     void kurSayfalar();
     void kurDurumAciklamasi();
     void RolAyariniUygula();
+    void YerelAdresiBul();
 
     Endpoints uclar_;
     GirisAdimi girisAdimi_;
