@@ -278,7 +278,7 @@ Rows::Rows(Db &db, void *statement, bool postgres) : db_(&db), statement_(statem
 
 Rows::Rows(Rows &&other) noexcept
     : db_(other.db_), statement_(other.statement_), postgres_(other.postgres_), row_(other.row_),
-      rowCount_(other.rowCount_)
+      rowCount_(other.rowCount_), done_(other.done_)
 {
     other.statement_ = nullptr;
 }
@@ -297,10 +297,12 @@ bool Rows::next()
 {
     if (postgres_)
         return ++row_ < rowCount_;
+    if (done_)
+        return false;  // stepping again would start the statement over
     auto *s = static_cast<sqlite3_stmt *>(statement_);
     switch (sqlite3_step(s)) {
     case SQLITE_ROW: return true;
-    case SQLITE_DONE: return false;
+    case SQLITE_DONE: done_ = true; return false;
     default: db_->failNative(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(s))));
     }
 }

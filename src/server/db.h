@@ -51,6 +51,7 @@ private:
     bool postgres_;
     int row_ = -1;
     int rowCount_ = 0;
+    bool done_ = false;
 };
 
 // "postgresql://user[:password]@host[:port]/database" or a file name.
