@@ -154,7 +154,7 @@ public:
     {
         sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr);
         // As the server opens its connections.
-        sqlite3_exec(db_, "PRAGMA mmap_size=1073741824; PRAGMA cache_size=-16000", nullptr, nullptr, nullptr);
+        sqlite3_exec(db_, "PRAGMA mmap_size=1073741824; PRAGMA cache_size=-16000; PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
         sqlite3_prepare_v3(db_, server::stokAramaSql(false), -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
         metin_ = server::stokAramaMetni({kKelime}, false).toStdString();
     }

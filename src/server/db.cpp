@@ -58,6 +58,8 @@ Db::Db(const DbLocation &where) : postgres_(where.isPostgres())
         // Pages through a shared mapping instead of one read call each.
         execute(QStringLiteral("PRAGMA mmap_size=1073741824"));
         execute(QStringLiteral("PRAGMA cache_size=-16000"));
+        // A large result sorts in memory, not through temporary files.
+        execute(QStringLiteral("PRAGMA temp_store=MEMORY"));
     } else {
         execute(QStringLiteral("SET client_min_messages TO WARNING"));
     }
