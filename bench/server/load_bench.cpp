@@ -6,6 +6,7 @@
 //   ORVEL_BENCH_ITEMS  demo size (default 100000); the database is kept in
 //                      /tmp/orvel-bench-<items>.db between runs
 //   ORVEL_SERVER_BIN   server binary (default: the one of this build)
+//   ORVEL_BENCH_TLS=1  HTTPS, with a throwaway certificate authority
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,8 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "support/test_certificates.h"
 
 namespace {
 
@@ -45,6 +48,7 @@ public:
         return s;
     }
     int port = 0;
+    std::string ca;  // the authority to trust over HTTPS; empty: plain HTTP
     bool ok() const { return port > 0; }
 
 private:
@@ -62,9 +66,17 @@ private:
             if (!demo.waitForFinished(1800000) || demo.exitCode() != 0)
                 return;
         }
-        proc_.start(serverBin(), {QStringLiteral("serve"), QStringLiteral("--database"), db, QStringLiteral("--port"),
-                                  QStringLiteral("0"), QStringLiteral("--web-port"), QStringLiteral("0"),
-                                  QStringLiteral("--quiet"), QStringLiteral("--threads"), QStringLiteral("8")});
+        QStringList args{QStringLiteral("serve"),  QStringLiteral("--database"), db,
+                         QStringLiteral("--port"), QStringLiteral("0"),          QStringLiteral("--web-port"),
+                         QStringLiteral("0"),      QStringLiteral("--quiet"),    QStringLiteral("--threads"),
+                         QStringLiteral("8")};
+        if (qEnvironmentVariableIntValue("ORVEL_BENCH_TLS") == 1) {
+            certificates_ = std::make_unique<orvel::test::Sertifikalar>(QStringLiteral("IP:127.0.0.1"));
+            args << QStringLiteral("--tls-cert") << certificates_->sertifika << QStringLiteral("--tls-key")
+                 << certificates_->anahtar;
+            ca = certificates_->ca.toStdString();
+        }
+        proc_.start(serverBin(), args);
         if (!proc_.waitForReadyRead(30000))
             return;
         const QStringList parts = QString::fromUtf8(proc_.readLine()).trimmed().split(u' ');
@@ -79,6 +91,7 @@ private:
         }
     }
     QProcess proc_;
+    std::unique_ptr<orvel::test::Sertifikalar> certificates_;
 };
 
 std::size_t sink(char *, std::size_t size, std::size_t n, void *out)
@@ -90,7 +103,7 @@ std::size_t sink(char *, std::size_t size, std::size_t n, void *out)
 // A keep-alive connection of one client.
 class Client {
 public:
-    explicit Client(int port) : curl_(curl_easy_init())
+    Client(int port, const std::string &ca) : curl_(curl_easy_init())
     {
         headers_ = curl_slist_append(headers_, "Content-Type: text/plain;charset=UTF-8");
         headers_ = curl_slist_append(headers_, "Accept: application/json");
@@ -99,7 +112,10 @@ public:
         curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &body_);
         curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS, 5000L);
         curl_easy_setopt(curl_, CURLOPT_TCP_NODELAY, 1L);
-        base_ = "http://127.0.0.1:" + std::to_string(port) + "/datasnap/rest/TServerMethods1/%22";
+        if (!ca.empty())
+            curl_easy_setopt(curl_, CURLOPT_CAINFO, ca.c_str());
+        base_ = std::string(ca.empty() ? "http" : "https") + "://127.0.0.1:" + std::to_string(port)
+                + "/datasnap/rest/TServerMethods1/%22";
     }
     ~Client()
     {
@@ -148,7 +164,7 @@ void run(benchmark::State &state, const std::vector<std::string> &bodies, const 
         state.SkipWithError("orvel-server did not start");
         return;
     }
-    Client client(server.port);
+    Client client(server.port, server.ca);
     std::vector<double> ms;
     ms.reserve(std::size_t(state.max_iterations));
     std::size_t i = std::size_t(state.thread_index()) * 7, bytes = 0, total = 0;

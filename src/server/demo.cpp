@@ -243,7 +243,7 @@ void kisiler(Db &db, const QString &istasyon)
              c.ind2,
              30,
              45,
-             rules::AramaMetni(QString::fromUtf8(c.kod) + u' ' + adi)});
+             cariAramaMetni(QString::fromUtf8(c.kod), adi)});
     }
     struct K {
         const char *adi;
@@ -337,8 +337,7 @@ void stoklar(Db &db, int adet, Rng &r)
                                        durum >= 85 && durum < 90 ? 1 : 0,
                                        durum >= 90 && durum < 95 ? 1 : 0,
                                        resim ? QVariant(resim) : QVariant(QMetaType(QMetaType::Int))});
-        stokKelimeleriYaz(db, stokno, {adi, QString::fromUtf8(m.adi), model, grup, uretici},
-                          {barkod, finish, ureticiKodu, oem[0], oem[1], oem[2]});
+        stokAramaYenile(db, stokno);
     }
 }
 
@@ -540,19 +539,35 @@ void bannerlar(Db &db)
 
 }  // namespace
 
-void stokKelimeleriYaz(Db &db, int stokno, const QStringList &metinler, const QStringList &kodlar)
+void stokAramaYenile(Db &db, int stokno)
 {
+    static const QByteArray sql = [] {  // lives as long as the statement caches that key on it
+        QByteArrayList kolonlar;
+        for (const char *k : kStokAramaKolonlari)
+            kolonlar << k;
+        return "SELECT " + kolonlar.join(", ") + " FROM stok WHERE stokno = ?";
+    }();
+    QSqlQuery &q = db.run(sql.constData(), {stokno});
+    if (!q.next())
+        throw DbError("Stok bulunamadı: " + std::to_string(stokno));
     QStringList tum;
-    for (const QString &m : metinler)
-        tum << rules::AramaKelimeleri(m, false);
-    for (const QString &k : kodlar)
-        tum << rules::AramaKelimeleri(k, true);
+    for (int i = 0; i < int(std::size(kStokAramaKolonlari)); ++i)
+        tum << rules::AramaKelimeleri(q.value(i).toString(), i >= kStokAramaMetinSayisi);
+    q.finish();
     tum.removeDuplicates();
     const QString metin = tum.join(u' ');
-    if (db.postgres())
+    if (db.postgres()) {
+        db.run("DELETE FROM stok_ara WHERE stokno = ?", {stokno});
         db.run("INSERT INTO stok_ara (stokno, metin) VALUES (?, to_tsvector('simple', ?))", {stokno, metin});
-    else
+    } else {
+        db.run("DELETE FROM stok_ara WHERE rowid = ?", {stokno});
         db.run("INSERT INTO stok_ara (rowid, metin) VALUES (?, ?)", {stokno, metin});
+    }
+}
+
+QString cariAramaMetni(const QString &carikod, const QString &cariadi)
+{
+    return rules::AramaMetni(carikod + u' ' + cariadi);
 }
 
 void dropAll(Db &db)

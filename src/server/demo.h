@@ -17,8 +17,15 @@ int createDemo(Db &db, const DemoOptions &options);
 // Empties the store of a PostgreSQL database (SQLite files are simply replaced).
 void dropAll(Db &db);
 
-// Writes the search tokens of one item (codes, names, OEM numbers, make, model).
-void stokKelimeleriYaz(Db &db, int stokno, const QStringList &metinler, const QStringList &kodlar);
+// The columns of `stok` an item's search words come from: the first
+// kStokAramaMetinSayisi are texts, the others codes (also indexed joined up).
+inline constexpr const char *kStokAramaKolonlari[] = {
+    "adi", "marka", "model", "anagrup", "ozelkod", "barkod", "finishkod", "ureticikodu", "oem1", "oem2", "oem3"};
+inline constexpr int kStokAramaMetinSayisi = 5;
+// (Re)writes the search words of one item from its stored row.
+void stokAramaYenile(Db &db, int stokno);
+// The text a customer is found by (column `arama`): code and name, folded.
+QString cariAramaMetni(const QString &carikod, const QString &cariadi);
 
 // Fixed workstation ids bound by the demo for its other users.
 inline constexpr const char *kDemoTemsilciIstasyon = "DEMO-TEMSILCI";

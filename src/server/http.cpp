@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
-#include <httplib.h>
+#include <openssl/ssl.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
@@ -290,139 +290,90 @@ void logLine(const std::string &line)
     }
 }
 
-struct Front::Impl {
-    ServerSettings settings;
-    FrontSettings front;
-    std::unique_ptr<httplib::Server> rpc, web;
-    int rpcPort = 0, webPort = 0;
-};
-
 namespace {
 
-thread_local std::chrono::steady_clock::time_point requestStart;
-constexpr std::size_t kMaxBody = 8u << 20;
 constexpr std::size_t kStreamAbove = 64u << 10;
 
-void configure(httplib::Server &s, int threads)
+// Large answers go out in pieces straight from the encoded text.
+void sendJson(HttpResponse &res, int status, std::string body)
 {
-    s.new_task_queue = [threads] { return new httplib::ThreadPool(std::size_t(threads)); };
-    s.set_payload_max_length(kMaxBody);
-    s.set_tcp_nodelay(true);  // headers and body go out in separate writes
-    s.set_keep_alive_max_count(1000000);
-    s.set_keep_alive_timeout(30);
-    s.set_read_timeout(10, 0);
-    s.set_write_timeout(30, 0);
-    s.set_pre_routing_handler([](const httplib::Request &, httplib::Response &) {
-        requestStart = std::chrono::steady_clock::now();
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-}
-
-void setLogger(httplib::Server &s, const char *port, bool enabled)
-{
-    if (!enabled)
-        return;
-    s.set_logger([port](const httplib::Request &req, const httplib::Response &res) {
-        const double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - requestStart).count();
-        char buf[64];
-        std::snprintf(buf, sizeof buf, " %d %.1f ms", res.status, ms);
-        logLine(std::string(port) + " " + req.method + " "
-                + QUrl::fromPercentEncoding(QByteArray::fromStdString(req.path)).toStdString() + buf);
-    });
-}
-
-void sendJson(httplib::Response &res, int status, std::string body)
-{
-    res.status = status;
     if (body.size() <= kStreamAbove) {
-        res.set_content(std::move(body), "application/json; charset=utf-8");
+        res.setJson(status, std::move(body));
         return;
     }
-    // Large answers go out in pieces straight from the encoded text.
+    res.setJson(status, {});
     auto shared = std::make_shared<std::string>(std::move(body));
-    res.set_content_provider(shared->size(), "application/json; charset=utf-8",
-                             [shared](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
-                                 return sink.write(shared->data() + offset, std::min<std::size_t>(length, 256u << 10));
-                             });
+    res.streamSize = shared->size();
+    res.stream = [shared](std::size_t offset, std::string &piece) {
+        piece.assign(*shared, offset, 256u << 10);
+        return true;
+    };
 }
 
-std::unique_ptr<httplib::Server> makeServer(const FrontSettings &front)
+struct TlsContext {
+    SSL_CTX *ctx = nullptr;
+    ~TlsContext()
+    {
+        if (ctx)
+            SSL_CTX_free(ctx);
+    }
+};
+
+void loadTls(TlsContext &tls, const FrontSettings &front)
 {
     if (front.tlsCert.empty())
-        return std::make_unique<httplib::Server>();
-    auto s = std::make_unique<httplib::SSLServer>(front.tlsCert.c_str(), front.tlsKey.c_str());
-    if (!s->is_valid())
+        return;
+    tls.ctx = SSL_CTX_new(TLS_server_method());
+    SSL_CTX_set_min_proto_version(tls.ctx, TLS1_2_VERSION);
+    if (SSL_CTX_use_certificate_chain_file(tls.ctx, front.tlsCert.c_str()) != 1
+        || SSL_CTX_use_PrivateKey_file(tls.ctx, front.tlsKey.c_str(), SSL_FILETYPE_PEM) != 1
+        || SSL_CTX_check_private_key(tls.ctx) != 1)
         throw std::runtime_error("the TLS certificate " + front.tlsCert + " or its key " + front.tlsKey
                                  + " cannot be read");
-    return s;
 }
 
 }  // namespace
+
+struct Front::Impl {
+    ServerSettings settings;
+    FrontSettings front;
+    TlsContext tls;
+    std::unique_ptr<EventServer> server;
+    int rpcPort = 0, webPort = 0;
+};
 
 Front::Front(ServerSettings settings, FrontSettings front) : d(std::make_unique<Impl>())
 {
     d->settings = std::move(settings);
     d->front = std::move(front);
-    d->rpc = makeServer(d->front);
-    d->web = makeServer(d->front);
-    configure(*d->rpc, d->front.threads);
-    configure(*d->web, std::max(2, d->front.threads / 2));
-    setLogger(*d->rpc, "rpc", d->front.log);
-    setLogger(*d->web, "web", d->front.log);
-
-    auto call = [this](const httplib::Request &req, httplib::Response &res) {
-        const HttpAnswer a = dispatch(d->settings, req.method, req.target, req.body,
-                                      QString::fromStdString(req.remote_addr));
-        sendJson(res, a.status, a.body);
-    };
-    d->rpc->Get(".*", call);
-    d->rpc->Post(".*", call);
-    d->rpc->Put(".*", call);
-    d->rpc->Delete(".*", call);
-    d->rpc->set_error_handler([](const httplib::Request &, httplib::Response &res) {
-        if (!res.body.empty())
-            return;
-        const QString text = res.status == 413 ? QStringLiteral("İstek çok büyük (en fazla 8 MiB)")
-                                               : QStringLiteral("HTTP %1").arg(res.status);
-        res.set_content(errorJson(text), "application/json; charset=utf-8");
-    });
-    d->rpc->set_exception_handler([](const httplib::Request &, httplib::Response &res, std::exception_ptr ep) {
-        QString text = QStringLiteral("Sunucu hatası");
-        try {
-            std::rethrow_exception(ep);
-        } catch (const std::exception &e) {
-            text = QString::fromUtf8(e.what());
-        } catch (...) {
-        }
-        res.status = 500;
-        res.set_content(errorJson(text), "application/json; charset=utf-8");
-    });
-    addWebRoutes(*d->web, d->settings, d->front.installer);
+    loadTls(d->tls, d->front);
+    d->server = std::make_unique<EventServer>(d->front.limits);
 }
 
 Front::~Front() = default;
 
 bool Front::bind(std::string &error)
 {
-    const std::string &host = d->front.bind;
-    auto bindOne = [&](httplib::Server &s, int port, int &chosen) {
-        if (port == 0) {
-            chosen = s.bind_to_any_port(host);
-            return chosen > 0;
+    const FrontSettings &f = d->front;
+    auto call = [this](const HttpRequest &req, HttpResponse &res) {
+        if (req.method != "GET" && req.method != "HEAD" && req.method != "POST" && req.method != "PUT"
+            && req.method != "DELETE") {
+            res.setJson(405, errorJson(QStringLiteral("Desteklenmeyen HTTP yöntemi: %1")
+                                           .arg(QString::fromStdString(req.method))));
+            return;
         }
-        chosen = port;
-        return s.bind_to_port(host, port);
+        const HttpAnswer a = dispatch(d->settings, req.method == "HEAD" ? "GET" : req.method, req.target, req.body,
+                                      QString::fromStdString(req.peer));
+        sendJson(res, a.status, a.body);
     };
-    if (!bindOne(*d->rpc, d->front.rpcPort, d->rpcPort)) {
-        error = "port " + std::to_string(d->front.rpcPort) + " on " + host + " is not free";
+    d->rpcPort = d->server->listen(f.bind, f.rpcPort, "rpc", f.threads, call, error, d->tls.ctx, f.log);
+    if (!d->rpcPort)
         return false;
-    }
-    if (!bindOne(*d->web, d->front.webPort, d->webPort)) {
-        error = "web port " + std::to_string(d->front.webPort) + " on " + host + " is not free";
-        return false;
-    }
-    return true;
+    d->webPort = d->server->listen(f.bind, f.webPort, "web", std::max(2, f.threads / 2),
+                                   webHandler(d->settings, f.installer), error, d->tls.ctx, f.log);
+    if (!d->webPort)
+        error = "web " + error;
+    return d->webPort != 0;
 }
 
 int Front::rpcPort() const
@@ -436,16 +387,12 @@ int Front::webPort() const
 
 void Front::run()
 {
-    std::thread webThread([this] { d->web->listen_after_bind(); });
-    d->rpc->listen_after_bind();
-    d->web->stop();
-    webThread.join();
+    d->server->run();
 }
 
 void Front::stop()
 {
-    d->rpc->stop();
-    d->web->stop();
+    d->server->stop();
 }
 
 }  // namespace orvel::server

@@ -1,11 +1,12 @@
 #pragma once
 // The HTTP front: the remote-call port (protocol of the remote class
 // TServerMethods1) and the web port (pictures, access request form, address
-// echo, installer). Both run on cpp-httplib's thread pools.
+// echo, installer). Both run on one event loop, their handlers on worker pools.
 #include <QString>
 #include <memory>
 #include <string>
 
+#include "event_front.h"
 #include "rpc.h"
 
 namespace orvel::server {
@@ -29,6 +30,7 @@ struct FrontSettings {
     bool log = true;
     // Both ports speak HTTPS when a certificate and its key are given (PEM files).
     std::string tlsCert, tlsKey;
+    HttpLimits limits;
 };
 
 class Front {

@@ -8,13 +8,16 @@
 #include <map>
 #include <memory>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
 
 #include "admin.h"
+#include "backup.h"
 #include "demo.h"
 #include "http.h"
+#include "import.h"
 #include "mail_sender.h"
 #include "schema.h"
 
@@ -33,6 +36,8 @@ Usage:
                      [--port 9090] [--web-port 8080] [--bind 127.0.0.1]
                      [--installer FILE] [--client-version 3] [--threads 8]
                      [--max-search-rows 1000] [--tls-cert FILE --tls-key FILE] [--quiet]
+                     [--header-timeout-ms 5000] [--body-rate 65536] [--max-waiting 256]
+                     [--max-per-address 5000]
                      [--smtp smtp://host:587 [--smtp-user U] [--smtp-password P]
                       [--smtp-from ADDRESS] [--smtp-retry SECONDS]]
       Serves the remote methods on --port and the web endpoints on --web-port.
@@ -42,6 +47,11 @@ Usage:
       "listening rpc=<port> web=<port>"; then one line per request.
       The installer defaults to OrvelSetup.exe next to an SQLite database.
       SIGTERM or SIGINT stops the server cleanly.
+      A request's header must arrive whole within --header-timeout-ms of its
+      first byte, its body at --body-rate bytes a second at least (beyond that
+      time); a late one gets 408 and the connection closes. Past --max-waiting
+      requests waiting for a worker the answer is 503 with Retry-After. One
+      client address holds at most --max-per-address connections at once.
       With --smtp the outbox (mails and requests) is delivered through that
       SMTP server (STARTTLS when offered; smtps:// for TLS from the start),
       from --smtp-from (default: the setting firma_mail). A failed message is
@@ -75,6 +85,18 @@ Usage:
   orvel-server keyword-add --database ... --word WORD --from STOKNO [--to STOKNO]
       Adds a search word to the items numbered FROM to TO (default: FROM only),
       so that a search for it finds them.
+
+  orvel-server import KIND FILE --database ... [--dry-run]
+      Imports a CSV file of an ERP: KIND is items, stock (levels of known
+      items), customers or salespeople. UTF-8 or Windows-1254, ';' or ','
+      between fields, decimal commas or points, a header row naming the
+      columns (see src/server/README.md). Rows are upserted by code in one
+      transaction; a bad line is reported with its number and field and
+      nothing is applied. --dry-run lists what would change.
+
+  orvel-server backup --database ... --to FILE
+      Writes a consistent copy while the server runs: SQLite a database file,
+      PostgreSQL a pg_dump archive (custom format, for pg_restore).
 )";
 
 using Options = std::map<std::string, std::string>;
@@ -88,7 +110,7 @@ bool parse(int argc, char **argv, int from, Options &o, std::string &error)
             return false;
         }
         a = a.substr(2);
-        if (a == "inactive" || a == "quiet" || a == "help") {
+        if (a == "inactive" || a == "quiet" || a == "help" || a == "dry-run") {
             o[a] = "1";
         } else if (i + 1 < argc) {
             o[a] = argv[++i];
@@ -129,6 +151,16 @@ DbLocation database(const Options &o)
     return DbLocation{db};
 }
 
+// Idle and slow connections cost a descriptor each: take as many as allowed.
+void raiseOpenFileLimit()
+{
+    rlimit lim{};
+    if (getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur < lim.rlim_max) {
+        lim.rlim_cur = lim.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &lim);
+    }
+}
+
 bool isLoopback(const std::string &address)
 {
     return address == "localhost" || address == "::1" || address.rfind("127.", 0) == 0;
@@ -150,6 +182,10 @@ int serve(const Options &o)
     f.tlsKey = o.count("tls-key") ? o.at("tls-key") : "";
     if (f.tlsCert.empty() != f.tlsKey.empty())
         throw std::runtime_error("--tls-cert and --tls-key go together");
+    f.limits.headerTimeout = std::chrono::milliseconds(std::max(1, number(o, "header-timeout-ms", 5000)));
+    f.limits.bodyBytesPerSecond = std::size_t(std::max(1, number(o, "body-rate", 64 << 10)));
+    f.limits.maxWaiting = std::size_t(std::max(0, number(o, "max-waiting", 256)));
+    f.limits.maxPerAddress = std::size_t(std::max(1, number(o, "max-per-address", 5000)));
     f.installer = text(o, "installer");
     if (f.installer.isEmpty() && !s.database.isPostgres())
         f.installer = QFileInfo(s.database.url).absoluteDir().filePath(QStringLiteral("OrvelSetup.exe"));
@@ -170,6 +206,7 @@ int serve(const Options &o)
                      "orvel-server: warning: serving plain HTTP on %s; passwords travel readable "
                      "(give --tls-cert and --tls-key)\n",
                      f.bind.c_str());
+    raiseOpenFileLimit();
     Front front(s, f);
     std::string error;
     if (!front.bind(error)) {
@@ -242,6 +279,11 @@ int run(const std::string &cmd, const Options &o)
         return serve(o);
     if (cmd == "demo")
         return demo(o);
+    if (cmd == "backup") {
+        backup(database(o), text(o, "to"));
+        std::printf("backup written to %s\n", o.at("to").c_str());
+        return 0;
+    }
     Db db(database(o));
     migrate(db);
     if (cmd == "migrate") {
@@ -271,6 +313,15 @@ int run(const std::string &cmd, const Options &o)
             std::printf("%s\n", outboxRequestedPassword(db, number(o, "password", 0)).toUtf8().constData());
         else
             std::printf("%s", outboxListing(db).toUtf8().constData());
+    } else if (cmd == "import") {
+        if (!o.count("file"))
+            throw std::runtime_error("import needs KIND and FILE (see --help)");
+        QFile f(text(o, "file"));
+        if (!f.open(QIODevice::ReadOnly))
+            throw std::runtime_error("cannot read " + o.at("file") + ": " + f.errorString().toStdString());
+        const bool dry = o.count("dry-run");
+        std::printf("%s",
+                    importCsv(db, text(o, "kind"), f.readAll(), dry).text(text(o, "kind"), dry).toUtf8().constData());
     } else if (cmd == "keyword-add") {
         const int from = number(o, "from", 0);
         std::printf("%d items\n", aramaKelimesiEkle(db, text(o, "word"), from, number(o, "to", from)));
@@ -303,7 +354,12 @@ int main(int argc, char **argv)
     QGuiApplication app(qtArgc, argv);
     Options o;
     std::string error;
-    if (!parse(argc, argv, 2, o, error)) {
+    int from = 2;
+    if (std::string(argv[1]) == "import")  // import KIND FILE --options
+        for (const char *positional : {"kind", "file"})
+            if (from < argc && argv[from][0] != '-')
+                o[positional] = argv[from++];
+    if (!parse(argc, argv, from, o, error)) {
         std::fprintf(stderr, "orvel-server: %s (see --help)\n", error.c_str());
         return 2;
     }

@@ -4,7 +4,6 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QUrlQuery>
-#include <httplib.h>
 #include <map>
 #include <memory>
 
@@ -116,89 +115,107 @@ Degerler sorgudan(const QString &query)
 
 }  // namespace
 
-void addWebRoutes(httplib::Server &web, const ServerSettings &settings, const QString &installer)
+namespace {
+
+void picture(const ServerSettings &settings, const HttpRequest &req, HttpResponse &res)
 {
-    web.Get("/resimgoster.ashx", [&settings](const httplib::Request &req, httplib::Response &res) {
-        bool ok = false;
-        const int id = QString::fromStdString(req.get_param_value("id")).toInt(&ok);
-        QSqlQuery &q =
-            Db::forThread(settings.database)
-                .run("SELECT r.tur, r.veri FROM stok s JOIN resim r ON r.resimno = s.resimno WHERE s.stokno = ?",
-                     {ok ? id : -1});
-        if (!ok || !q.next()) {
-            Db::forThread(settings.database).release();
-            res.status = 404;
-            res.set_content("Resim yok", "text/plain; charset=utf-8");
-            return;
-        }
-        const QByteArray b = q.value(1).toByteArray();
-        const std::string type = q.value(0).toString().toStdString();
+    bool ok = false;
+    const int id = sorgudan(QString::fromStdString(req.query))[QStringLiteral("id")].toInt(&ok);
+    QSqlQuery &q = Db::forThread(settings.database)
+                       .run("SELECT r.tur, r.veri FROM stok s JOIN resim r ON r.resimno = s.resimno WHERE s.stokno = ?",
+                            {ok ? id : -1});
+    if (!ok || !q.next()) {
         Db::forThread(settings.database).release();
-        res.set_content(b.toStdString(), type);
-    });
-    web.Get("/formmailgonder.aspx", [](const httplib::Request &req, httplib::Response &res) {
-        Degerler v;
-        for (const auto &[k, val] : req.params)
-            v[QString::fromStdString(k)] = QString::fromStdString(val).trimmed();
-        res.set_content(formSayfasi(v, {}).toStdString(), kHtml);
-    });
-    web.Post("/formmailgonder.aspx", [&settings](const httplib::Request &req, httplib::Response &res) {
-        const Degerler v = sorgudan(QString::fromUtf8(req.body));
-        const QStringList hatalar = denetle(v);
-        if (!hatalar.isEmpty()) {
-            res.status = 400;
-            res.set_content(formSayfasi(v, hatalar).toStdString(), kHtml);
-            return;
-        }
-        auto deger = [&](const char *ad) {
-            auto it = v.find(QString::fromLatin1(ad));
-            return it == v.end() ? QString() : it->second.trimmed();
-        };
-        QStringList alanlar{deger("id"), QStringLiteral("Yeni Kullanıcı İsteği")};
-        for (const char *ad :
-             {"firmaadi", "adres1", "adres2", "ilce", "sehir", "telefon", "fax", "vd", "vn", "yetkili", "kullaniciadi"})
-            alanlar << deger(ad);
-        alanlar << QString() << deger("mail") << deger("kargoambar");
-        const int no = postaKaydet(Db::forThread(settings.database), QStringLiteral("FORM"), alanlar, deger("not"),
-                                   QString::fromStdString(req.remote_addr));
-        res.set_content(
-            QStringLiteral("<!DOCTYPE html><html lang=\"tr\"><head><meta charset=\"utf-8\"><title>Teşekkürler</title>"
-                           "</head><body style=\"font-family:Tahoma,sans-serif\"><h2>İsteğiniz alındı</h2>"
-                           "<p>İstek numaranız: <b>%1</b>. Temsilciniz en kısa sürede size ulaşacak.</p></body></html>")
-                .arg(no)
-                .toStdString(),
-            kHtml);
-    });
-    web.Get("/ip", [](const httplib::Request &req, httplib::Response &res) {
-        res.set_content(req.remote_addr, "text/plain; charset=utf-8");
-    });
-    web.Get("/exe/OrvelSetup.exe", [installer](const httplib::Request &, httplib::Response &res) {
-        auto file = std::make_shared<QFile>(installer);
-        if (installer.isEmpty() || !file->open(QIODevice::ReadOnly)) {
-            res.status = 404;
-            res.set_content("Kurulum dosyası yok", "text/plain; charset=utf-8");
-            return;
-        }
-        const std::size_t size = std::size_t(file->size());
-        res.set_content_provider(
-            size, "application/octet-stream", [file](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
-                if (!file->seek(qint64(offset)))
-                    return false;
-                const QByteArray chunk = file->read(qint64(std::min<std::size_t>(length, 256u << 10)));
-                return !chunk.isEmpty() && sink.write(chunk.constData(), std::size_t(chunk.size()));
-            });
-    });
-    web.set_exception_handler([](const httplib::Request &, httplib::Response &res, std::exception_ptr ep) {
-        std::string text = "Sunucu hatası";
+        res.status = 404;
+        res.body = "Resim yok";
+        return;
+    }
+    const QByteArray b = q.value(1).toByteArray();
+    res.contentType = q.value(0).toString().toStdString();
+    Db::forThread(settings.database).release();
+    res.body = b.toStdString();
+}
+
+void accessForm(const HttpRequest &req, HttpResponse &res)
+{
+    Degerler v = sorgudan(QString::fromStdString(req.query));
+    for (auto &[k, val] : v)
+        val = val.trimmed();
+    res.contentType = kHtml;
+    res.body = formSayfasi(v, {}).toStdString();
+}
+
+void accessRequest(const ServerSettings &settings, const HttpRequest &req, HttpResponse &res)
+{
+    const Degerler v = sorgudan(QString::fromStdString(req.body));
+    const QStringList hatalar = denetle(v);
+    res.contentType = kHtml;
+    if (!hatalar.isEmpty()) {
+        res.status = 400;
+        res.body = formSayfasi(v, hatalar).toStdString();
+        return;
+    }
+    auto deger = [&](const char *ad) {
+        auto it = v.find(QString::fromLatin1(ad));
+        return it == v.end() ? QString() : it->second.trimmed();
+    };
+    QStringList alanlar{deger("id"), QStringLiteral("Yeni Kullanıcı İsteği")};
+    for (const char *ad :
+         {"firmaadi", "adres1", "adres2", "ilce", "sehir", "telefon", "fax", "vd", "vn", "yetkili", "kullaniciadi"})
+        alanlar << deger(ad);
+    alanlar << QString() << deger("mail") << deger("kargoambar");
+    const int no = postaKaydet(Db::forThread(settings.database), QStringLiteral("FORM"), alanlar, deger("not"),
+                               QString::fromStdString(req.peer));
+    res.body = QStringLiteral("<!DOCTYPE html><html lang=\"tr\"><head><meta charset=\"utf-8\"><title>Teşekkürler</title>"
+                              "</head><body style=\"font-family:Tahoma,sans-serif\"><h2>İsteğiniz alındı</h2>"
+                              "<p>İstek numaranız: <b>%1</b>. Temsilciniz en kısa sürede size ulaşacak.</p></body></html>")
+                   .arg(no)
+                   .toStdString();
+}
+
+void installerFile(const QString &installer, HttpResponse &res)
+{
+    auto file = std::make_shared<QFile>(installer);
+    if (installer.isEmpty() || !file->open(QIODevice::ReadOnly)) {
+        res.status = 404;
+        res.body = "Kurulum dosyası yok";
+        return;
+    }
+    res.contentType = "application/octet-stream";
+    res.streamSize = std::size_t(file->size());
+    res.stream = [file](std::size_t offset, std::string &piece) {
+        if (!file->seek(qint64(offset)))
+            return false;
+        piece = file->read(qint64(256u << 10)).toStdString();
+        return !piece.empty();
+    };
+}
+
+}  // namespace
+
+HttpHandler webHandler(const ServerSettings &settings, const QString &installer)
+{
+    return [&settings, installer](const HttpRequest &req, HttpResponse &res) {
+        const bool get = req.method == "GET" || req.method == "HEAD";
         try {
-            std::rethrow_exception(ep);
+            if (get && req.path == "/resimgoster.ashx")
+                picture(settings, req, res);
+            else if (get && req.path == "/formmailgonder.aspx")
+                accessForm(req, res);
+            else if (req.method == "POST" && req.path == "/formmailgonder.aspx")
+                accessRequest(settings, req, res);
+            else if (get && req.path == "/ip")
+                res.body = req.peer;
+            else if (get && req.path == "/exe/OrvelSetup.exe")
+                installerFile(installer, res);
+            else
+                res.status = 404;
         } catch (const std::exception &e) {
-            text = e.what();
-        } catch (...) {
+            res = HttpResponse();
+            res.status = 500;
+            res.body = e.what();
         }
-        res.status = 500;
-        res.set_content(text, "text/plain; charset=utf-8");
-    });
+    };
 }
 
 }  // namespace orvel::server

@@ -3,14 +3,12 @@
 // the caller's address and the installer download.
 #include <QString>
 
+#include "event_front.h"
 #include "rpc.h"
-
-namespace httplib {
-class Server;
-}
 
 namespace orvel::server {
 
-void addWebRoutes(httplib::Server &web, const ServerSettings &settings, const QString &installer);
+// One handler for every web endpoint (404 for other paths).
+HttpHandler webHandler(const ServerSettings &settings, const QString &installer);
 
 }  // namespace orvel::server

@@ -10,37 +10,21 @@
 
 using namespace orvel::test;
 
-namespace {
-
-struct Ran {
-    int code;
-    QString out, err;
-};
-
-Ran komut(const QStringList &args)
-{
-    QProcess p;
-    p.start(QString::fromLocal8Bit(qgetenv("ORVEL_SERVER_BIN")), args);
-    p.waitForFinished(120000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
-
-}  // namespace
-
 TEST(Cli, AdministrationCommands)
 {
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("ORVEL_SERVER_BIN"));
-    const Ran help = komut({QStringLiteral("--help")});
+    const Ran help = orvelServer({QStringLiteral("--help")});
     EXPECT_EQ(help.code, 0);
-    for (const char *word : {"serve", "demo", "user-add", "bind", "unbind", "keyword-add", "--web-port", "--installer"})
+    for (const char *word : {"serve", "demo", "user-add", "bind", "unbind", "keyword-add", "import", "--dry-run",
+                             "backup", "--web-port", "--installer"})
         EXPECT_TRUE(help.out.contains(QLatin1String(word))) << word;
-    EXPECT_NE(komut({QStringLiteral("yok-boyle")}).code, 0);
-    EXPECT_NE(komut({QStringLiteral("serve")}).code, 0);  // --database is required
+    EXPECT_NE(orvelServer({QStringLiteral("yok-boyle")}).code, 0);
+    EXPECT_NE(orvelServer({QStringLiteral("serve")}).code, 0);  // --database is required
 
     QTemporaryDir dir;
     const QString db = dir.filePath(QStringLiteral("cli.db"));
-    ASSERT_EQ(komut({"demo", "--database", db, "--items", "60", "--workstation", "PC-1"}).code, 0);
-    EXPECT_TRUE(komut({"migrate", "--database", db}).out.contains(QStringLiteral("schema version 3")));
+    ASSERT_EQ(orvelServer({"demo", "--database", db, "--items", "60", "--workstation", "PC-1"}).code, 0);
+    EXPECT_TRUE(orvelServer({"migrate", "--database", db}).out.contains(QStringLiteral("schema version 3")));
 
     const struct {
         QStringList args;
@@ -60,9 +44,9 @@ TEST(Cli, AdministrationCommands)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());
-        EXPECT_EQ(komut(c.args + QStringList{"--database", db}).code == 0, c.ok);
+        EXPECT_EQ(orvelServer(c.args + QStringList{"--database", db}).code == 0, c.ok);
     }
-    const QString list = komut({"user-list", "--database", db}).out;
+    const QString list = orvelServer({"user-list", "--database", db}).out;
     EXPECT_TRUE(list.contains(QStringLiteral("YENI\t5\t1\t120.01.002\tPC-NEW")));
     EXPECT_TRUE(list.contains(QStringLiteral("PASIF2\t2\t0")));
 
@@ -110,7 +94,7 @@ protected:
     }
     Ran keywordAdd(const QStringList &args)
     {
-        return komut(QStringList{"keyword-add", "--database", server().databaseUrl} + args);
+        return orvelServer(QStringList{"keyword-add", "--database", server().databaseUrl} + args);
     }
 };
 

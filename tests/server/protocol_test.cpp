@@ -159,11 +159,10 @@ TEST_P(Protocol, SlowClientDoesNotHoldOthersUp)
 
 TEST_P(Protocol, KeepAliveCarriesManyCalls)
 {
-    httplib::Client cli("127.0.0.1", server().rpcPort);
-    cli.set_keep_alive(true);
-    cli.set_tcp_nodelay(true);
+    const auto cli = server().client(server().rpcPort);
+    cli->set_keep_alive(true);
     for (int i = 0; i < 50; ++i) {
-        auto r = cli.Post((kBase + "%22AcilisReklamAdet%22/").c_str(), "{\"_parameters\":[]}",
+        auto r = cli->Post((kBase + "%22AcilisReklamAdet%22/").c_str(), "{\"_parameters\":[]}",
                           "text/plain;charset=UTF-8");
         ASSERT_TRUE(r) << i;
         ASSERT_EQ(r->status, 200);

@@ -14,6 +14,8 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include "support/test_certificates.h"
+
 namespace orvel::test {
 
 namespace {
@@ -65,6 +67,14 @@ bool pgAdmin(const QString &url, const QString &sql, std::string &why)
 
 }  // namespace
 
+Ran orvelServer(const QStringList &args)
+{
+    QProcess p;
+    p.start(QString::fromLocal8Bit(qgetenv("ORVEL_SERVER_BIN")), args);
+    p.waitForFinished(300000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
 int TableView::rows() const
 {
     const QJsonArray meta = json.value(QStringLiteral("table")).toArray();
@@ -97,6 +107,8 @@ int TableView::rowWhere(const QString &c, const QJsonValue &v) const
             return i;
     return -1;
 }
+
+ServerProcess::ServerProcess() = default;
 
 bool ServerProcess::runTool(const QStringList &args, std::string &why)
 {
@@ -146,11 +158,23 @@ bool ServerProcess::start(const std::string &backend, int items, std::string &wh
             return false;
         }
     }
+    if (qEnvironmentVariableIntValue("ORVEL_SERVER_TLS") == 1) {
+        try {
+            certificates_ = std::make_unique<Sertifikalar>(QStringLiteral("IP:127.0.0.1"));
+        } catch (const std::exception &e) {
+            why = e.what();
+            return false;
+        }
+        serveOptions << QStringLiteral("--tls-cert") << certificates_->sertifika << QStringLiteral("--tls-key")
+                     << certificates_->anahtar;
+    }
     proc_ = std::make_unique<QProcess>();
     proc_->setProgram(QString::fromLocal8Bit(qgetenv("ORVEL_SERVER_BIN")));
-    proc_->setArguments({QStringLiteral("serve"), QStringLiteral("--database"), databaseUrl, QStringLiteral("--port"),
-                         QStringLiteral("0"), QStringLiteral("--web-port"), QStringLiteral("0"),
-                         QStringLiteral("--threads"), QStringLiteral("4"), QStringLiteral("--installer"), installer});
+    proc_->setArguments(QStringList{QStringLiteral("serve"), QStringLiteral("--database"), databaseUrl,
+                                    QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--web-port"),
+                                    QStringLiteral("0"), QStringLiteral("--threads"), QStringLiteral("4"),
+                                    QStringLiteral("--installer"), installer}
+                        + serveOptions);
     proc_->setProcessChannelMode(QProcess::SeparateChannels);
     proc_->start();
     if (!proc_->waitForStarted(10000)) {
@@ -173,6 +197,11 @@ bool ServerProcess::start(const std::string &backend, int items, std::string &wh
 bool ServerProcess::running() const
 {
     return proc_ && proc_->state() == QProcess::Running;
+}
+
+qint64 ServerProcess::pid() const
+{
+    return proc_ ? proc_->processId() : 0;
 }
 
 void ServerProcess::kill()
@@ -205,13 +234,24 @@ ServerProcess::~ServerProcess()
     }
 }
 
+std::unique_ptr<httplib::Client> ServerProcess::client(int port) const
+{
+    const std::string scheme = certificates_ ? "https" : "http";
+    auto cli = std::make_unique<httplib::Client>(scheme + "://127.0.0.1:" + std::to_string(port));
+    if (certificates_) {
+        cli->set_ca_cert_path(certificates_->ca.toStdString());
+        cli->enable_server_certificate_verification(true);
+    }
+    cli->set_read_timeout(60, 0);
+    cli->set_tcp_nodelay(true);
+    return cli;
+}
+
 Answer ServerProcess::raw(const std::string &httpMethod, const std::string &path, const std::string &body) const
 {
-    httplib::Client cli("127.0.0.1", rpcPort);
-    cli.set_read_timeout(60, 0);
-    cli.set_tcp_nodelay(true);
-    httplib::Result r = httpMethod == "GET" ? cli.Get(path.c_str())
-                                            : cli.Post(path.c_str(), body, "text/plain;charset=UTF-8");
+    const auto cli = client(rpcPort);
+    httplib::Result r = httpMethod == "GET" ? cli->Get(path.c_str())
+                                            : cli->Post(path.c_str(), body, "text/plain;charset=UTF-8");
     Answer a;
     if (!r)
         return a;
@@ -230,9 +270,9 @@ Answer ServerProcess::call(const QString &method, const QJsonArray &params) cons
 int ServerProcess::web(const std::string &path, std::string *body, std::string *contentType,
                        const std::string &postBody) const
 {
-    httplib::Client cli("127.0.0.1", webPort);
-    httplib::Result r = postBody.empty() ? cli.Get(path.c_str())
-                                         : cli.Post(path.c_str(), postBody, "application/x-www-form-urlencoded");
+    const auto cli = client(webPort);
+    httplib::Result r = postBody.empty() ? cli->Get(path.c_str())
+                                         : cli->Post(path.c_str(), postBody, "application/x-www-form-urlencoded");
     if (!r)
         return 0;
     if (body)

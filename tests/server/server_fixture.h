@@ -1,7 +1,9 @@
 #pragma once
 // A real orvel-server child process on ephemeral ports, over a fresh demo
 // database: an SQLite file in a temporary folder, or a new PostgreSQL database
-// on the cluster named by ORVEL_PG_URL.
+// on the cluster named by ORVEL_PG_URL. With ORVEL_SERVER_TLS=1 in the
+// environment the server speaks HTTPS with a throwaway certificate, and every
+// call of the suite goes through a client that trusts its authority.
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -12,7 +14,13 @@
 #include <memory>
 #include <string>
 
+namespace httplib {
+class Client;
+}
+
 namespace orvel::test {
+
+struct Sertifikalar;
 
 struct Answer {
     int status = 0;
@@ -34,24 +42,36 @@ struct TableView {
 
 inline constexpr const char *kWorkstation = "TEST-WS-1";
 
+// One run of the orvel-server command line (ORVEL_SERVER_BIN).
+struct Ran {
+    int code;
+    QString out, err;
+};
+Ran orvelServer(const QStringList &args);
+
 class ServerProcess {
 public:
     // backend: "sqlite" or "postgresql"; returns false with the reason in `why`.
+    ServerProcess();
     bool start(const std::string &backend, int items, std::string &why);
     void kill();  // SIGKILL, as a crash would
     void stop();  // SIGTERM; true when the process ended cleanly
     bool stopCleanly();
     bool running() const;
+    qint64 pid() const;
     ~ServerProcess();
 
     Answer call(const QString &method, const QJsonArray &params) const;
     Answer raw(const std::string &httpMethod, const std::string &path, const std::string &body) const;
+    // A client of `port` on loopback, over HTTPS when the server speaks it.
+    std::unique_ptr<httplib::Client> client(int port) const;
     // GET on the web port.
     int web(const std::string &path, std::string *body = nullptr, std::string *contentType = nullptr,
             const std::string &postBody = {}) const;
     QJsonObject session(const QString &workstation = QString::fromLatin1(kWorkstation)) const;
     TableView table(const QString &method, const QJsonArray &params) const;
 
+    QStringList serveOptions;  // beside the ports, threads and installer, before start()
     int rpcPort = 0, webPort = 0;
     QString databaseUrl;  // file name or postgresql:// URL
     bool postgres = false;
@@ -59,6 +79,7 @@ public:
 private:
     bool runTool(const QStringList &args, std::string &why);
     std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<Sertifikalar> certificates_;
     std::unique_ptr<QProcess> proc_;
     QString pgAdminUrl_, pgDatabase_;
 };

@@ -68,7 +68,8 @@ TEST_F(MarqueeTest, HtmlEtiketleriCizilirYaziOlarakBasilmaz)
 
 TEST_F(MarqueeTest, SagdanSolaKayarVeYenidenGirer)
 {
-    kayan.setSpeed(2000);
+    // Slow enough that even a loaded machine samples the far left of the path.
+    kayan.setSpeed(600);
     kayan.setHtml(QStringLiteral("Kış bakım kampanyası"));
     kayan.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&kayan));

@@ -30,9 +30,6 @@ private:
     QList<Bolum> bolumler_;
 };
 
-// Decodes Windows-1254 (Turkish) text.
-QString Windows1254Coz(const QByteArray &veri);
-
 struct GirisAyarlari {
     QString isim;
     QString sifre;

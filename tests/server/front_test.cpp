@@ -1,0 +1,246 @@
+// The HTTP front against slow, oversized and too many requests: each is
+// answered (or closed) by its limit, with short limits set through the
+// server's options, and valid calls go on being answered.
+#include <QFile>
+#include <arpa/inet.h>
+#include <chrono>
+#include <sys/resource.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "server_fixture.h"
+
+using namespace orvel::test;
+
+namespace {
+
+const std::string kBase = "/datasnap/rest/TServerMethods1/";
+const std::string kSearch = "POST " + kBase + "%22StokAraGetirOrvelOto%22/ HTTP/1.1\r\nHost: x\r\nContent-Length: ";
+
+std::string searchRequest()
+{
+    const std::string body = R"({"_parameters":["FREN",null]})";
+    return kSearch + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+class Socket {
+public:
+    explicit Socket(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(std::uint16_t(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        timeval tv{10, 0};  // far beyond every limit the tests set
+        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+    }
+    ~Socket() { ::close(fd_); }
+    bool connected() const { return connected_; }
+    bool send(const std::string &s) { return ::send(fd_, s.data(), s.size(), MSG_NOSIGNAL) == ssize_t(s.size()); }
+
+    struct Reply {
+        int status = 0;
+        std::string head, body;
+        bool closed = false;  // the server closed after the answer
+    };
+    // One answer (by its Content-Length); with `untilClose`, then waits for the close.
+    Reply read(bool untilClose)
+    {
+        Reply r;
+        std::string &in = pending_;  // what came beyond earlier answers stays for the next
+        std::size_t end = std::string::npos, length = 0;
+        char buf[65536];
+        while (true) {
+            if (end == std::string::npos && (end = in.find("\r\n\r\n")) != std::string::npos) {
+                r.head = in.substr(0, end);
+                r.status = std::atoi(r.head.c_str() + 9);
+                const std::size_t cl = r.head.find("Content-Length: ");
+                length = cl == std::string::npos ? 0 : std::stoul(r.head.substr(cl + 16));
+            }
+            if (end != std::string::npos && in.size() >= end + 4 + length && !untilClose)
+                break;
+            const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+            if (n <= 0) {
+                r.closed = n == 0;
+                break;
+            }
+            in.append(buf, std::size_t(n));
+        }
+        if (end != std::string::npos) {
+            r.body = in.substr(end + 4, length);
+            in.erase(0, std::min(in.size(), end + 4 + length));
+        }
+        return r;
+    }
+
+private:
+    int fd_;
+    bool connected_ = false;
+    std::string pending_;
+};
+
+struct HostileCase {
+    const char *name;
+    std::vector<std::string> pieces;  // sent 100 ms apart
+    int status;
+};
+
+class Front : public ::testing::Test {
+protected:
+    // A server of its own, with `options` beside the usual ones.
+    void start(const QStringList &options)
+    {
+        server.serveOptions = options;
+        std::string why;
+        ASSERT_TRUE(server.start("sqlite", 50, why)) << why;
+    }
+    ServerProcess server;
+};
+
+}  // namespace
+
+// Headers within 400 ms of their first byte, the body at 1000 bytes a second
+// beyond that; 32 KiB and 100 lines of header at most. A late request is answered 408 even
+// while it keeps trickling, an oversized one 431 or 413, and each closes.
+TEST_F(Front, HostileRequestsAreAnsweredByTheirLimit)
+{
+    start({"--header-timeout-ms", "400", "--body-rate", "1000"});
+    const std::string post = "POST " + kBase + "%22KargoVer%22/ HTTP/1.1\r\nHost: x\r\n";
+    std::vector<std::string> trickle{post};
+    for (int i = 0; i < 30; ++i)
+        trickle.push_back("X-Slow: a\r\n");
+    std::vector<std::string> slowBody{post + "Content-Length: 100\r\n\r\n"};
+    for (int i = 0; i < 30; ++i)
+        slowBody.push_back(" ");
+    const std::string body = "{\"_parameters\":[]}";
+    std::string manyHeaders = post;
+    for (int i = 0; i < 150; ++i)
+        manyHeaders += "X-H" + std::to_string(i) + ": a\r\n";
+    const HostileCase cases[] = {
+        {"header trickled past its deadline", trickle, 408},
+        {"body trickled past its deadline", slowBody, 408},
+        {"body in two pieces in time", {post + "Content-Length: 18\r\n\r\n{\"_param", "eters\":[]}"}, 200},
+        {"one oversized header", {post + "X-Big: " + std::string(40000, 'a') + "\r\n\r\n"}, 431},
+        {"too many headers", {manyHeaders + "\r\n"}, 431},
+        {"body declared far too large", {post + "Content-Length: 900000000\r\n\r\n"}, 413},
+        {"malformed request line", {"HELLO\r\n\r\n"}, 400},
+        {"chunked body", {post + "Transfer-Encoding: chunked\r\n\r\n5\r\nabcde\r\n0\r\n\r\n"}, 411},
+    };
+    for (const HostileCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Socket s(server.rpcPort);
+        ASSERT_TRUE(s.connected());
+        bool sent = true;
+        for (std::size_t i = 0; i < c.pieces.size() && sent; ++i) {
+            if (i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            sent = s.send(c.pieces[i]);  // fails once the server has given up on it
+        }
+        const Socket::Reply r = s.read(c.status != 200);
+        EXPECT_EQ(r.status, c.status) << r.head;
+        EXPECT_NE(r.body.find(c.status == 200 ? "\"result\"" : "\"error\""), std::string::npos) << r.body;
+        EXPECT_EQ(r.closed, c.status != 200);
+    }
+    EXPECT_EQ(server.call(QStringLiteral("KargoVer"), {}).status, 200);
+
+    // Requests sent back to back on one connection are answered in turn.
+    {
+        const std::string get = "GET " + kBase + "%22KargoVer%22/ HTTP/1.1\r\nHost: x\r\n\r\n";
+        Socket s(server.rpcPort);
+        ASSERT_TRUE(s.send(get + post + "Content-Length: 18\r\n\r\n" + body + get));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(s.read(false).status, 200) << i;
+    }
+
+    // A client that waits for 100 Continue before its body gets it.
+    Socket s(server.rpcPort);
+    ASSERT_TRUE(s.send(post + "Content-Length: 18\r\nExpect: 100-continue\r\n\r\n"));
+    EXPECT_EQ(s.read(false).status, 100);
+    ASSERT_TRUE(s.send(body));
+    EXPECT_EQ(s.read(false).status, 200);
+}
+
+// One worker and no waiting room: of a burst of searches some get 503 with
+// Retry-After at once, none is left unanswered, and the server goes on.
+TEST_F(Front, OverloadIsAnswered503)
+{
+    start({"--threads", "1", "--max-waiting", "0"});
+    std::vector<std::unique_ptr<Socket>> burst;
+    for (int i = 0; i < 16; ++i) {
+        burst.push_back(std::make_unique<Socket>(server.rpcPort));
+        ASSERT_TRUE(burst.back()->connected());
+    }
+    for (auto &s : burst)
+        ASSERT_TRUE(s->send(searchRequest()));
+    int ok = 0, busy = 0;
+    for (auto &s : burst) {
+        const Socket::Reply r = s->read(false);
+        if (r.status == 200) {
+            ++ok;
+        } else {
+            EXPECT_EQ(r.status, 503) << r.head;
+            EXPECT_NE(r.head.find("Retry-After: "), std::string::npos) << r.head;
+            EXPECT_NE(r.body.find("\"error\""), std::string::npos) << r.body;
+            ++busy;
+        }
+    }
+    EXPECT_GE(ok, 1);
+    EXPECT_GE(busy, 1);
+    EXPECT_EQ(server.call(QStringLiteral("KargoVer"), {}).status, 200);
+}
+
+// At most 3 connections from one address: a fourth is refused with 503 and
+// closed, and a place freed is taken again.
+TEST_F(Front, ConnectionsPerAddressAreCapped)
+{
+    start({"--max-per-address", "3"});
+    std::vector<std::unique_ptr<Socket>> open;
+    for (int i = 0; i < 3; ++i) {
+        open.push_back(std::make_unique<Socket>(server.rpcPort));
+        ASSERT_TRUE(open.back()->send(searchRequest()));
+        EXPECT_EQ(open.back()->read(false).status, 200) << i;
+    }
+    {
+        Socket fourth(server.rpcPort);
+        const Socket::Reply r = fourth.read(true);
+        EXPECT_EQ(r.status, 503);
+        EXPECT_TRUE(r.closed);
+    }
+    open.pop_back();
+    int status = 0;
+    for (int attempt = 0; attempt < 50 && status != 200; ++attempt) {  // until the close has reached the server
+        Socket again(server.rpcPort);
+        status = again.send(searchRequest()) ? again.read(false).status : 0;
+        if (status != 200)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(status, 200);
+}
+
+// Each connection costs a descriptor: the server takes the hard limit as its
+// own at start, whatever soft limit it was started with.
+TEST_F(Front, OpenFileLimitIsRaisedToTheHardLimit)
+{
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    if (saved.rlim_max <= 256)
+        GTEST_SKIP() << "the hard limit leaves nothing to raise";
+    rlimit low = saved;
+    low.rlim_cur = 256;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    start({});
+    setrlimit(RLIMIT_NOFILE, &saved);
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(server.pid()));
+    ASSERT_TRUE(limits.open(QIODevice::ReadOnly));
+    const QString line =
+        QString::fromLatin1(limits.readAll()).split(u'\n').filter(QStringLiteral("Max open files")).value(0);
+    const QStringList fields = line.simplified().split(u' ');
+    ASSERT_GE(fields.size(), 5) << line.toStdString();
+    const std::string expected = saved.rlim_max == RLIM_INFINITY ? "unlimited" : std::to_string(saved.rlim_max);
+    EXPECT_EQ(fields.at(3).toStdString(), expected);  // soft
+    EXPECT_EQ(fields.at(4).toStdString(), expected);  // hard
+}
