@@ -1,5 +1,8 @@
 // End to end on loopback: Enter in the search box to the re-attached, painted
-// stock grid, for a search that answers 10,000 rows.
+// stock grid, for a search that answers 10,000 or 100,000 rows. The client's
+// peak memory (the process's peak resident set) is reported as tepe_MB; run one
+// size per process for a clean peak:
+//   stock_search_bench --benchmark_filter=/100000/
 #include "client/catalogue/add_to_basket_dialog.h"
 #include "client/catalogue/stock_page.h"
 #include "client/common/background_task.h"
@@ -18,21 +21,21 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <benchmark/benchmark.h>
+#include <map>
+#include <sys/resource.h>
 
 using namespace orvel;
 
 namespace {
 
-constexpr int kSatir = 10000;
-
 struct Ortam {
-    Ortam()
+    explicit Ortam(int satir)
     {
         if (qEnvironmentVariableIsEmpty("ORVEL_SERVER_BIN"))
             qputenv("ORVEL_SERVER_BIN", ORVEL_SERVER_BIN_PATH);
         test::TestSunucu::Secenekler s;
-        s.kalemSayisi = kSatir;
-        s.ekServeArgumanlari = {"--max-search-rows", QString::number(kSatir), "--quiet"};
+        s.kalemSayisi = satir;
+        s.ekServeArgumanlari = {"--max-search-rows", QString::number(satir), "--quiet"};
         sunucu = std::make_unique<test::TestSunucu>(s);
         {
             // One word that every item carries, so that one search answers them all.
@@ -94,27 +97,43 @@ struct Ortam {
     std::unique_ptr<StockPage> sayfa;
 };
 
-Ortam *gOrtam = nullptr;
+std::map<int, std::unique_ptr<Ortam>> gOrtamlar;
 
-Ortam &ortam()
+Ortam &ortam(int satir)
 {
-    if (!gOrtam)
-        gOrtam = new Ortam;
-    return *gOrtam;
+    auto &o = gOrtamlar[satir];
+    if (!o)
+        o = std::make_unique<Ortam>(satir);
+    return *o;
+}
+
+double tepeMB()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }
 
 void BM_AramaEnterdenBoyanmisTabloya(benchmark::State &state)
 {
-    Ortam &o = ortam();
-    if (o.ara() != kSatir) {  // warm-up; also checks the answer
-        state.SkipWithError("the search did not answer 10,000 rows");
+    const int satir = int(state.range(0));
+    Ortam &o = ortam(satir);
+    if (o.ara() != satir) {  // warm-up; also checks the answer
+        state.SkipWithError("the search did not answer every row");
         return;
     }
     for (auto _ : state)
         benchmark::DoNotOptimize(o.ara());
-    state.counters["satir"] = kSatir;
+    state.counters["satir"] = satir;
+    state.counters["tepe_MB"] = tepeMB();
 }
-BENCHMARK(BM_AramaEnterdenBoyanmisTabloya)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(5);
+BENCHMARK(BM_AramaEnterdenBoyanmisTabloya)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5)
+    ->Repetitions(5);
 
 }  // namespace
 
@@ -124,7 +143,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    delete gOrtam;  // widgets go before the application object
+    gOrtamlar.clear();  // widgets go before the application object
     benchmark::Shutdown();
     return 0;
 }

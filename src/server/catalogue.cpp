@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "catalogue.h"
 #include "lines.h"
 #include "rules.h"
 #include "rules/discount_chain.h"
@@ -34,13 +35,14 @@ std::array<double, 4> cariOranlari(Db &db, int carino)
 
 // One stock row and what its prices and status come to for the customer.
 struct StokSatiri {
-    const QSqlQuery &q;
+    const Rows &q;
     bool durumSayi;
     rules::StokDurumu d;
     double liste, kamp, kdv;
     bool kampanyali;
     std::array<double, 4> oran;
     double fiyat, net;
+    std::string_view indirimYazi;
 };
 
 using SK = Kolon<StokSatiri>;
@@ -62,7 +64,7 @@ const SK kStokKolonlari[] = {
     {"BARKOD", Str, 50, sqlMetin<1>},
     {"ADI", Str, 100, sqlMetin<2>},
     {"OEM4", Str, 50, sqlMetin<11>},
-    {"STOK_STOKNO", Int, 0, [](wire::Column &c, R r) { c.appendInt(r.q.value(0).toLongLong()); }},
+    {"STOK_STOKNO", Int, 0, sqlInt<0>},
     {"FINISHKOD", Str, 50, sqlMetin<4>},
     {"URETICIKODU", Str, 50, sqlMetin<5>},
     {"RESIM", Int, 0, sqlInt<28>},
@@ -86,7 +88,7 @@ const SK kStokKolonlari[] = {
     {"FIYAT", Dbl, 0, [](wire::Column &c, R r) { c.appendReal(r.fiyat); }},
     {"Y", Int, 0, sqlInt<21>},
     {"K", Int, 0, [](wire::Column &c, R r) { c.appendInt(r.kampanyali ? 1 : 0); }},
-    {"INDIRIMYAZI", Str, 30, [](wire::Column &c, R r) { metin(c, indirimYazisi(r.kampanyali, r.oran)); }},
+    {"INDIRIMYAZI", Str, 30, [](wire::Column &c, R r) { c.appendText(r.indirimYazi); }},
     {"INDIRIM", Dbl, 0,
      [](wire::Column &c, R r) {
          c.appendReal(r.fiyat > 0 ? rules::IkiHaneYuvarla(100.0 * (1.0 - r.net / r.fiyat)) : 0.0);
@@ -109,30 +111,34 @@ public:
             t_.columns[0] = wire::Column(columnInfo(durum.name, Int, durum.size));
     }
 
-    void satirlar(QSqlQuery &q, const std::array<double, 4> &cariOran)
+    // The discount text depends on the rates alone: worked out once per answer.
+    void satirlar(Rows q, const std::array<double, 4> &cariOran)
     {
+        const QByteArray net = indirimYazisi(true, {}).toUtf8(), cari = indirimYazisi(false, cariOran).toUtf8();
+        const std::string_view yazi[] = {{cari.constData(), std::size_t(cari.size())},
+                                         {net.constData(), std::size_t(net.size())}};
         while (q.next())
-            satir(q, cariOran);
+            satir(q, cariOran, yazi);
     }
     const wire::Table &tablo() const { return t_; }
 
 private:
-    void satir(const QSqlQuery &q, const std::array<double, 4> &cariOran)
+    void satir(const Rows &q, const std::array<double, 4> &cariOran, const std::string_view (&indirimYazi)[2])
     {
-        const double kamp = q.value(20).toDouble();
+        const double kamp = q.real(20);
         const bool kampanyali = kamp > 0;
         StokSatiri r{q,
                      durumSayi_,
-                     {q.value(22).toDouble(), q.value(23).toDouble(), q.value(24).toDouble(), q.value(25).toInt() != 0,
-                      q.value(26).toInt() != 0, q.value(27).toInt() != 0},
-                     q.value(19).toDouble(),
+                     {q.real(22), q.real(23), q.real(24), q.int64(25) != 0, q.int64(26) != 0, q.int64(27) != 0},
+                     q.real(19),
                      kamp,
-                     q.value(18).toDouble(),
+                     q.real(18),
                      kampanyali,
                      // A campaign price is already the customer's net price.
                      kampanyali ? std::array<double, 4>{0, 0, 0, 0} : cariOran,
                      0,
-                     0};
+                     0,
+                     indirimYazi[kampanyali]};
         r.fiyat = kampanyali ? kamp : r.liste;
         r.net = rules::NetHesapla(r.fiyat, r.oran).NetTutar;
         satirEkle<StokSatiri>(t_, kStokKolonlari, r);
@@ -142,23 +148,7 @@ private:
     bool durumSayi_;
 };
 
-// Every word of the search text must be the start of one of the item's
-// indexed tokens (codes, names, OEM numbers, make, model, group).
 constexpr int kMaxKelime = 8;
-const char *const kAraSqlite = STOK_KOLONLARI
-    "WHERE s.stokno IN (SELECT rowid FROM stok_ara WHERE stok_ara MATCH ?) ORDER BY s.adi, s.stokno LIMIT ?";
-const char *const kAraPostgres = STOK_KOLONLARI
-    "WHERE s.stokno IN (SELECT stokno FROM stok_ara WHERE metin @@ to_tsquery('simple', ?)) "
-    "ORDER BY s.adi, s.stokno LIMIT ?";
-
-// Tokens are letters and digits only, so they are safe inside either query language.
-QString aramaSorgusu(const QStringList &words, bool postgres)
-{
-    QStringList parts;
-    for (const QString &w : words)
-        parts << (postgres ? w + QStringLiteral(":*") : u'"' + w + QStringLiteral("\" *"));
-    return parts.join(postgres ? QStringLiteral(" & ") : QStringLiteral(" "));
-}
 
 int cariNo(const std::optional<Oturum> &o)
 {
@@ -175,9 +165,10 @@ void StokAraGetirOrvelOto(Call &c)
     Db &db = c.db();
     StokTablosu t(false);
     if (!kelime.isEmpty()) {
-        const QString sorgu = aramaSorgusu(kelime, db.postgres());
-        t.satirlar(db.run(db.postgres() ? kAraPostgres : kAraSqlite, {sorgu, c.settings.maxSearchRows}),
-                   cariOranlari(db, cariNo(oturum)));
+        const auto oran = cariOranlari(db, cariNo(oturum));
+        t.satirlar(db.select(stokAramaSql(db.postgres()),
+                             {stokAramaMetni(kelime, db.postgres()), c.settings.maxSearchRows}),
+                   oran);
     }
     c.answerTable(t.tablo());
 }
@@ -186,8 +177,8 @@ void YenilerVer2(Call &c)
 {
     Db &db = c.db();
     StokTablosu t(false);
-    t.satirlar(db.run(STOK_KOLONLARI "WHERE s.yeni = 1 ORDER BY s.adi, s.stokno LIMIT 2000"),
-               cariOranlari(db, c.int32(0)));
+    const auto oran = cariOranlari(db, c.int32(0));
+    t.satirlar(db.select(STOK_KOLONLARI "WHERE s.yeni = 1 ORDER BY s.adi, s.stokno LIMIT 2000"), oran);
     c.answerTable(t.tablo());
 }
 
@@ -195,8 +186,8 @@ void KampanyaliVer2(Call &c)
 {
     Db &db = c.db();
     StokTablosu t(true);
-    t.satirlar(db.run(STOK_KOLONLARI "WHERE s.kampfiyat > 0 ORDER BY s.adi, s.stokno LIMIT 2000"),
-               cariOranlari(db, c.int32(0)));
+    const auto oran = cariOranlari(db, c.int32(0));
+    t.satirlar(db.select(STOK_KOLONLARI "WHERE s.kampfiyat > 0 ORDER BY s.adi, s.stokno LIMIT 2000"), oran);
     c.answerTable(t.tablo());
 }
 
@@ -278,6 +269,23 @@ void StokHareketVer(Call &c)
 }
 
 }  // namespace
+
+const char *stokAramaSql(bool postgres)
+{
+    return postgres ? STOK_KOLONLARI "WHERE s.stokno IN (SELECT stokno FROM stok_ara WHERE metin @@ to_tsquery('simple', ?)) "
+                                     "ORDER BY s.adi, s.stokno LIMIT ?"
+                    : STOK_KOLONLARI "WHERE s.stokno IN (SELECT rowid FROM stok_ara WHERE stok_ara MATCH ?) "
+                                     "ORDER BY s.adi, s.stokno LIMIT ?";
+}
+
+// Tokens are letters and digits only, so they are safe inside either query language.
+QString stokAramaMetni(const QStringList &words, bool postgres)
+{
+    QStringList parts;
+    for (const QString &w : words)
+        parts << (postgres ? w + QStringLiteral(":*") : u'"' + w + QStringLiteral("\" *"));
+    return parts.join(postgres ? QStringLiteral(" & ") : QStringLiteral(" "));
+}
 
 void addCatalogueHandlers(HandlerMap &m)
 {

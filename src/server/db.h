@@ -11,6 +11,8 @@
 #include <memory>
 #include <span>
 #include <stdexcept>
+#include <string_view>
+#include <type_traits>
 #include <unordered_map>
 
 #include "wire/table.h"
@@ -20,6 +22,36 @@ namespace orvel::server {
 class DbError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+class Db;
+
+// The rows of a statement run through the store's own C interface (sqlite3 or
+// libpq on the connection Qt SQL opened): values are read typed, straight from
+// the driver's buffers, without a QVariant or a UTF-16 copy per cell. Forward
+// only; a text stays valid until the next call of next(). Reading ends the
+// statement on destruction, so no read snapshot outlives it.
+class Rows {
+public:
+    Rows(Rows &&other) noexcept;
+    Rows &operator=(Rows &&) = delete;
+    ~Rows();
+
+    bool next();
+    bool isNull(int i) const;
+    std::int64_t int64(int i) const;  // a PostgreSQL boolean is 1 or 0
+    double real(int i) const;
+    std::string_view text(int i) const;  // UTF-8; null is empty
+
+private:
+    friend class Db;
+    Rows(Db &db, void *statement, bool postgres);
+    Db *db_;
+    void *statement_;  // sqlite3_stmt, or the PGresult holding every row
+    bool postgres_;
+    int row_ = -1;
+    int rowCount_ = 0;
+    bool done_ = false;
 };
 
 // "postgresql://user[:password]@host[:port]/database" or a file name.
@@ -45,6 +77,9 @@ public:
     // parameters; throws DbError with the driver's text on failure.
     QSqlQuery &run(const char *sql, std::initializer_list<QVariant> binds = {});
     QSqlQuery &run(const char *sql, const QVariantList &binds);
+    // The same for a hot read, through the driver's own interface: the
+    // statement is prepared once per connection and its rows read typed.
+    Rows select(const char *sql, std::initializer_list<QVariant> binds = {});
     // A statement for one-off text (schema); not cached.
     void execute(const QString &sql);
 
@@ -59,14 +94,22 @@ public:
     bool inTransaction() const { return inTx_; }
 
 private:
+    friend class Rows;
     QSqlQuery &prepared(const char *sql);
     [[noreturn]] void fail(const QString &what, const QSqlError &e);
+    [[noreturn]] void failNative(const QString &what);
+    void *nativeHandle(std::initializer_list<const char *> typeNames);
+    Rows selectSqlite(const char *sql, std::initializer_list<QVariant> binds);
+    Rows selectPostgres(const char *sql, std::initializer_list<QVariant> binds);
     QString name_;
     bool broken_ = false;  // the server went away: the next call opens a new connection
     QSqlDatabase db_;
     bool postgres_ = false;
     bool inTx_ = false;
     std::unordered_map<const char *, std::unique_ptr<QSqlQuery>> cache_;
+    // select(): sqlite3_stmt pointers, or the names of PostgreSQL prepared statements.
+    std::unordered_map<const char *, void *> sqliteCache_;
+    std::unordered_map<const char *, std::string> postgresCache_;
 };
 
 // Begins on construction, rolls back unless committed.
@@ -150,7 +193,10 @@ void sifir(wire::Column &c, const R &)
     }
 }
 
-// Values straight from the row's query `r.q` at a select position.
+// Values straight from the row's query `r.q` (a QSqlQuery or Rows) at a select position.
+template <class R>
+constexpr bool readsRows = std::is_same_v<std::remove_cvref_t<decltype(R::q)>, Rows>;
+
 template <int I, class R>
 void sqlDeger(wire::Column &c, const R &r)
 {
@@ -159,18 +205,28 @@ void sqlDeger(wire::Column &c, const R &r)
 template <int I, class R>
 void sqlMetin(wire::Column &c, const R &r)
 {  // null is an empty text
-    const QByteArray u = r.q.value(I).toString().toUtf8();
-    c.appendText(std::string_view(u.constData(), std::size_t(u.size())));
+    if constexpr (readsRows<R>) {
+        c.appendText(r.q.text(I));
+    } else {
+        const QByteArray u = r.q.value(I).toString().toUtf8();
+        c.appendText(std::string_view(u.constData(), std::size_t(u.size())));
+    }
 }
 template <int I, class R>
 void sqlInt(wire::Column &c, const R &r)
 {
-    c.appendInt(r.q.value(I).toInt());
+    if constexpr (readsRows<R>)
+        c.appendInt(r.q.int64(I));
+    else
+        c.appendInt(r.q.value(I).toInt());
 }
 template <int I, class R>
 void sqlReal(wire::Column &c, const R &r)
 {
-    c.appendReal(r.q.value(I).toDouble());
+    if constexpr (readsRows<R>)
+        c.appendReal(r.q.real(I));
+    else
+        c.appendReal(r.q.value(I).toDouble());
 }
 
 // A row that is nothing but the query's current record.

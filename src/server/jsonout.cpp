@@ -114,6 +114,9 @@ JsonOut &JsonOut::bytes(const QByteArray &b)
 JsonOut &JsonOut::table(const wire::Table &t)
 {
     sep();
+    // The form takes about as many bytes as the table holds: room for it at
+    // once instead of copying a large answer at every doubling.
+    out_.reserve(out_.size() + t.memoryBytes() + 64 * t.columnCount());
     wire::appendTableJson(out_, t);
     return *this;
 }

@@ -76,10 +76,46 @@ void appendJsonString(std::string &out, const QString &text)
     appendJsonString(out, std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
 }
 
+namespace {
+
+// Amounts are mostly whole or in hundredths. Such a value is written from its
+// count of hundredths: that decimal is the only one of at most two decimals that
+// reads back as v, so it is also the shortest text, and below 100000 (or with a
+// fraction) the plain form is never longer than the exponent form. Gives exactly
+// what the general path gives, without its digit search.
+bool appendHundredths(std::string &out, double v)
+{
+    if (!(std::fabs(v) < 1e9))
+        return false;
+    const double k = std::nearbyint(v * 100.0);
+    if (k / 100.0 != v)
+        return false;
+    const std::int64_t n = static_cast<std::int64_t>(k);
+    const std::uint64_t mag = static_cast<std::uint64_t>(n < 0 ? -n : n);
+    const std::uint64_t whole = mag / 100, cents = mag % 100;
+    if (cents == 0 && whole >= 100000)
+        return false;
+    char buf[24];
+    char *p = buf;
+    if (std::signbit(v))
+        *p++ = '-';
+    p = std::to_chars(p, buf + sizeof buf, whole).ptr;
+    *p++ = '.';
+    *p++ = char('0' + cents / 10);
+    if (cents % 10)
+        *p++ = char('0' + cents % 10);
+    out.append(buf, p);
+    return true;
+}
+
+}  // namespace
+
 void appendJsonDouble(std::string &out, double v)
 {
     if (!std::isfinite(v))
         throw WireError("a number that is not finite cannot travel as JSON");
+    if (appendHundredths(out, v))
+        return;
     char buf[32];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
     std::string_view text(buf, static_cast<std::size_t>(end - buf));

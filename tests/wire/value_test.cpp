@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <random>
 
 using namespace orvel::wire;
 
@@ -17,6 +19,18 @@ std::string encoded(Kind k, const Value &v)
     return out;
 }
 
+// The general form of a Double: the shortest text that reads back, with ".0"
+// when it would otherwise read as an integer.
+std::string shortestForm(double d)
+{
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, d);
+    std::string s(buf, r.ptr);
+    if (s.find_first_of(".eE") == std::string::npos)
+        s += ".0";
+    return s;
+}
+
 }  // namespace
 
 TEST(Degerler, TextEscapesWhatJsonNeedsAndKeepsTurkishLetters)
@@ -25,6 +39,22 @@ TEST(Degerler, TextEscapesWhatJsonNeedsAndKeepsTurkishLetters)
     EXPECT_EQ(encoded(Kind::Text, QString::fromUtf8("a\"b\\c\r\n\t\x01")), R"("a\"b\\c\r\n\t\u0001")");
     const QString tricky = QString::fromUtf8("\"quoted\"\\ \x1f end \xF0\x9F\x98\x80");
     EXPECT_EQ(std::get<QString>(decodeValue({"p", Kind::Text}, encoded(Kind::Text, tricky))), tricky);
+}
+
+// Whole amounts and hundredths take a quicker path; it must write exactly the
+// shortest form, including where that switches to an exponent.
+TEST(Degerler, HundredthsAreWrittenInTheShortestForm)
+{
+    for (double d : {0.0, -0.0, 0.01, -0.01, 0.05, 0.1, 0.5, 1.5, 12.34, -12.3, 99999.0, 99999.99, 100000.0, -100000.0,
+                     100000.01, 1e6, 1234567.0, 123456789.12, 999999999.99, 1e9, 1e9 + 0.5, 0.1 + 0.2, 1.0 / 3.0,
+                     0.005, 1e-7, 4503599627370496.0})
+        EXPECT_EQ(encoded(Kind::Double, d), shortestForm(d)) << d;
+    std::mt19937_64 rng(7);
+    std::uniform_int_distribution<std::int64_t> cents(-200000000, 200000000), exponent(-3, 12);
+    for (int i = 0; i < 200000; ++i) {
+        const double d = double(cents(rng)) / std::pow(10.0, double(exponent(rng)));
+        ASSERT_EQ(encoded(Kind::Double, d), shortestForm(d)) << d;
+    }
 }
 
 TEST(Degerler, DoublesReadBackToTheSameBits)
