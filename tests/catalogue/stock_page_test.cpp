@@ -309,6 +309,12 @@ TEST_F(StokSayfasiTest, WidthRuleSwitchesThePriceColumnsAbove1152)
             EXPECT_LE(g.view()->fontMetrics().horizontalAdvance(satir) + 20, fiyatGenisligi) << satir.toStdString();
     EXPECT_EQ(g.columnWidth(u"OEM1"), 80);
     EXPECT_EQ(g.view()->verticalHeader()->defaultSectionSize(), 100);
+    // The fixed widths come off the top: the prices are on screen without scrolling sideways.
+    int toplam = 0;
+    for (int c = 0; c < g.view()->model()->columnCount(); ++c)
+        if (!g.view()->isColumnHidden(c))
+            toplam += g.view()->horizontalHeader()->sectionSize(c);
+    EXPECT_LE(toplam, g.view()->viewport()->width());
 
     // Sorted, a row's price cell has the row's stripe, like the cells beside it.
     g.sortBy(u"BARKOD", Qt::DescendingOrder);

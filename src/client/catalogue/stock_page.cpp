@@ -330,15 +330,16 @@ void StockPage::applyWidths()
         grid->setColumnShown(alan, genis);
     grid->setColumnShown(kFiyatBilgisi, !genis);
     grid->setRowHeight(genis ? 60 : 100);
-    grid->setWidthsFromWeights();
-    if (!genis) {
-        for (const char16_t *alan : {u"OEM1", u"OEM2", u"OEM3"})
-            grid->setColumnWidth(alan, 80);
-        // 150 px, or what its longest line with a five-digit price needs in the font at hand.
-        const int gerekli = gorunum->fontMetrics().horizontalAdvance(QStringLiteral("Kampanyalı Fiyat: 99.999,99"))
-                            + 20;
-        grid->setColumnWidth(kFiyatBilgisi, std::max(150, gerekli));
-        grid->setRowHeight(100);
+    if (genis) {
+        grid->setWidthsFromWeights();
+    } else {
+        // The OEM numbers get 80 px and the price text 150 px, or what its longest line
+        // with a five-digit price needs in the font at hand; the rest share what is left.
+        const int fiyatGenisligi =
+            std::max(150, gorunum->fontMetrics().horizontalAdvance(QStringLiteral("Kampanyalı Fiyat: 99.999,99")) + 20);
+        grid->setWidthsFromWeights(
+            {{QStringLiteral("OEM1"), 80}, {QStringLiteral("OEM2"), 80}, {QStringLiteral("OEM3"), 80},
+             {kFiyatBilgisi, fiyatGenisligi}});
     }
     gorunum->setUpdatesEnabled(grid->isAttached());
 }

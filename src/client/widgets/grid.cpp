@@ -900,24 +900,30 @@ QMenu *Grid::createHeaderMenu(int c, QWidget *parent)
     return menu;
 }
 
-void Grid::setWidthsFromWeights()
+void Grid::setWidthsFromWeights(const QHash<QString, int> &fixedWidths)
 {
     const auto &cols = model_->columns();
+    std::vector<int> widths(cols.size(), 0), fixed(cols.size(), 0);
+    int room = width() - 30;
+    for (auto it = fixedWidths.begin(); it != fixedWidths.end(); ++it) {
+        const int c = columnIndex(it.key());
+        if (c >= 0 && !view_->isColumnHidden(c)) {
+            fixed[c] = it.value();
+            room -= it.value();
+        }
+    }
     int sum = 0;
     for (int c = 0; c < cols.size(); ++c)
-        if (!view_->isColumnHidden(c))
+        if (!view_->isColumnHidden(c) && !fixed[c])
             sum += cols[c].weight;
-    if (sum <= 0)
-        return;
-    const int unit = std::max(0, (width() - 30) / sum);
-    std::vector<int> widths(cols.size(), 0);
+    const int unit = sum > 0 ? std::max(0, room / sum) : 0;
     for (int c = 0; c < cols.size(); ++c)
-        widths[c] = view_->isColumnHidden(c) ? 0 : cols[c].weight * unit;
-    keepFiguresWhole(widths);
+        widths[c] = view_->isColumnHidden(c) || fixed[c] ? 0 : cols[c].weight * unit;
+    keepFiguresWhole(widths);  // among the weighted columns only
     view_->setUpdatesEnabled(false);
     for (int c = 0; c < cols.size(); ++c)
         if (!view_->isColumnHidden(c))
-            view_->horizontalHeader()->resizeSection(c, widths[c]);
+            view_->horizontalHeader()->resizeSection(c, fixed[c] ? fixed[c] : widths[c]);
     view_->setUpdatesEnabled(isAttached());
 }
 

@@ -23,6 +23,7 @@
 // dataset, then grid->attach() on the UI thread draws the new rows once.
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QList>
 #include <QPixmap>
 #include <QVariant>
@@ -276,8 +277,10 @@ public:
     // The header's popup: the chooser, best fit and, where allowed, grouping by `column`.
     QMenu *createHeaderMenu(int column, QWidget *parent);
     // Unit = (grid width - 30) / sum of the weights of visible columns, truncated;
-    // each visible column gets weight x unit.
-    void setWidthsFromWeights();
+    // each visible column gets weight x unit. Columns named in `fixedWidths`
+    // (field or caption) get their width first and the rest share what is left,
+    // so the visible columns still fit the grid.
+    void setWidthsFromWeights(const QHash<QString, int> &fixedWidths = {});
     void bestFit();
     // Best fit, then the visible columns widened in proportion to fill the
     // view when they leave room; wider content keeps its width and scrolls.
