@@ -154,6 +154,7 @@ struct Connection {
     Clock::time_point deadline;
     bool everRead = false;      // a byte of the current request arrived
     bool wantsWrite = false;    // TLS needs the socket writable to go on
+    bool wantsRead = false;     // TLS needs bytes from the peer to go on (also while answering)
     std::string in;             // received, not yet consumed
     bool headerDone = false;
     std::size_t bodyLength = 0;
@@ -178,7 +179,7 @@ struct Connection {
     // >0 bytes, 0 would block, -1 closed or failed.
     long readSome(char *buf, std::size_t n)
     {
-        wantsWrite = false;
+        wantsWrite = wantsRead = false;
         if (!ssl) {
             const ssize_t r = ::recv(fd, buf, n, 0);
             if (r > 0)
@@ -190,7 +191,7 @@ struct Connection {
     }
     long writeSome(const char *buf, std::size_t n)
     {
-        wantsWrite = false;
+        wantsWrite = wantsRead = false;
         if (!ssl) {
             const ssize_t r = ::send(fd, buf, n, MSG_NOSIGNAL);
             if (r >= 0)
@@ -204,8 +205,10 @@ struct Connection {
     {
         const int e = SSL_get_error(ssl, r);
         ERR_clear_error();
-        if (e == SSL_ERROR_WANT_READ)
+        if (e == SSL_ERROR_WANT_READ) {
+            wantsRead = true;
             return 0;
+        }
         if (e == SSL_ERROR_WANT_WRITE) {
             wantsWrite = true;
             return 0;
@@ -238,13 +241,17 @@ struct EventServer::Impl {
 
     void watch(Connection &c)
     {
+        // TLS may need the other direction than the phase's own (a renegotiation or a
+        // key update while answering, a record to send while reading): it is what waits.
         std::uint32_t events = 0;
-        if (c.phase == Phase::Reading)
-            events |= EPOLLIN;
-        if (c.phase == Phase::Writing || c.wantsWrite)
-            events |= EPOLLOUT;
         if (c.phase == Phase::Working)
             events = 0;  // the answer comes from a worker; nothing to read meanwhile
+        else if (c.wantsWrite)
+            events = EPOLLOUT;
+        else if (c.wantsRead)
+            events = EPOLLIN;
+        else
+            events = c.phase == Phase::Reading ? EPOLLIN : EPOLLOUT;
         epoll_event ev{};
         ev.events = events;
         ev.data.u64 = c.id;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <sys/resource.h>
 #include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -26,9 +27,17 @@ std::string searchRequest()
     return kSearch + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
+// A client context for the throwaway certificate (its authority is not checked here).
+SSL_CTX *clientTls()
+{
+    static SSL_CTX *ctx = SSL_CTX_new(TLS_client_method());
+    return ctx;
+}
+
+// A blocking client connection; over TLS with `tls`, where connected() means the handshake passed.
 class Socket {
 public:
-    explicit Socket(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0))
+    explicit Socket(int port, SSL_CTX *tls = nullptr) : fd_(::socket(AF_INET, SOCK_STREAM, 0))
     {
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -37,10 +46,28 @@ public:
         timeval tv{10, 0};  // far beyond every limit the tests set
         setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
         connected_ = ::connect(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+        if (connected_ && tls) {
+            ssl_ = SSL_new(tls);
+            SSL_set_fd(ssl_, fd_);
+            connected_ = SSL_connect(ssl_) == 1;
+        }
     }
-    ~Socket() { ::close(fd_); }
+    ~Socket()
+    {
+        if (ssl_)
+            SSL_free(ssl_);
+        ::close(fd_);
+    }
     bool connected() const { return connected_; }
-    bool send(const std::string &s) { return ::send(fd_, s.data(), s.size(), MSG_NOSIGNAL) == ssize_t(s.size()); }
+    bool send(const std::string &s)
+    {
+        if (ssl_)
+            return SSL_write(ssl_, s.data(), int(s.size())) == int(s.size());
+        return ::send(fd_, s.data(), s.size(), MSG_NOSIGNAL) == ssize_t(s.size());
+    }
+    // Asks the server for new traffic keys, sent with the next write (TLS 1.3).
+    bool updateKeys() { return ssl_ && SSL_key_update(ssl_, SSL_KEY_UPDATE_REQUESTED) == 1; }
+    void shutdownWrite() { ::shutdown(fd_, SHUT_WR); }
 
     struct Reply {
         int status = 0;
@@ -63,7 +90,7 @@ public:
             }
             if (end != std::string::npos && in.size() >= end + 4 + length && !untilClose)
                 break;
-            const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+            const long n = ssl_ ? SSL_read(ssl_, buf, sizeof buf) : ::recv(fd_, buf, sizeof buf, 0);
             if (n <= 0) {
                 r.closed = n == 0;
                 break;
@@ -79,6 +106,7 @@ public:
 
 private:
     int fd_;
+    SSL *ssl_ = nullptr;
     bool connected_ = false;
     std::string pending_;
 };
@@ -92,11 +120,15 @@ struct HostileCase {
 class Front : public ::testing::Test {
 protected:
     // A server of its own, with `options` beside the usual ones.
-    void start(const QStringList &options)
+    void start(const QStringList &options, bool tls = false)
     {
         server.serveOptions = options;
+        const QByteArray before = qgetenv("ORVEL_SERVER_TLS");
+        qputenv("ORVEL_SERVER_TLS", tls ? "1" : "0");  // the fixture serves a throwaway certificate
         std::string why;
-        ASSERT_TRUE(server.start("sqlite", 50, why)) << why;
+        const bool started = server.start("sqlite", 50, why);
+        qputenv("ORVEL_SERVER_TLS", before);
+        ASSERT_TRUE(started) << why;
     }
     ServerProcess server;
 };
@@ -243,4 +275,22 @@ TEST_F(Front, OpenFileLimitIsRaisedToTheHardLimit)
     const std::string expected = saved.rlim_max == RLIM_INFINITY ? "unlimited" : std::to_string(saved.rlim_max);
     EXPECT_EQ(fields.at(3).toStdString(), expected);  // soft
     EXPECT_EQ(fields.at(4).toStdString(), expected);  // hard
+}
+
+// Over TLS, requests sent back to back while a streamed answer is going out,
+// with a key update asked for in between, are answered in turn and whole.
+TEST_F(Front, PipelinedRequestsOverTlsAreAnsweredInTurn)
+{
+    start({}, true);
+    const std::string installer = "GET /exe/OrvelSetup.exe HTTP/1.1\r\nHost: x\r\n\r\n";
+    Socket s(server.webPort, clientTls());
+    ASSERT_TRUE(s.connected());
+    ASSERT_TRUE(s.send(installer + installer));
+    ASSERT_TRUE(s.updateKeys());
+    ASSERT_TRUE(s.send(installer));
+    for (int i = 0; i < 3; ++i) {
+        const Socket::Reply r = s.read(false);
+        EXPECT_EQ(r.status, 200) << i;
+        EXPECT_EQ(r.body, std::string(70000, 'x')) << i;
+    }
 }
