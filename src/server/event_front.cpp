@@ -65,6 +65,7 @@ const char *reason(int status)
 }
 
 constexpr const char *kTooLarge = "İstek çok büyük (en fazla 8 MiB)";
+constexpr const char *kBusy = "Sunucu şu an çok yoğun; biraz sonra yeniden deneyin";
 
 std::string errorBody(const char *text)
 {
@@ -159,6 +160,8 @@ struct Connection {
     bool headerDone = false;
     std::size_t bodyLength = 0;
     std::size_t discard = 0;    // body bytes to drop before a refusal goes out
+    int discardStatus = 413;    // the refusal that follows them
+    std::size_t charged = 0;    // request bytes this connection holds, in the server's total
     HttpRequest request;
     Clock::time_point started;
     // The answer on its way out.
@@ -233,6 +236,7 @@ struct EventServer::Impl {
     std::vector<std::unique_ptr<Listener>> listeners;
     std::unordered_map<std::uint64_t, std::unique_ptr<Connection>> connections;
     std::map<std::string, std::size_t> perAddress;
+    std::size_t buffered = 0;  // request bytes held by all connections (limits.maxBuffered)
     std::uint64_t nextId = 1000;
     std::atomic<bool> stopping{false};
     // Answers the workers finished, for the loop to send.
@@ -260,6 +264,7 @@ struct EventServer::Impl {
 
     void close(Connection &c)
     {
+        buffered -= c.charged;
         epoll_ctl(epoll, EPOLL_CTL_DEL, c.fd, nullptr);
         auto it = perAddress.find(c.peer);
         if (it != perAddress.end() && --it->second == 0)
@@ -340,6 +345,7 @@ struct EventServer::Impl {
     void respond(Connection &c, HttpResponse r, bool close)
     {
         const bool headOnly = c.request.method == "HEAD";
+        charge(c, c.in.size());  // the request is done with; what follows it stays held
         c.closeAfter = close || c.closeAfter;
         const std::size_t size = r.stream ? r.streamSize : r.body.size();
         c.out = head(r.status, r.contentType, r.stream ? std::string() : r.body, c.closeAfter, r.headers, size,
@@ -364,8 +370,49 @@ struct EventServer::Impl {
     {
         HttpResponse r;
         r.setJson(status, errorBody(text));
+        if (status == 503)
+            r.headers.emplace_back("Retry-After", "1");
         c.in.clear();
+        charge(c, 0);
         respond(c, std::move(r), true);
+    }
+
+    // Refuses once the body still on its way has been read away, so that the
+    // client, still sending, sees the answer rather than a reset.
+    void refuseAfterBody(Connection &c, int status)
+    {
+        c.discard = c.bodyLength - std::min(c.bodyLength, c.in.size());
+        c.discardStatus = status;
+        c.in.clear();
+        charge(c, 0);
+        if (!c.discard)
+            return refuseDiscarded(c);
+        watch(c);
+    }
+    void refuseDiscarded(Connection &c)
+    {
+        if (c.discardStatus == 503)
+            return refuse(c, 503, kBusy);
+        refuse(c, 413, kTooLarge);
+    }
+
+    // Holds `bytes` for the connection in the server's total; false, holding
+    // nothing more, when that would pass limits.maxBuffered. Requests past it
+    // are answered 503 rather than left unread: stopping reads would keep the
+    // bytes held and every honest client waiting until the hostile ones'
+    // deadlines, while an answer frees them at once and says when to retry.
+    bool charge(Connection &c, std::size_t bytes)
+    {
+        if (bytes > c.charged && buffered - c.charged + bytes > limits.maxBuffered)
+            return false;
+        buffered = buffered - c.charged + bytes;
+        c.charged = bytes;
+        return true;
+    }
+    // What the current request holds: its header so far, or its whole body once declared.
+    std::size_t requestBytes(const Connection &c) const
+    {
+        return c.headerDone ? std::max(c.in.size(), c.bodyLength) : c.in.size();
     }
 
     // Reads what the socket has (bounded by what the current request may still need).
@@ -390,10 +437,8 @@ struct EventServer::Impl {
             }
             if (c.discard) {
                 c.discard -= std::min<std::size_t>(c.discard, std::size_t(n));
-                if (!c.discard) {
-                    refuse(c, 413, kTooLarge);
-                    return;
-                }
+                if (!c.discard)
+                    return refuseDiscarded(c);
                 continue;
             }
             c.in.append(buf, std::size_t(n));
@@ -407,6 +452,8 @@ struct EventServer::Impl {
     // Moves the connection on as far as its buffered bytes allow.
     void parse(Connection &c)
     {
+        if (!c.headerDone && !charge(c, requestBytes(c)))
+            return refuse(c, 503, kBusy);
         if (!c.headerDone) {
             const std::size_t end = c.in.find("\r\n\r\n");
             if (end == std::string::npos) {
@@ -420,15 +467,12 @@ struct EventServer::Impl {
                 return;
             c.in.erase(0, end + 4);
             c.headerDone = true;
-            if (c.bodyLength > limits.maxBody) {
-                // Read the body away first, so that the client, still sending, sees the answer.
-                c.discard = c.bodyLength - std::min(c.bodyLength, c.in.size());
-                c.in.clear();
-                if (!c.discard)
-                    return refuse(c, 413, kTooLarge);
-                return watch(c);
-            }
+            if (c.bodyLength > limits.maxBody)
+                return refuseAfterBody(c, 413);
+            if (!charge(c, requestBytes(c)))
+                return refuseAfterBody(c, 503);
         }
+        charge(c, requestBytes(c));  // within what the header reserved (plus at most one read ahead)
         if (c.in.size() < c.bodyLength)
             return watch(c);
         c.request.body = c.in.substr(0, c.bodyLength);
@@ -508,7 +552,12 @@ struct EventServer::Impl {
         c.request.peer = c.peer;
         Listener &l = *c.listener;
         const std::uint64_t id = c.id;
-        auto job = [this, id, handler = &l.handler, request = c.request] {
+        // The body goes to the worker; the connection keeps what its log line and answer need.
+        HttpRequest request = std::move(c.request);
+        c.request = HttpRequest();
+        c.request.method = request.method;
+        c.request.path = request.path;
+        auto job = [this, id, handler = &l.handler, request = std::move(request)] {
             HttpResponse r;
             try {
                 (*handler)(request, r);
@@ -527,7 +576,7 @@ struct EventServer::Impl {
         };
         if (!l.pool->post(std::move(job), limits.maxWaiting)) {
             HttpResponse r;
-            r.setJson(503, errorBody("Sunucu şu an çok yoğun; biraz sonra yeniden deneyin"));
+            r.setJson(503, errorBody(kBusy));
             r.headers.emplace_back("Retry-After", "1");
             respond(c, std::move(r), false);
             return;

@@ -225,6 +225,39 @@ TEST_F(Front, OverloadIsAnswered503)
     EXPECT_EQ(server.call(QStringLiteral("KargoVer"), {}).status, 200);
 }
 
+// At most 1 MiB of request bytes held across connections: while one
+// connection's 900 kB body is on its way, a 200 kB one is read away and
+// answered 503 with Retry-After; once the first is done, it is taken.
+TEST_F(Front, BufferedRequestBytesAreCapped)
+{
+    start({"--max-buffered-mb", "1"});
+    const std::string post = "POST " + kBase + "%22KargoVer%22/ HTTP/1.1\r\nHost: x\r\nContent-Length: ";
+    const auto request = [&post](std::size_t size) {
+        std::string body = "{\"_parameters\":[]}";
+        body.resize(size, ' ');
+        return post + std::to_string(size) + "\r\n\r\n" + body;
+    };
+    const std::string held = request(900000);
+    const std::size_t headerEnd = held.find("\r\n\r\n") + 4;
+    Socket holder(server.rpcPort);
+    ASSERT_TRUE(holder.send(held.substr(0, headerEnd + 1000)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the server has read its header
+    {
+        Socket refused(server.rpcPort);
+        ASSERT_TRUE(refused.send(request(200000)));
+        const Socket::Reply r = refused.read(true);
+        EXPECT_EQ(r.status, 503) << r.head;
+        EXPECT_NE(r.head.find("Retry-After: "), std::string::npos) << r.head;
+        EXPECT_NE(r.body.find("\"error\""), std::string::npos) << r.body;
+        EXPECT_TRUE(r.closed);
+    }
+    ASSERT_TRUE(holder.send(held.substr(headerEnd + 1000)));
+    EXPECT_EQ(holder.read(false).status, 200);
+    Socket later(server.rpcPort);
+    ASSERT_TRUE(later.send(request(200000)));
+    EXPECT_EQ(later.read(false).status, 200);
+}
+
 // At most 3 connections from one address: a fourth is refused with 503 and
 // closed, and a place freed is taken again.
 TEST_F(Front, ConnectionsPerAddressAreCapped)
