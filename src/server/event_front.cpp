@@ -16,6 +16,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <optional>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <sys/epoll.h>
@@ -517,16 +518,22 @@ struct EventServer::Impl {
             refuse(c, 411, "Gövde Content-Length ile gönderilmeli");
             return false;
         }
-        const std::string length = r.header("Content-Length");
-        if (!length.empty()) {
-            char *end = nullptr;
-            errno = 0;
-            const unsigned long long n = std::strtoull(length.c_str(), &end, 10);
-            if (*end || errno || length[0] == '-') {
+        // Digits only, and one value however often it is given: a length read
+        // two ways would let a request hide inside another one's body.
+        std::optional<std::string> length;
+        for (const auto &[k, v] : r.headers) {
+            if (!equalsNoCase(k, "Content-Length"))
+                continue;
+            if ((length && *length != v) || v.empty() || v.find_first_not_of("0123456789") != std::string::npos) {
                 refuse(c, 400, "Geçersiz Content-Length");
                 return false;
             }
-            if (n > 4 * limits.maxBody) {  // not worth reading away
+            length = v;
+        }
+        if (length) {
+            errno = 0;
+            const unsigned long long n = std::strtoull(length->c_str(), nullptr, 10);
+            if (errno == ERANGE || n > 4 * limits.maxBody) {  // not worth reading away
                 refuse(c, 413, kTooLarge);
                 return false;
             }

@@ -159,6 +159,10 @@ TEST_F(Front, HostileRequestsAreAnsweredByTheirLimit)
         {"one oversized header", {post + "X-Big: " + std::string(40000, 'a') + "\r\n\r\n"}, 431},
         {"too many headers", {manyHeaders + "\r\n"}, 431},
         {"body declared far too large", {post + "Content-Length: 900000000\r\n\r\n"}, 413},
+        {"body length past 64 bits", {post + "Content-Length: 99999999999999999999999\r\n\r\n"}, 413},
+        {"body length with a sign", {post + "Content-Length: +18\r\n\r\n"}, 400},
+        {"body length not a number", {post + "Content-Length: 1e3\r\n\r\n"}, 400},
+        {"two different body lengths", {post + "Content-Length: 18\r\nContent-Length: 5\r\n\r\n"}, 400},
         {"malformed request line", {"HELLO\r\n\r\n"}, 400},
         {"chunked body", {post + "Transfer-Encoding: chunked\r\n\r\n5\r\nabcde\r\n0\r\n\r\n"}, 411},
     };
