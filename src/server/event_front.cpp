@@ -157,6 +157,7 @@ struct Connection {
     bool everRead = false;      // a byte of the current request arrived
     bool wantsWrite = false;    // TLS needs the socket writable to go on
     bool wantsRead = false;     // TLS needs bytes from the peer to go on (also while answering)
+    bool peerClosed = false;    // the peer sent its end: what it sent is answered, then the close
     std::string in;             // received, not yet consumed
     bool headerDone = false;
     std::size_t bodyLength = 0;
@@ -188,6 +189,7 @@ struct Connection {
             const ssize_t r = ::recv(fd, buf, n, 0);
             if (r > 0)
                 return r;
+            peerClosed = r == 0;
             return r < 0 && (errno == EAGAIN || errno == EINTR) ? 0 : -1;
         }
         const int r = SSL_read(ssl, buf, int(std::min<std::size_t>(n, 1 << 30)));
@@ -217,6 +219,7 @@ struct Connection {
             wantsWrite = true;
             return 0;
         }
+        peerClosed = e == SSL_ERROR_ZERO_RETURN;
         return -1;
     }
 };
@@ -427,8 +430,9 @@ struct EventServer::Impl {
                 break;
             const long n = c.readSome(buf, sizeof buf);
             if (n < 0) {
-                close(c);
-                return;
+                if (!c.peerClosed || c.discard || (c.in.empty() && !c.headerDone))
+                    return close(c);
+                break;  // a request that came whole before the peer's end is still answered
             }
             if (n == 0)
                 break;
@@ -460,7 +464,7 @@ struct EventServer::Impl {
             if (end == std::string::npos) {
                 if (c.in.size() > limits.maxHeaderBytes)
                     return refuse(c, 431, "İstek başlığı çok büyük");
-                return watch(c);
+                return awaitMore(c);
             }
             if (end + 4 > limits.maxHeaderBytes)
                 return refuse(c, 431, "İstek başlığı çok büyük");
@@ -475,10 +479,17 @@ struct EventServer::Impl {
         }
         charge(c, requestBytes(c));  // within what the header reserved (plus at most one read ahead)
         if (c.in.size() < c.bodyLength)
-            return watch(c);
+            return awaitMore(c);
         c.request.body = c.in.substr(0, c.bodyLength);
         c.in.erase(0, c.bodyLength);
         dispatch(c);
+    }
+
+    void awaitMore(Connection &c)
+    {
+        if (c.peerClosed)
+            return close(c);  // nothing more will come
+        watch(c);
     }
 
     bool parseHeader(Connection &c, std::string_view text)

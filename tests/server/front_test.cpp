@@ -2,6 +2,7 @@
 // answered (or closed) by its limit, with short limits set through the
 // server's options, and valid calls go on being answered.
 #include <QFile>
+#include <QTemporaryDir>
 #include <arpa/inet.h>
 #include <chrono>
 #include <sys/resource.h>
@@ -312,6 +313,49 @@ TEST_F(Front, OpenFileLimitIsRaisedToTheHardLimit)
     const std::string expected = saved.rlim_max == RLIM_INFINITY ? "unlimited" : std::to_string(saved.rlim_max);
     EXPECT_EQ(fields.at(3).toStdString(), expected);  // soft
     EXPECT_EQ(fields.at(4).toStdString(), expected);  // hard
+}
+
+// A client that ends its sending side after its requests still gets every
+// complete one answered (a large answer streamed whole), then the close; an
+// incomplete one is closed unanswered.
+TEST_F(Front, RequestsBeforeTheClientsEndAreAnswered)
+{
+    QTemporaryDir dir;
+    const QString large = dir.filePath(QStringLiteral("large.exe"));
+    QFile f(large);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(QByteArray(3 << 20, 'y')) == 3 << 20);
+    f.close();
+    start({"--installer", large});
+    const std::string installer = "GET /exe/OrvelSetup.exe HTTP/1.1\r\nHost: x\r\n\r\n";
+    const std::string ip = "GET /ip HTTP/1.1\r\nHost: x\r\n\r\n";
+    struct Case {
+        const char *name;
+        std::string requests;
+        int answers;
+    };
+    const Case cases[] = {
+        {"one request", ip, 1},
+        {"a streamed answer", installer, 1},
+        {"requests back to back", installer + ip + installer, 3},
+        {"an incomplete request", "GET /ip HTTP/1.1\r\nHo", 0},
+        {"a complete request and part of another", ip + "GET /ip", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Socket s(server.webPort);
+        ASSERT_TRUE(s.send(c.requests));
+        s.shutdownWrite();
+        for (int i = 0; i < c.answers; ++i) {
+            const Socket::Reply r = s.read(false);
+            EXPECT_EQ(r.status, 200) << i;
+            if (r.head.find("octet-stream") != std::string::npos) {
+                EXPECT_EQ(r.body, std::string(3 << 20, 'y')) << i;
+            }
+        }
+        const Socket::Reply end = s.read(true);
+        EXPECT_EQ(end.status, 0) << end.head;
+        EXPECT_TRUE(end.closed);
+    }
 }
 
 // Over TLS, requests sent back to back while a streamed answer is going out,
