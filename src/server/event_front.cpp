@@ -66,6 +66,7 @@ const char *reason(int status)
 }
 
 constexpr const char *kTooLarge = "İstek çok büyük (en fazla 8 MiB)";
+constexpr std::size_t kReadChunk = 16384;
 constexpr const char *kBusy = "Sunucu şu an çok yoğun; biraz sonra yeniden deneyin";
 
 std::string errorBody(const char *text)
@@ -349,7 +350,8 @@ struct EventServer::Impl {
     void respond(Connection &c, HttpResponse r, bool close)
     {
         const bool headOnly = c.request.method == "HEAD";
-        charge(c, c.in.size());  // the request is done with; what follows it stays held
+        c.in.shrink_to_fit();  // the request is done with; what follows it stays held
+        charge(c, c.in.capacity());
         c.closeAfter = close || c.closeAfter;
         const std::size_t size = r.stream ? r.streamSize : r.body.size();
         c.out = head(r.status, r.contentType, r.stream ? std::string() : r.body, c.closeAfter, r.headers, size,
@@ -376,7 +378,7 @@ struct EventServer::Impl {
         r.setJson(status, errorBody(text));
         if (status == 503)
             r.headers.emplace_back("Retry-After", "1");
-        c.in.clear();
+        c.in = std::string();
         charge(c, 0);
         respond(c, std::move(r), true);
     }
@@ -387,7 +389,7 @@ struct EventServer::Impl {
     {
         c.discard = c.bodyLength - std::min(c.bodyLength, c.in.size());
         c.discardStatus = status;
-        c.in.clear();
+        c.in = std::string();
         charge(c, 0);
         if (!c.discard)
             return refuseDiscarded(c);
@@ -413,19 +415,18 @@ struct EventServer::Impl {
         c.charged = bytes;
         return true;
     }
-    // What the current request holds: its header so far, or its whole body once declared.
+    // The memory the current request holds: its header so far, or its whole body once declared.
     std::size_t requestBytes(const Connection &c) const
     {
-        return c.headerDone ? std::max(c.in.size(), c.bodyLength) : c.in.size();
+        return c.headerDone ? std::max(c.in.capacity(), c.bodyLength) : c.in.capacity();
     }
 
     // Reads what the socket has (bounded by what the current request may still need).
     void read(Connection &c)
     {
-        char buf[16384];
+        char buf[kReadChunk];
         while (c.phase == Phase::Reading) {
-            const std::size_t room = c.headerDone ? limits.maxHeaderBytes + c.bodyLength + sizeof buf
-                                                  : limits.maxHeaderBytes + 1;
+            const std::size_t room = c.headerDone ? c.bodyLength : limits.maxHeaderBytes + 1;
             if (c.in.size() >= room && !c.discard)
                 break;
             const long n = c.readSome(buf, sizeof buf);
@@ -476,8 +477,9 @@ struct EventServer::Impl {
                 return refuseAfterBody(c, 413);
             if (!charge(c, requestBytes(c)))
                 return refuseAfterBody(c, 503);
+            c.in.reserve(c.bodyLength + kReadChunk);  // one buffer, the size reserved (a read may pass the body)
         }
-        charge(c, requestBytes(c));  // within what the header reserved (plus at most one read ahead)
+        charge(c, requestBytes(c));  // within what the header reserved
         if (c.in.size() < c.bodyLength)
             return awaitMore(c);
         c.request.body = c.in.substr(0, c.bodyLength);
@@ -635,6 +637,7 @@ struct EventServer::Impl {
             return close(c);
         }
         c.stream = nullptr;
+        c.out = std::string();  // an idle connection keeps no buffer of its last answer
         c.request = HttpRequest();
         c.headerDone = false;
         c.bodyLength = 0;

@@ -232,7 +232,8 @@ TEST_F(Front, OverloadIsAnswered503)
 
 // At most 1 MiB of request bytes held across connections: while one
 // connection's 900 kB body is on its way, a 200 kB one is read away and
-// answered 503 with Retry-After; once the first is done, it is taken.
+// answered 503 with Retry-After; once the first is answered, its connection
+// left open and idle holds nothing, and the second is taken.
 TEST_F(Front, BufferedRequestBytesAreCapped)
 {
     start({"--max-buffered-mb", "1"});
