@@ -308,7 +308,9 @@ struct EventServer::Impl {
             c->peer = host;
             c->deadline = Clock::now() + limits.headerTimeout;
             if (++perAddress[c->peer] > limits.maxPerAddress) {
-                // Answered where the socket speaks plain HTTP; a TLS peer just sees the close.
+                // Answered where the socket speaks plain HTTP; a TLS peer just sees the
+                // close, since answering would take a handshake (a private-key operation on
+                // this one thread) for every connection an attacker opens past the cap.
                 if (!l.tls) {
                     const std::string a = head(503, "application/json; charset=utf-8",
                                                errorBody("Bu adresten çok fazla bağlantı var"), true,

@@ -292,6 +292,31 @@ TEST_F(Front, ConnectionsPerAddressAreCapped)
     EXPECT_EQ(status, 200);
 }
 
+// Over TLS a connection past the cap is closed before its handshake (an
+// answer would cost a handshake); the connections within it go on, and a
+// place freed is taken again.
+TEST_F(Front, ConnectionsPerAddressAreCappedOverTls)
+{
+    start({"--max-per-address", "1"}, true);
+    auto first = std::make_unique<Socket>(server.rpcPort, clientTls());
+    ASSERT_TRUE(first->connected());
+    {
+        Socket second(server.rpcPort, clientTls());
+        EXPECT_FALSE(second.connected());
+    }
+    ASSERT_TRUE(first->send(searchRequest()));
+    EXPECT_EQ(first->read(false).status, 200);
+    first.reset();
+    int status = 0;
+    for (int attempt = 0; attempt < 50 && status != 200; ++attempt) {  // until the close has reached the server
+        Socket again(server.rpcPort, clientTls());
+        status = again.connected() && again.send(searchRequest()) ? again.read(false).status : 0;
+        if (status != 200)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(status, 200);
+}
+
 // Each connection costs a descriptor: the server takes the hard limit as its
 // own at start, whatever soft limit it was started with.
 TEST_F(Front, OpenFileLimitIsRaisedToTheHardLimit)
