@@ -517,7 +517,10 @@ struct EventServer::Impl {
             lineEnd = text.find("\r\n", from);
             const std::string_view h = text.substr(from, lineEnd == std::string_view::npos ? lineEnd : lineEnd - from);
             const std::size_t colon = h.find(':');
-            if (colon == std::string_view::npos || colon == 0) {
+            // A name with blanks ("Content-Length :") would be read by no rule here
+            // yet by some proxies: refused, like a line without a name.
+            if (colon == std::string_view::npos || colon == 0
+                || h.substr(0, colon).find_first_of(" \t") != std::string_view::npos) {
                 refuse(c, 400, "Geçersiz istek başlığı");
                 return false;
             }
@@ -529,7 +532,8 @@ struct EventServer::Impl {
         }
         const std::string connection = r.header("Connection");
         c.closeAfter = http10 ? !equalsNoCase(connection, "keep-alive") : equalsNoCase(connection, "close");
-        if (!r.header("Transfer-Encoding").empty()) {
+        if (std::any_of(r.headers.begin(), r.headers.end(),
+                        [](const auto &h) { return equalsNoCase(h.first, "Transfer-Encoding"); })) {
             refuse(c, 411, "Gövde Content-Length ile gönderilmeli");
             return false;
         }

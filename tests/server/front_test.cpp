@@ -166,6 +166,8 @@ TEST_F(Front, HostileRequestsAreAnsweredByTheirLimit)
         {"two different body lengths", {post + "Content-Length: 18\r\nContent-Length: 5\r\n\r\n"}, 400},
         {"malformed request line", {"HELLO\r\n\r\n"}, 400},
         {"chunked body", {post + "Transfer-Encoding: chunked\r\n\r\n5\r\nabcde\r\n0\r\n\r\n"}, 411},
+        {"transfer coding left empty", {post + "Transfer-Encoding:\r\nContent-Length: 5\r\n\r\n"}, 411},
+        {"blank before a header's colon", {post + "Content-Length : 18\r\n\r\n"}, 400},
     };
     for (const HostileCase &c : cases) {
         SCOPED_TRACE(c.name);
