@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <arpa/inet.h>
 #include <chrono>
+#include <csignal>
 #include <sys/resource.h>
 #include <netinet/in.h>
 #include <openssl/ssl.h>
@@ -31,6 +32,7 @@ std::string searchRequest()
 // A client context for the throwaway certificate (its authority is not checked here).
 SSL_CTX *clientTls()
 {
+    std::signal(SIGPIPE, SIG_IGN);  // a TLS write to a closed peer fails rather than ends the test
     static SSL_CTX *ctx = SSL_CTX_new(TLS_client_method());
     return ctx;
 }
