@@ -66,7 +66,6 @@ const char *reason(int status)
 }
 
 constexpr const char *kTooLarge = "İstek çok büyük (en fazla 8 MiB)";
-constexpr std::size_t kReadChunk = 16384;
 constexpr const char *kBusy = "Sunucu şu an çok yoğun; biraz sonra yeniden deneyin";
 
 std::string errorBody(const char *text)
@@ -417,21 +416,18 @@ struct EventServer::Impl {
         c.charged = bytes;
         return true;
     }
-    // The memory the current request holds: its header so far, or its whole body once declared.
-    std::size_t requestBytes(const Connection &c) const
-    {
-        return c.headerDone ? std::max(c.in.capacity(), c.bodyLength) : c.in.capacity();
-    }
-
-    // Reads what the socket has (bounded by what the current request may still need).
+    // Reads what the socket has, never more than the current request may still
+    // need: what follows stays in the socket (or the TLS layer) for the next one.
     void read(Connection &c)
     {
-        char buf[kReadChunk];
+        char buf[16384];
         while (c.phase == Phase::Reading) {
-            const std::size_t room = c.headerDone ? c.bodyLength : limits.maxHeaderBytes + 1;
-            if (c.in.size() >= room && !c.discard)
+            const std::size_t need = c.discard      ? c.discard
+                                     : c.headerDone ? c.bodyLength - std::min(c.bodyLength, c.in.size())
+                                                    : limits.maxHeaderBytes + 1 - std::min(limits.maxHeaderBytes + 1, c.in.size());
+            if (!need)
                 break;
-            const long n = c.readSome(buf, sizeof buf);
+            const long n = c.readSome(buf, std::min(need, sizeof buf));
             if (n < 0) {
                 if (!c.peerClosed || c.discard || (c.in.empty() && !c.headerDone))
                     return close(c);
@@ -460,7 +456,7 @@ struct EventServer::Impl {
     // Moves the connection on as far as its buffered bytes allow.
     void parse(Connection &c)
     {
-        if (!c.headerDone && !charge(c, requestBytes(c)))
+        if (!c.headerDone && !charge(c, c.in.capacity()))
             return refuse(c, 503, kBusy);
         if (!c.headerDone) {
             const std::size_t end = c.in.find("\r\n\r\n");
@@ -477,15 +473,19 @@ struct EventServer::Impl {
             c.headerDone = true;
             if (c.bodyLength > limits.maxBody)
                 return refuseAfterBody(c, 413);
-            if (!charge(c, requestBytes(c)))
+            if (!charge(c, std::max(c.in.capacity(), c.bodyLength)))
                 return refuseAfterBody(c, 503);
-            c.in.reserve(c.bodyLength + kReadChunk);  // one buffer, the size reserved (a read may pass the body)
+            c.in.reserve(c.bodyLength);  // the whole body in the one buffer its charge covers
         }
-        charge(c, requestBytes(c));  // within what the header reserved
         if (c.in.size() < c.bodyLength)
             return awaitMore(c);
-        c.request.body = c.in.substr(0, c.bodyLength);
-        c.in.erase(0, c.bodyLength);
+        if (c.in.size() == c.bodyLength) {
+            c.request.body = std::move(c.in);
+            c.in = std::string();
+        } else {
+            c.request.body = c.in.substr(0, c.bodyLength);
+            c.in.erase(0, c.bodyLength);
+        }
         dispatch(c);
     }
 
