@@ -266,6 +266,16 @@ struct EventServer::Impl {
         epoll_ctl(epoll, EPOLL_CTL_MOD, c.fd, &ev);
     }
 
+    // Closes once all was said: a TLS peer gets its close_notify, so that it can
+    // tell the end from a cut, and the TCP peer its FIN before the descriptor goes.
+    void end(Connection &c)
+    {
+        if (c.ssl)
+            SSL_shutdown(c.ssl);
+        ::shutdown(c.fd, SHUT_WR);
+        close(c);
+    }
+
     void close(Connection &c)
     {
         buffered -= c.charged;
@@ -429,8 +439,10 @@ struct EventServer::Impl {
                 break;
             const long n = c.readSome(buf, std::min(need, sizeof buf));
             if (n < 0) {
-                if (!c.peerClosed || c.discard || (c.in.empty() && !c.headerDone))
+                if (!c.peerClosed)
                     return close(c);
+                if (c.discard || (c.in.empty() && !c.headerDone))
+                    return end(c);
                 break;  // a request that came whole before the peer's end is still answered
             }
             if (n == 0)
@@ -492,7 +504,7 @@ struct EventServer::Impl {
     void awaitMore(Connection &c)
     {
         if (c.peerClosed)
-            return close(c);  // nothing more will come
+            return end(c);  // nothing more will come
         watch(c);
     }
 
@@ -638,10 +650,8 @@ struct EventServer::Impl {
 
     void finish(Connection &c)
     {
-        if (c.closeAfter) {
-            ::shutdown(c.fd, SHUT_WR);
-            return close(c);
-        }
+        if (c.closeAfter)
+            return end(c);
         c.stream = nullptr;
         c.out = std::string();  // an idle connection keeps no buffer of its last answer
         c.request = HttpRequest();

@@ -70,12 +70,19 @@ public:
     }
     // Asks the server for new traffic keys, sent with the next write (TLS 1.3).
     bool updateKeys() { return ssl_ && SSL_key_update(ssl_, SSL_KEY_UPDATE_REQUESTED) == 1; }
-    void shutdownWrite() { ::shutdown(fd_, SHUT_WR); }
+    // Ends the sending side (over TLS with a close_notify), reading on.
+    void shutdownWrite()
+    {
+        if (ssl_)
+            SSL_shutdown(ssl_);
+        else
+            ::shutdown(fd_, SHUT_WR);
+    }
 
     struct Reply {
         int status = 0;
         std::string head, body;
-        bool closed = false;  // the server closed after the answer
+        bool closed = false;  // the server closed after the answer (over TLS with a close_notify)
     };
     // One answer (by its Content-Length); with `untilClose`, then waits for the close.
     Reply read(bool untilClose)
@@ -95,7 +102,7 @@ public:
                 break;
             const long n = ssl_ ? SSL_read(ssl_, buf, sizeof buf) : ::recv(fd_, buf, sizeof buf, 0);
             if (n <= 0) {
-                r.closed = n == 0;
+                r.closed = ssl_ ? SSL_get_error(ssl_, int(n)) == SSL_ERROR_ZERO_RETURN : n == 0;
                 break;
             }
             in.append(buf, std::size_t(n));
@@ -389,7 +396,8 @@ TEST_F(Front, RequestsBeforeTheClientsEndAreAnswered)
 }
 
 // Over TLS, requests sent back to back while a streamed answer is going out,
-// with a key update asked for in between, are answered in turn and whole.
+// with a key update asked for in between and the client's close_notify after
+// them, are answered in turn and whole, then the server ends cleanly too.
 TEST_F(Front, PipelinedRequestsOverTlsAreAnsweredInTurn)
 {
     start({}, true);
@@ -399,9 +407,13 @@ TEST_F(Front, PipelinedRequestsOverTlsAreAnsweredInTurn)
     ASSERT_TRUE(s.send(installer + installer));
     ASSERT_TRUE(s.updateKeys());
     ASSERT_TRUE(s.send(installer));
+    s.shutdownWrite();
     for (int i = 0; i < 3; ++i) {
         const Socket::Reply r = s.read(false);
         EXPECT_EQ(r.status, 200) << i;
         EXPECT_EQ(r.body, std::string(70000, 'x')) << i;
     }
+    const Socket::Reply end = s.read(true);
+    EXPECT_EQ(end.status, 0) << end.head;
+    EXPECT_TRUE(end.closed);  // a close_notify, not a cut
 }
