@@ -16,6 +16,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <optional>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <sys/epoll.h>
@@ -65,6 +66,7 @@ const char *reason(int status)
 }
 
 constexpr const char *kTooLarge = "İstek çok büyük (en fazla 8 MiB)";
+constexpr const char *kBusy = "Sunucu şu an çok yoğun; biraz sonra yeniden deneyin";
 
 std::string errorBody(const char *text)
 {
@@ -154,10 +156,14 @@ struct Connection {
     Clock::time_point deadline;
     bool everRead = false;      // a byte of the current request arrived
     bool wantsWrite = false;    // TLS needs the socket writable to go on
+    bool wantsRead = false;     // TLS needs bytes from the peer to go on (also while answering)
+    bool peerClosed = false;    // the peer sent its end: what it sent is answered, then the close
     std::string in;             // received, not yet consumed
     bool headerDone = false;
     std::size_t bodyLength = 0;
     std::size_t discard = 0;    // body bytes to drop before a refusal goes out
+    int discardStatus = 413;    // the refusal that follows them
+    std::size_t charged = 0;    // request bytes this connection holds, in the server's total
     HttpRequest request;
     Clock::time_point started;
     // The answer on its way out.
@@ -178,11 +184,12 @@ struct Connection {
     // >0 bytes, 0 would block, -1 closed or failed.
     long readSome(char *buf, std::size_t n)
     {
-        wantsWrite = false;
+        wantsWrite = wantsRead = false;
         if (!ssl) {
             const ssize_t r = ::recv(fd, buf, n, 0);
             if (r > 0)
                 return r;
+            peerClosed = r == 0;
             return r < 0 && (errno == EAGAIN || errno == EINTR) ? 0 : -1;
         }
         const int r = SSL_read(ssl, buf, int(std::min<std::size_t>(n, 1 << 30)));
@@ -190,7 +197,7 @@ struct Connection {
     }
     long writeSome(const char *buf, std::size_t n)
     {
-        wantsWrite = false;
+        wantsWrite = wantsRead = false;
         if (!ssl) {
             const ssize_t r = ::send(fd, buf, n, MSG_NOSIGNAL);
             if (r >= 0)
@@ -204,12 +211,15 @@ struct Connection {
     {
         const int e = SSL_get_error(ssl, r);
         ERR_clear_error();
-        if (e == SSL_ERROR_WANT_READ)
+        if (e == SSL_ERROR_WANT_READ) {
+            wantsRead = true;
             return 0;
+        }
         if (e == SSL_ERROR_WANT_WRITE) {
             wantsWrite = true;
             return 0;
         }
+        peerClosed = e == SSL_ERROR_ZERO_RETURN;
         return -1;
     }
 };
@@ -230,6 +240,7 @@ struct EventServer::Impl {
     std::vector<std::unique_ptr<Listener>> listeners;
     std::unordered_map<std::uint64_t, std::unique_ptr<Connection>> connections;
     std::map<std::string, std::size_t> perAddress;
+    std::size_t buffered = 0;  // request bytes held by all connections (limits.maxBuffered)
     std::uint64_t nextId = 1000;
     std::atomic<bool> stopping{false};
     // Answers the workers finished, for the loop to send.
@@ -238,21 +249,36 @@ struct EventServer::Impl {
 
     void watch(Connection &c)
     {
+        // TLS may need the other direction than the phase's own (a renegotiation or a
+        // key update while answering, a record to send while reading): it is what waits.
         std::uint32_t events = 0;
-        if (c.phase == Phase::Reading)
-            events |= EPOLLIN;
-        if (c.phase == Phase::Writing || c.wantsWrite)
-            events |= EPOLLOUT;
         if (c.phase == Phase::Working)
             events = 0;  // the answer comes from a worker; nothing to read meanwhile
+        else if (c.wantsWrite)
+            events = EPOLLOUT;
+        else if (c.wantsRead)
+            events = EPOLLIN;
+        else
+            events = c.phase == Phase::Reading ? EPOLLIN : EPOLLOUT;
         epoll_event ev{};
         ev.events = events;
         ev.data.u64 = c.id;
         epoll_ctl(epoll, EPOLL_CTL_MOD, c.fd, &ev);
     }
 
+    // Closes once all was said: a TLS peer gets its close_notify, so that it can
+    // tell the end from a cut, and the TCP peer its FIN before the descriptor goes.
+    void end(Connection &c)
+    {
+        if (c.ssl)
+            SSL_shutdown(c.ssl);
+        ::shutdown(c.fd, SHUT_WR);
+        close(c);
+    }
+
     void close(Connection &c)
     {
+        buffered -= c.charged;
         epoll_ctl(epoll, EPOLL_CTL_DEL, c.fd, nullptr);
         auto it = perAddress.find(c.peer);
         if (it != perAddress.end() && --it->second == 0)
@@ -291,7 +317,9 @@ struct EventServer::Impl {
             c->peer = host;
             c->deadline = Clock::now() + limits.headerTimeout;
             if (++perAddress[c->peer] > limits.maxPerAddress) {
-                // Answered where the socket speaks plain HTTP; a TLS peer just sees the close.
+                // Answered where the socket speaks plain HTTP; a TLS peer just sees the
+                // close, since answering would take a handshake (a private-key operation on
+                // this one thread) for every connection an attacker opens past the cap.
                 if (!l.tls) {
                     const std::string a = head(503, "application/json; charset=utf-8",
                                                errorBody("Bu adresten çok fazla bağlantı var"), true,
@@ -333,6 +361,8 @@ struct EventServer::Impl {
     void respond(Connection &c, HttpResponse r, bool close)
     {
         const bool headOnly = c.request.method == "HEAD";
+        c.in.shrink_to_fit();  // the request is done with; what follows it stays held
+        charge(c, c.in.capacity());
         c.closeAfter = close || c.closeAfter;
         const std::size_t size = r.stream ? r.streamSize : r.body.size();
         c.out = head(r.status, r.contentType, r.stream ? std::string() : r.body, c.closeAfter, r.headers, size,
@@ -357,23 +387,63 @@ struct EventServer::Impl {
     {
         HttpResponse r;
         r.setJson(status, errorBody(text));
-        c.in.clear();
+        if (status == 503)
+            r.headers.emplace_back("Retry-After", "1");
+        c.in = std::string();
+        charge(c, 0);
         respond(c, std::move(r), true);
     }
 
-    // Reads what the socket has (bounded by what the current request may still need).
+    // Refuses once the body still on its way has been read away, so that the
+    // client, still sending, sees the answer rather than a reset.
+    void refuseAfterBody(Connection &c, int status)
+    {
+        c.discard = c.bodyLength - std::min(c.bodyLength, c.in.size());
+        c.discardStatus = status;
+        c.in = std::string();
+        charge(c, 0);
+        if (!c.discard)
+            return refuseDiscarded(c);
+        watch(c);
+    }
+    void refuseDiscarded(Connection &c)
+    {
+        if (c.discardStatus == 503)
+            return refuse(c, 503, kBusy);
+        refuse(c, 413, kTooLarge);
+    }
+
+    // Holds `bytes` for the connection in the server's total; false, holding
+    // nothing more, when that would pass limits.maxBuffered. Requests past it
+    // are answered 503 rather than left unread: stopping reads would keep the
+    // bytes held and every honest client waiting until the hostile ones'
+    // deadlines, while an answer frees them at once and says when to retry.
+    bool charge(Connection &c, std::size_t bytes)
+    {
+        if (bytes > c.charged && buffered - c.charged + bytes > limits.maxBuffered)
+            return false;
+        buffered = buffered - c.charged + bytes;
+        c.charged = bytes;
+        return true;
+    }
+    // Reads what the socket has, never more than the current request may still
+    // need: what follows stays in the socket (or the TLS layer) for the next one.
     void read(Connection &c)
     {
         char buf[16384];
         while (c.phase == Phase::Reading) {
-            const std::size_t room = c.headerDone ? limits.maxHeaderBytes + c.bodyLength + sizeof buf
-                                                  : limits.maxHeaderBytes + 1;
-            if (c.in.size() >= room && !c.discard)
+            const std::size_t need = c.discard      ? c.discard
+                                     : c.headerDone ? c.bodyLength - std::min(c.bodyLength, c.in.size())
+                                                    : limits.maxHeaderBytes + 1 - std::min(limits.maxHeaderBytes + 1, c.in.size());
+            if (!need)
                 break;
-            const long n = c.readSome(buf, sizeof buf);
+            const long n = c.readSome(buf, std::min(need, sizeof buf));
             if (n < 0) {
-                close(c);
-                return;
+                if (!c.peerClosed)
+                    return close(c);
+                if (c.discard || (c.in.empty() && !c.headerDone))
+                    return end(c);
+                break;  // a request that came whole before the peer's end is still answered
             }
             if (n == 0)
                 break;
@@ -383,10 +453,8 @@ struct EventServer::Impl {
             }
             if (c.discard) {
                 c.discard -= std::min<std::size_t>(c.discard, std::size_t(n));
-                if (!c.discard) {
-                    refuse(c, 413, kTooLarge);
-                    return;
-                }
+                if (!c.discard)
+                    return refuseDiscarded(c);
                 continue;
             }
             c.in.append(buf, std::size_t(n));
@@ -400,12 +468,14 @@ struct EventServer::Impl {
     // Moves the connection on as far as its buffered bytes allow.
     void parse(Connection &c)
     {
+        if (!c.headerDone && !charge(c, c.in.capacity()))
+            return refuse(c, 503, kBusy);
         if (!c.headerDone) {
             const std::size_t end = c.in.find("\r\n\r\n");
             if (end == std::string::npos) {
                 if (c.in.size() > limits.maxHeaderBytes)
                     return refuse(c, 431, "İstek başlığı çok büyük");
-                return watch(c);
+                return awaitMore(c);
             }
             if (end + 4 > limits.maxHeaderBytes)
                 return refuse(c, 431, "İstek başlığı çok büyük");
@@ -413,20 +483,29 @@ struct EventServer::Impl {
                 return;
             c.in.erase(0, end + 4);
             c.headerDone = true;
-            if (c.bodyLength > limits.maxBody) {
-                // Read the body away first, so that the client, still sending, sees the answer.
-                c.discard = c.bodyLength - std::min(c.bodyLength, c.in.size());
-                c.in.clear();
-                if (!c.discard)
-                    return refuse(c, 413, kTooLarge);
-                return watch(c);
-            }
+            if (c.bodyLength > limits.maxBody)
+                return refuseAfterBody(c, 413);
+            if (!charge(c, std::max(c.in.capacity(), c.bodyLength)))
+                return refuseAfterBody(c, 503);
+            c.in.reserve(c.bodyLength);  // the whole body in the one buffer its charge covers
         }
         if (c.in.size() < c.bodyLength)
-            return watch(c);
-        c.request.body = c.in.substr(0, c.bodyLength);
-        c.in.erase(0, c.bodyLength);
+            return awaitMore(c);
+        if (c.in.size() == c.bodyLength) {
+            c.request.body = std::move(c.in);
+            c.in = std::string();
+        } else {
+            c.request.body = c.in.substr(0, c.bodyLength);
+            c.in.erase(0, c.bodyLength);
+        }
         dispatch(c);
+    }
+
+    void awaitMore(Connection &c)
+    {
+        if (c.peerClosed)
+            return end(c);  // nothing more will come
+        watch(c);
     }
 
     bool parseHeader(Connection &c, std::string_view text)
@@ -450,7 +529,10 @@ struct EventServer::Impl {
             lineEnd = text.find("\r\n", from);
             const std::string_view h = text.substr(from, lineEnd == std::string_view::npos ? lineEnd : lineEnd - from);
             const std::size_t colon = h.find(':');
-            if (colon == std::string_view::npos || colon == 0) {
+            // A name with blanks ("Content-Length :") would be read by no rule here
+            // yet by some proxies: refused, like a line without a name.
+            if (colon == std::string_view::npos || colon == 0
+                || h.substr(0, colon).find_first_of(" \t") != std::string_view::npos) {
                 refuse(c, 400, "Geçersiz istek başlığı");
                 return false;
             }
@@ -462,20 +544,27 @@ struct EventServer::Impl {
         }
         const std::string connection = r.header("Connection");
         c.closeAfter = http10 ? !equalsNoCase(connection, "keep-alive") : equalsNoCase(connection, "close");
-        if (!r.header("Transfer-Encoding").empty()) {
+        if (std::any_of(r.headers.begin(), r.headers.end(),
+                        [](const auto &h) { return equalsNoCase(h.first, "Transfer-Encoding"); })) {
             refuse(c, 411, "Gövde Content-Length ile gönderilmeli");
             return false;
         }
-        const std::string length = r.header("Content-Length");
-        if (!length.empty()) {
-            char *end = nullptr;
-            errno = 0;
-            const unsigned long long n = std::strtoull(length.c_str(), &end, 10);
-            if (*end || errno || length[0] == '-') {
+        // Digits only, and one value however often it is given: a length read
+        // two ways would let a request hide inside another one's body.
+        std::optional<std::string> length;
+        for (const auto &[k, v] : r.headers) {
+            if (!equalsNoCase(k, "Content-Length"))
+                continue;
+            if ((length && *length != v) || v.empty() || v.find_first_not_of("0123456789") != std::string::npos) {
                 refuse(c, 400, "Geçersiz Content-Length");
                 return false;
             }
-            if (n > 4 * limits.maxBody) {  // not worth reading away
+            length = v;
+        }
+        if (length) {
+            errno = 0;
+            const unsigned long long n = std::strtoull(length->c_str(), nullptr, 10);
+            if (errno == ERANGE || n > 4 * limits.maxBody) {  // not worth reading away
                 refuse(c, 413, kTooLarge);
                 return false;
             }
@@ -501,7 +590,12 @@ struct EventServer::Impl {
         c.request.peer = c.peer;
         Listener &l = *c.listener;
         const std::uint64_t id = c.id;
-        auto job = [this, id, handler = &l.handler, request = c.request] {
+        // The body goes to the worker; the connection keeps what its log line and answer need.
+        HttpRequest request = std::move(c.request);
+        c.request = HttpRequest();
+        c.request.method = request.method;
+        c.request.path = request.path;
+        auto job = [this, id, handler = &l.handler, request = std::move(request)] {
             HttpResponse r;
             try {
                 (*handler)(request, r);
@@ -520,7 +614,7 @@ struct EventServer::Impl {
         };
         if (!l.pool->post(std::move(job), limits.maxWaiting)) {
             HttpResponse r;
-            r.setJson(503, errorBody("Sunucu şu an çok yoğun; biraz sonra yeniden deneyin"));
+            r.setJson(503, errorBody(kBusy));
             r.headers.emplace_back("Retry-After", "1");
             respond(c, std::move(r), false);
             return;
@@ -556,11 +650,10 @@ struct EventServer::Impl {
 
     void finish(Connection &c)
     {
-        if (c.closeAfter) {
-            ::shutdown(c.fd, SHUT_WR);
-            return close(c);
-        }
+        if (c.closeAfter)
+            return end(c);
         c.stream = nullptr;
+        c.out = std::string();  // an idle connection keeps no buffer of its last answer
         c.request = HttpRequest();
         c.headerDone = false;
         c.bodyLength = 0;

@@ -51,6 +51,7 @@ struct HttpLimits {
     std::chrono::milliseconds writeTimeout{30000};  // an answer's reader must take some bytes this often
     std::size_t maxWaiting = 256;                   // requests waiting for a worker, then 503
     std::size_t maxPerAddress = 5000;               // open connections of one client address
+    std::size_t maxBuffered = 256u << 20;           // request bytes held across all connections, then 503
 };
 
 class EventServer {

@@ -186,6 +186,7 @@ int serve(const Options &o)
     f.limits.bodyBytesPerSecond = std::size_t(std::max(1, number(o, "body-rate", 64 << 10)));
     f.limits.maxWaiting = std::size_t(std::max(0, number(o, "max-waiting", 256)));
     f.limits.maxPerAddress = std::size_t(std::max(1, number(o, "max-per-address", 5000)));
+    f.limits.maxBuffered = std::size_t(std::max(1, number(o, "max-buffered-mb", 256))) << 20;
     f.installer = text(o, "installer");
     if (f.installer.isEmpty() && !s.database.isPostgres())
         f.installer = QFileInfo(s.database.url).absoluteDir().filePath(QStringLiteral("OrvelSetup.exe"));

@@ -2,10 +2,13 @@
 // answered (or closed) by its limit, with short limits set through the
 // server's options, and valid calls go on being answered.
 #include <QFile>
+#include <QTemporaryDir>
 #include <arpa/inet.h>
 #include <chrono>
+#include <csignal>
 #include <sys/resource.h>
 #include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -26,9 +29,18 @@ std::string searchRequest()
     return kSearch + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
+// A client context for the throwaway certificate (its authority is not checked here).
+SSL_CTX *clientTls()
+{
+    std::signal(SIGPIPE, SIG_IGN);  // a TLS write to a closed peer fails rather than ends the test
+    static SSL_CTX *ctx = SSL_CTX_new(TLS_client_method());
+    return ctx;
+}
+
+// A blocking client connection; over TLS with `tls`, where connected() means the handshake passed.
 class Socket {
 public:
-    explicit Socket(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0))
+    explicit Socket(int port, SSL_CTX *tls = nullptr) : fd_(::socket(AF_INET, SOCK_STREAM, 0))
     {
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -37,15 +49,40 @@ public:
         timeval tv{10, 0};  // far beyond every limit the tests set
         setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
         connected_ = ::connect(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+        if (connected_ && tls) {
+            ssl_ = SSL_new(tls);
+            SSL_set_fd(ssl_, fd_);
+            connected_ = SSL_connect(ssl_) == 1;
+        }
     }
-    ~Socket() { ::close(fd_); }
+    ~Socket()
+    {
+        if (ssl_)
+            SSL_free(ssl_);
+        ::close(fd_);
+    }
     bool connected() const { return connected_; }
-    bool send(const std::string &s) { return ::send(fd_, s.data(), s.size(), MSG_NOSIGNAL) == ssize_t(s.size()); }
+    bool send(const std::string &s)
+    {
+        if (ssl_)
+            return SSL_write(ssl_, s.data(), int(s.size())) == int(s.size());
+        return ::send(fd_, s.data(), s.size(), MSG_NOSIGNAL) == ssize_t(s.size());
+    }
+    // Asks the server for new traffic keys, sent with the next write (TLS 1.3).
+    bool updateKeys() { return ssl_ && SSL_key_update(ssl_, SSL_KEY_UPDATE_REQUESTED) == 1; }
+    // Ends the sending side (over TLS with a close_notify), reading on.
+    void shutdownWrite()
+    {
+        if (ssl_)
+            SSL_shutdown(ssl_);
+        else
+            ::shutdown(fd_, SHUT_WR);
+    }
 
     struct Reply {
         int status = 0;
         std::string head, body;
-        bool closed = false;  // the server closed after the answer
+        bool closed = false;  // the server closed after the answer (over TLS with a close_notify)
     };
     // One answer (by its Content-Length); with `untilClose`, then waits for the close.
     Reply read(bool untilClose)
@@ -63,9 +100,9 @@ public:
             }
             if (end != std::string::npos && in.size() >= end + 4 + length && !untilClose)
                 break;
-            const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+            const long n = ssl_ ? SSL_read(ssl_, buf, sizeof buf) : ::recv(fd_, buf, sizeof buf, 0);
             if (n <= 0) {
-                r.closed = n == 0;
+                r.closed = ssl_ ? SSL_get_error(ssl_, int(n)) == SSL_ERROR_ZERO_RETURN : n == 0;
                 break;
             }
             in.append(buf, std::size_t(n));
@@ -79,6 +116,7 @@ public:
 
 private:
     int fd_;
+    SSL *ssl_ = nullptr;
     bool connected_ = false;
     std::string pending_;
 };
@@ -92,11 +130,15 @@ struct HostileCase {
 class Front : public ::testing::Test {
 protected:
     // A server of its own, with `options` beside the usual ones.
-    void start(const QStringList &options)
+    void start(const QStringList &options, bool tls = false)
     {
         server.serveOptions = options;
+        const QByteArray before = qgetenv("ORVEL_SERVER_TLS");
+        qputenv("ORVEL_SERVER_TLS", tls ? "1" : "0");  // the fixture serves a throwaway certificate
         std::string why;
-        ASSERT_TRUE(server.start("sqlite", 50, why)) << why;
+        const bool started = server.start("sqlite", 50, why);
+        qputenv("ORVEL_SERVER_TLS", before);
+        ASSERT_TRUE(started) << why;
     }
     ServerProcess server;
 };
@@ -127,8 +169,14 @@ TEST_F(Front, HostileRequestsAreAnsweredByTheirLimit)
         {"one oversized header", {post + "X-Big: " + std::string(40000, 'a') + "\r\n\r\n"}, 431},
         {"too many headers", {manyHeaders + "\r\n"}, 431},
         {"body declared far too large", {post + "Content-Length: 900000000\r\n\r\n"}, 413},
+        {"body length past 64 bits", {post + "Content-Length: 99999999999999999999999\r\n\r\n"}, 413},
+        {"body length with a sign", {post + "Content-Length: +18\r\n\r\n"}, 400},
+        {"body length not a number", {post + "Content-Length: 1e3\r\n\r\n"}, 400},
+        {"two different body lengths", {post + "Content-Length: 18\r\nContent-Length: 5\r\n\r\n"}, 400},
         {"malformed request line", {"HELLO\r\n\r\n"}, 400},
         {"chunked body", {post + "Transfer-Encoding: chunked\r\n\r\n5\r\nabcde\r\n0\r\n\r\n"}, 411},
+        {"transfer coding left empty", {post + "Transfer-Encoding:\r\nContent-Length: 5\r\n\r\n"}, 411},
+        {"blank before a header's colon", {post + "Content-Length : 18\r\n\r\n"}, 400},
     };
     for (const HostileCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,6 +241,40 @@ TEST_F(Front, OverloadIsAnswered503)
     EXPECT_EQ(server.call(QStringLiteral("KargoVer"), {}).status, 200);
 }
 
+// At most 1 MiB of request bytes held across connections: while one
+// connection's 900 kB body is on its way, a 200 kB one is read away and
+// answered 503 with Retry-After; once the first is answered, its connection
+// left open and idle holds nothing, and the second is taken.
+TEST_F(Front, BufferedRequestBytesAreCapped)
+{
+    start({"--max-buffered-mb", "1"});
+    const std::string post = "POST " + kBase + "%22KargoVer%22/ HTTP/1.1\r\nHost: x\r\nContent-Length: ";
+    const auto request = [&post](std::size_t size) {
+        std::string body = "{\"_parameters\":[]}";
+        body.resize(size, ' ');
+        return post + std::to_string(size) + "\r\n\r\n" + body;
+    };
+    const std::string held = request(900000);
+    const std::size_t headerEnd = held.find("\r\n\r\n") + 4;
+    Socket holder(server.rpcPort);
+    ASSERT_TRUE(holder.send(held.substr(0, headerEnd + 1000)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the server has read its header
+    {
+        Socket refused(server.rpcPort);
+        ASSERT_TRUE(refused.send(request(200000)));
+        const Socket::Reply r = refused.read(true);
+        EXPECT_EQ(r.status, 503) << r.head;
+        EXPECT_NE(r.head.find("Retry-After: "), std::string::npos) << r.head;
+        EXPECT_NE(r.body.find("\"error\""), std::string::npos) << r.body;
+        EXPECT_TRUE(r.closed);
+    }
+    ASSERT_TRUE(holder.send(held.substr(headerEnd + 1000)));
+    EXPECT_EQ(holder.read(false).status, 200);
+    Socket later(server.rpcPort);
+    ASSERT_TRUE(later.send(request(200000)));
+    EXPECT_EQ(later.read(false).status, 200);
+}
+
 // At most 3 connections from one address: a fourth is refused with 503 and
 // closed, and a place freed is taken again.
 TEST_F(Front, ConnectionsPerAddressAreCapped)
@@ -221,6 +303,31 @@ TEST_F(Front, ConnectionsPerAddressAreCapped)
     EXPECT_EQ(status, 200);
 }
 
+// Over TLS a connection past the cap is closed before its handshake (an
+// answer would cost a handshake); the connections within it go on, and a
+// place freed is taken again.
+TEST_F(Front, ConnectionsPerAddressAreCappedOverTls)
+{
+    start({"--max-per-address", "1"}, true);
+    auto first = std::make_unique<Socket>(server.rpcPort, clientTls());
+    ASSERT_TRUE(first->connected());
+    {
+        Socket second(server.rpcPort, clientTls());
+        EXPECT_FALSE(second.connected());
+    }
+    ASSERT_TRUE(first->send(searchRequest()));
+    EXPECT_EQ(first->read(false).status, 200);
+    first.reset();
+    int status = 0;
+    for (int attempt = 0; attempt < 50 && status != 200; ++attempt) {  // until the close has reached the server
+        Socket again(server.rpcPort, clientTls());
+        status = again.connected() && again.send(searchRequest()) ? again.read(false).status : 0;
+        if (status != 200)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(status, 200);
+}
+
 // Each connection costs a descriptor: the server takes the hard limit as its
 // own at start, whatever soft limit it was started with.
 TEST_F(Front, OpenFileLimitIsRaisedToTheHardLimit)
@@ -243,4 +350,70 @@ TEST_F(Front, OpenFileLimitIsRaisedToTheHardLimit)
     const std::string expected = saved.rlim_max == RLIM_INFINITY ? "unlimited" : std::to_string(saved.rlim_max);
     EXPECT_EQ(fields.at(3).toStdString(), expected);  // soft
     EXPECT_EQ(fields.at(4).toStdString(), expected);  // hard
+}
+
+// A client that ends its sending side after its requests still gets every
+// complete one answered (a large answer streamed whole), then the close; an
+// incomplete one is closed unanswered.
+TEST_F(Front, RequestsBeforeTheClientsEndAreAnswered)
+{
+    QTemporaryDir dir;
+    const QString large = dir.filePath(QStringLiteral("large.exe"));
+    QFile f(large);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(QByteArray(3 << 20, 'y')) == 3 << 20);
+    f.close();
+    start({"--installer", large});
+    const std::string installer = "GET /exe/OrvelSetup.exe HTTP/1.1\r\nHost: x\r\n\r\n";
+    const std::string ip = "GET /ip HTTP/1.1\r\nHost: x\r\n\r\n";
+    struct Case {
+        const char *name;
+        std::string requests;
+        int answers;
+    };
+    const Case cases[] = {
+        {"one request", ip, 1},
+        {"a streamed answer", installer, 1},
+        {"requests back to back", installer + ip + installer, 3},
+        {"an incomplete request", "GET /ip HTTP/1.1\r\nHo", 0},
+        {"a complete request and part of another", ip + "GET /ip", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Socket s(server.webPort);
+        ASSERT_TRUE(s.send(c.requests));
+        s.shutdownWrite();
+        for (int i = 0; i < c.answers; ++i) {
+            const Socket::Reply r = s.read(false);
+            EXPECT_EQ(r.status, 200) << i;
+            if (r.head.find("octet-stream") != std::string::npos) {
+                EXPECT_EQ(r.body, std::string(3 << 20, 'y')) << i;
+            }
+        }
+        const Socket::Reply end = s.read(true);
+        EXPECT_EQ(end.status, 0) << end.head;
+        EXPECT_TRUE(end.closed);
+    }
+}
+
+// Over TLS, requests sent back to back while a streamed answer is going out,
+// with a key update asked for in between and the client's close_notify after
+// them, are answered in turn and whole, then the server ends cleanly too.
+TEST_F(Front, PipelinedRequestsOverTlsAreAnsweredInTurn)
+{
+    start({}, true);
+    const std::string installer = "GET /exe/OrvelSetup.exe HTTP/1.1\r\nHost: x\r\n\r\n";
+    Socket s(server.webPort, clientTls());
+    ASSERT_TRUE(s.connected());
+    ASSERT_TRUE(s.send(installer + installer));
+    ASSERT_TRUE(s.updateKeys());
+    ASSERT_TRUE(s.send(installer));
+    s.shutdownWrite();
+    for (int i = 0; i < 3; ++i) {
+        const Socket::Reply r = s.read(false);
+        EXPECT_EQ(r.status, 200) << i;
+        EXPECT_EQ(r.body, std::string(70000, 'x')) << i;
+    }
+    const Socket::Reply end = s.read(true);
+    EXPECT_EQ(end.status, 0) << end.head;
+    EXPECT_TRUE(end.closed);  // a close_notify, not a cut
 }
