@@ -5,6 +5,7 @@
 //   stock_search_bench --benchmark_filter=/100000/
 #include "client/catalogue/add_to_basket_dialog.h"
 #include "client/catalogue/stock_page.h"
+#include "client/common/application.h"
 #include "client/common/background_task.h"
 #include "client/common/message_dialog.h"
 #include "client/orders/basket.h"
@@ -140,6 +141,7 @@ BENCHMARK(BM_AramaEnterdenBoyanmisTabloya)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    BellekAyarla();  // as the client's main does
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -92,14 +92,20 @@ void Decode(benchmark::State &state)
     malloc_trim(0);
     tepeRssSifirla();
     for (auto _ : state) {
-        auto values = wire::decodeResult(m, govde);
+        // Decoding gives the body's table pages back, so each round reads a fresh copy.
+        state.PauseTiming();
+        std::string body;
+        body.reserve(govde.size() + simdjson::SIMDJSON_PADDING);
+        body.assign(govde);
+        state.ResumeTiming();
+        auto values = wire::decodeResult(m, body);
         Dataset ds;
         ds.load(std::get<wire::Table>(std::move(values.back())));
         benchmark::DoNotOptimize(ds.recordCount());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * govde.size()));
     state.counters["MB"] = static_cast<double>(govde.size()) / 1e6;
-    state.counters["peakRSS_MiB"] = tepeRssMiB();  // includes the answer body itself
+    state.counters["peakRSS_MiB"] = tepeRssMiB();  // includes the answer body and the round's copy
 }
 BENCHMARK(Decode)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 

@@ -163,7 +163,7 @@ using TransferObjects = ObjectClasses<TSonucBilgisi, TSiparisDipAyrinti, TTusSon
     throw WireError(std::string(p.name) + ": expected " + kindName(p.kind) + (detail.empty() ? "" : ", " + detail));
 }
 
-Value readValue(od::value v, const Param &p)
+Value readValue(od::value v, const Param &p, AfterRead after)
 {
     od::json_type type{};
     check(v.type().get(type), p.name);
@@ -226,7 +226,7 @@ Value readValue(od::value v, const Param &p)
         return ObjectText{std::string(raw)};
     }
     case Kind::Reader:
-    case Kind::DataPacket: return readTable(v);
+    case Kind::DataPacket: return readTable(v, after);
     case Kind::Stream: {
         if (type != od::json_type::array)
             kindError(p);
@@ -240,7 +240,7 @@ Value readValue(od::value v, const Param &p)
 }
 
 // Iterates the array `items` against `params`; the count must match.
-std::vector<Value> readList(od::array items, const std::vector<Param> &params, const char *what)
+std::vector<Value> readList(od::array items, const std::vector<Param> &params, const char *what, AfterRead after)
 {
     std::vector<Value> values;
     values.reserve(params.size());
@@ -249,7 +249,7 @@ std::vector<Value> readList(od::array items, const std::vector<Param> &params, c
         check(item.get(v), what);
         if (values.size() == params.size())
             throw WireError(std::string(what) + ": more values than the method has");
-        values.push_back(readValue(v, params[values.size()]));
+        values.push_back(readValue(v, params[values.size()], after));
     }
     return values;
 }
@@ -390,7 +390,7 @@ namespace {
 // The values of the array member `key` of the root object (or of a root array when
 // `bareArray` allows it), checked against `params`. Other members are skipped.
 std::vector<Value> readMemberList(od::document &doc, const char *key, bool bareArray, const std::vector<Param> &params,
-                                  const char *what)
+                                  const char *what, AfterRead after)
 {
     const std::string form = std::string("{\"") + key + "\":[...]}";
     od::json_type type;
@@ -398,7 +398,7 @@ std::vector<Value> readMemberList(od::document &doc, const char *key, bool bareA
     if (bareArray && type == od::json_type::array) {
         od::array items;
         check(doc.get_array().get(items), what);
-        return readList(items, params, what);
+        return readList(items, params, what, after);
     }
     if (type != od::json_type::object)
         throw WireError(std::string(what) + " is not of the form " + form);
@@ -415,7 +415,7 @@ std::vector<Value> readMemberList(od::document &doc, const char *key, bool bareA
         if (error == sj::INCORRECT_TYPE)
             throw WireError(std::string(what) + " is not of the form " + form);
         check(error, what);
-        values = readList(items, params, what);
+        values = readList(items, params, what, after);
     }
     if (!values)
         throw WireError(std::string(what) + " is not of the form " + form);
@@ -428,7 +428,7 @@ std::vector<Value> decodeParameters(const Method &m, std::string_view body)
 {
     std::string copy(body);
     auto values = parseRoot(copy, "request body is not valid JSON", [&](od::document &doc) {
-        return readMemberList(doc, "_parameters", true, m.inputs, "request body");
+        return readMemberList(doc, "_parameters", true, m.inputs, "request body", AfterRead::Keep);
     });
     requireCount(m, values.size(), m.inputs.size(), "parameters received");
     return values;
@@ -437,7 +437,7 @@ std::vector<Value> decodeParameters(const Method &m, std::string_view body)
 std::vector<Value> decodeResult(const Method &m, std::string &body)
 {
     auto values = parseRoot(body, "answer is not valid JSON", [&](od::document &doc) {
-        return readMemberList(doc, "result", false, resultParams(m), "answer");
+        return readMemberList(doc, "result", false, resultParams(m), "answer", AfterRead::Release);
     });
     requireCount(m, values.size(), m.resultCount(), "result values in the answer");
     return values;
@@ -450,7 +450,7 @@ Value decodeValue(const Param &p, std::string_view json)
     return parseRoot(copy, "value is not valid JSON", [&](od::document &doc) {
         od::array items;
         check(doc.get_array().get(items), "value is not valid JSON");
-        std::vector<Value> values = readList(items, {p}, "value");
+        std::vector<Value> values = readList(items, {p}, "value", AfterRead::Keep);
         if (values.size() != 1)
             throw WireError("expected exactly one JSON value");
         return std::move(values.front());

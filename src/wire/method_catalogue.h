@@ -51,7 +51,9 @@ std::vector<Value> decodeParameters(const Method &m, std::string_view body);
 // {"result":[outs..., result]}; `values` holds the outs in order, then the result.
 std::string encodeResult(const Method &m, const std::vector<Value> &values);
 // The outs then the result of a 200 answer. `body` gets simdjson's padding in place
-// (reserve SIMDJSON_PADDING spare bytes beforehand to avoid a copy of a large answer).
+// (reserve SIMDJSON_PADDING spare bytes beforehand to avoid a copy of a large answer);
+// the memory of its tables' values is given back while they are decoded, so `body`
+// holds no answer afterwards.
 std::vector<Value> decodeResult(const Method &m, std::string &body);
 // {"error":"<message>"}
 std::string encodeError(std::string_view message);

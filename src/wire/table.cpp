@@ -44,19 +44,33 @@ bool isKnownFieldType(int code)
     }
 }
 
-Column::Column(ColumnInfo info) : info_(std::move(info)), storage_(storageOf(info_.type)) {}
+namespace {
+
+bool narrowType(FieldType t)
+{
+    return t == FieldType::Boolean || t == FieldType::Int16 || t == FieldType::Int32;
+}
+
+}  // namespace
+
+Column::Column(ColumnInfo info)
+    : info_(std::move(info)), storage_(storageOf(info_.type)), narrow_(narrowType(info_.type))
+{
+}
 
 void Column::reserve(std::size_t rows)
 {
     switch (storage_) {
     case Storage::Integer:
-    case Storage::Boolean: ints_.reserve(rows); break;
+    case Storage::Boolean:
+        if (narrow_)
+            narrowInts_.reserve(rows);
+        else
+            ints_.reserve(rows);
+        break;
     case Storage::Real: reals_.reserve(rows); break;
     case Storage::Text:
-    case Storage::Bytes:
-        start_.reserve(rows);
-        len_.reserve(rows);
-        break;
+    case Storage::Bytes: start_.reserve(rows); break;
     }
 }
 
@@ -75,17 +89,57 @@ void Column::pushNullFlag(bool null)
     ++count_;
 }
 
+void Column::pushInt(std::int64_t v)
+{
+    if (narrow_ && (v < INT32_MIN || v > INT32_MAX))
+        widen();
+    if (narrow_)
+        narrowInts_.push_back(static_cast<std::int32_t>(v));
+    else
+        ints_.push_back(v);
+}
+
+void Column::storeInt(std::size_t row, std::int64_t v)
+{
+    if (narrow_ && (v < INT32_MIN || v > INT32_MAX))
+        widen();
+    if (narrow_)
+        narrowInts_[row] = static_cast<std::int32_t>(v);
+    else
+        ints_[row] = v;
+}
+
+void Column::widen()
+{
+    ints_.assign(narrowInts_.begin(), narrowInts_.end());
+    narrowInts_ = {};
+    narrow_ = false;
+}
+
+std::uint32_t Column::putText(std::string_view bytes)
+{
+    if (text_.size() + bytes.size() + 5 > UINT32_MAX)
+        throw std::length_error("column text exceeds 4 GiB: " + info_.name);
+    const auto start = static_cast<std::uint32_t>(text_.size());
+    char length[5];
+    std::size_t k = 0;
+    for (std::size_t n = bytes.size();; n >>= 7) {
+        length[k++] = static_cast<char>(n < 0x80 ? n : 0x80 | (n & 0x7f));
+        if (n < 0x80)
+            break;
+    }
+    text_.append(length, k).append(bytes);
+    return start;
+}
+
 void Column::appendNull()
 {
     switch (storage_) {
     case Storage::Integer:
-    case Storage::Boolean: ints_.push_back(0); break;
+    case Storage::Boolean: pushInt(0); break;
     case Storage::Real: reals_.push_back(0.0); break;
     case Storage::Text:
-    case Storage::Bytes:
-        start_.push_back(static_cast<std::uint32_t>(text_.size()));
-        len_.push_back(0);
-        break;
+    case Storage::Bytes: start_.push_back(putText({})); break;
     }
     pushNullFlag(true);
 }
@@ -95,7 +149,7 @@ void Column::appendInt(std::int64_t v)
     if (storage_ == Storage::Real) {
         reals_.push_back(static_cast<double>(v));
     } else if (storage_ == Storage::Integer || storage_ == Storage::Boolean) {
-        ints_.push_back(v);
+        pushInt(v);
     } else {
         appendText(std::to_string(v));
         return;
@@ -108,7 +162,7 @@ void Column::appendReal(double v)
     if (storage_ == Storage::Real)
         reals_.push_back(v);
     else if (storage_ == Storage::Integer || storage_ == Storage::Boolean)
-        ints_.push_back(static_cast<std::int64_t>(v));
+        pushInt(static_cast<std::int64_t>(v));
     else
         throw std::invalid_argument("number for text column " + info_.name);
     pushNullFlag(false);
@@ -123,11 +177,7 @@ void Column::appendText(std::string_view utf8)
 {
     if (storage_ != Storage::Text && storage_ != Storage::Bytes)
         throw std::invalid_argument("text for non-text column " + info_.name);
-    if (text_.size() + utf8.size() > UINT32_MAX)
-        throw std::length_error("column text exceeds 4 GiB: " + info_.name);
-    start_.push_back(static_cast<std::uint32_t>(text_.size()));
-    len_.push_back(static_cast<std::uint32_t>(utf8.size()));
-    text_.append(utf8);
+    start_.push_back(putText(utf8));
     pushNullFlag(false);
 }
 
@@ -135,7 +185,7 @@ std::int64_t Column::intAt(std::size_t row) const
 {
     switch (storage_) {
     case Storage::Integer:
-    case Storage::Boolean: return ints_[row];
+    case Storage::Boolean: return narrow_ ? narrowInts_[row] : ints_[row];
     case Storage::Real: return static_cast<std::int64_t>(reals_[row]);
     default: return 0;
     }
@@ -146,7 +196,7 @@ double Column::realAt(std::size_t row) const
     switch (storage_) {
     case Storage::Real: return reals_[row];
     case Storage::Integer:
-    case Storage::Boolean: return static_cast<double>(ints_[row]);
+    case Storage::Boolean: return static_cast<double>(narrow_ ? narrowInts_[row] : ints_[row]);
     default: return 0.0;
     }
 }
@@ -160,7 +210,18 @@ std::string_view Column::textAt(std::size_t row) const
 {
     if (storage_ != Storage::Text && storage_ != Storage::Bytes)
         return {};
-    return std::string_view(text_.data() + start_[row], len_[row]);
+    const char *p = text_.data() + start_[row];
+    std::size_t n = static_cast<unsigned char>(*p++);
+    if (n >= 0x80) {  // a value of 128 bytes or more
+        n &= 0x7f;
+        for (int shift = 7;; shift += 7) {
+            const auto byte = static_cast<unsigned char>(*p++);
+            n |= std::size_t(byte & 0x7f) << shift;
+            if (byte < 0x80)
+                break;
+        }
+    }
+    return std::string_view(p, n);
 }
 
 void Column::markNull(std::size_t row, bool null)
@@ -175,9 +236,9 @@ void Column::setNull(std::size_t row)
 {
     switch (storage_) {
     case Storage::Integer:
-    case Storage::Boolean: ints_[row] = 0; break;
+    case Storage::Boolean: storeInt(row, 0); break;
     case Storage::Real: reals_[row] = 0.0; break;
-    default: len_[row] = 0; break;
+    default: start_[row] = putText({}); break;
     }
     markNull(row, true);
 }
@@ -187,7 +248,7 @@ void Column::setInt(std::size_t row, std::int64_t v)
     if (storage_ == Storage::Real)
         reals_[row] = static_cast<double>(v);
     else if (storage_ == Storage::Integer || storage_ == Storage::Boolean)
-        ints_[row] = v;
+        storeInt(row, v);
     else {
         setText(row, std::to_string(v));
         return;
@@ -200,7 +261,7 @@ void Column::setReal(std::size_t row, double v)
     if (storage_ == Storage::Real)
         reals_[row] = v;
     else if (storage_ == Storage::Integer || storage_ == Storage::Boolean)
-        ints_[row] = static_cast<std::int64_t>(v);
+        storeInt(row, static_cast<std::int64_t>(v));
     else
         throw std::invalid_argument("number for text column " + info_.name);
     markNull(row, false);
@@ -215,27 +276,26 @@ void Column::setText(std::size_t row, std::string_view utf8)
 {
     if (storage_ != Storage::Text && storage_ != Storage::Bytes)
         throw std::invalid_argument("text for non-text column " + info_.name);
-    start_[row] = static_cast<std::uint32_t>(text_.size());
-    len_[row] = static_cast<std::uint32_t>(utf8.size());
-    text_.append(utf8);
+    start_[row] = putText(utf8);
     markNull(row, false);
 }
 
 void Column::clear()
 {
     count_ = 0;
+    narrow_ = narrowType(info_.type);
+    narrowInts_.clear();
     ints_.clear();
     reals_.clear();
     text_.clear();
     start_.clear();
-    len_.clear();
     nulls_.clear();
 }
 
 std::size_t Column::memoryBytes() const
 {
-    return ints_.capacity() * 8 + reals_.capacity() * 8 + text_.capacity() + (start_.capacity() + len_.capacity()) * 4
-           + nulls_.capacity();
+    return narrowInts_.capacity() * 4 + ints_.capacity() * 8 + reals_.capacity() * 8 + text_.capacity()
+           + start_.capacity() * 4 + nulls_.capacity();
 }
 
 int Table::indexOf(std::string_view name) const

@@ -83,15 +83,21 @@ public:
 private:
     void markNull(std::size_t row, bool null);
     void pushNullFlag(bool null);
+    void pushInt(std::int64_t v);
+    void storeInt(std::size_t row, std::int64_t v);
+    void widen();
+    std::uint32_t putText(std::string_view bytes);
 
     ColumnInfo info_;
     Storage storage_ = Storage::Text;
     std::size_t count_ = 0;
-    std::vector<std::int64_t> ints_;    // Integer and Boolean
+    // Boolean, Int16 and Int32 columns keep 32-bit values until one does not fit.
+    bool narrow_ = false;
+    std::vector<std::int32_t> narrowInts_;
+    std::vector<std::int64_t> ints_;    // Integer and Boolean when not narrow
     std::vector<double> reals_;         // Real
-    std::string text_;                  // Text and Bytes: all values back to back
-    std::vector<std::uint32_t> start_;  // Text and Bytes: offset of each value
-    std::vector<std::uint32_t> len_;    // Text and Bytes: length of each value
+    std::string text_;                  // Text and Bytes: each value's length (LEB128), then its bytes
+    std::vector<std::uint32_t> start_;  // Text and Bytes: offset of each value's length
     std::vector<std::uint8_t> nulls_;   // empty until the first null
 };
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace orvel::wire {
 
@@ -21,6 +23,18 @@ void check(sj::error_code error, const char *what)
 }
 
 namespace {
+
+// Gives the whole pages strictly between the first and the last byte of `span`
+// back to the system; they read as zeros afterwards.
+void releasePages(std::string_view span)
+{
+    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto first = reinterpret_cast<std::uintptr_t>(span.data()) + 1;
+    const auto last = reinterpret_cast<std::uintptr_t>(span.data()) + span.size() - 1;
+    const std::uintptr_t begin = (first + page - 1) & ~(page - 1), end = last & ~(page - 1);
+    if (span.size() > 2 && end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_DONTNEED);
+}
 
 // Far beyond any real answer; bounds the work of matching names to columns.
 constexpr std::size_t maxColumns = 4096;
@@ -238,7 +252,7 @@ std::string tableToJson(const Table &table)
     return out;
 }
 
-Table readTable(od::value value)
+Table readTable(od::value value, AfterRead after)
 {
     od::object obj;
     check(value.get_object().get(obj), "table value is not a JSON object");
@@ -294,6 +308,9 @@ Table readTable(od::value value)
             check(item.get(v), "column values");
             readCell(v, c, row++, scratch);
         }
+        // A large answer does not stay whole beside its decoded table.
+        if (after == AfterRead::Release)
+            releasePages(raw);
         if (first) {
             first = false;
         } else if (row != rows) {

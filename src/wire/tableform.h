@@ -18,8 +18,14 @@ std::string tableToJson(const Table &table);
 
 // Decodes table-form text (copied once into a padded buffer). Throws WireError.
 Table tableFromJson(std::string_view json);
+// What becomes of the JSON text of a table's values once they are read.
+enum class AfterRead {
+    Keep,
+    Release  // its memory pages go back to the system and read as zeros
+};
+
 // Decodes the table form at an On-Demand value. Throws WireError.
-Table readTable(simdjson::ondemand::value value);
+Table readTable(simdjson::ondemand::value value, AfterRead after = AfterRead::Keep);
 
 // Appends the bytes of a JSON array of integers 0 to 255. Throws WireError.
 void readBytes(simdjson::ondemand::value v, std::string &bytes, const char *what);

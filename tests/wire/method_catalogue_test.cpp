@@ -247,3 +247,36 @@ TEST(Katalog, AnswersThatDoNotFitTheMethodAreErrors)
         EXPECT_THROW(decodeResult(method(c.method), body), WireError) << c.method << " " << c.body;
     }
 }
+
+TEST(Katalog, ALargeTableAnswerDecodesWholeWhileItsBodyIsGivenBack)
+{
+    // Columns of many pages each, texts with escapes, a number column after them
+    // and an out value after the table: every value must survive the body's
+    // decoded pages being given back.
+    Table t;
+    t.columns.reserve(4);  // the references below must stay valid
+    Column &ad = t.addColumn({"ADI", FieldType::WideString});
+    Column &kod = t.addColumn({"KOD", FieldType::WideString});
+    Column &no = t.addColumn({"STOKNO", FieldType::Int32});
+    Column &fiyat = t.addColumn({"FIYAT", FieldType::Double});
+    const int rows = 20000;
+    for (int r = 0; r < rows; ++r) {
+        ad.appendText("Fren balatası \"" + std::to_string(r) + "\"\\ön");
+        if (r % 7 == 0)
+            kod.appendNull();
+        else
+            kod.appendText("FB-" + std::to_string(r));
+        no.appendInt(r);
+        fiyat.appendReal(r + 0.25);
+    }
+    const Method &m = method("StokAraGetirOrvelOto");
+    ASSERT_TRUE(m.outs.empty());
+    std::string answer = encodeResult(m, {t});
+    ASSERT_GT(answer.size(), std::size_t(1) << 20);
+    const std::string column = R"("ADI":[)";
+    const std::size_t middle = answer.find(column) + answer.size() / 8;
+    const std::vector<Value> back = decodeResult(m, answer);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(tableToJson(std::get<Table>(back[0])), tableToJson(t));
+    EXPECT_EQ(answer[middle], '\0') << "the decoded column's text is still held";
+}

@@ -1,6 +1,11 @@
 // Table form: metadata, values by column, nulls, dates, blobs, names, errors.
 #include "wire/tableform.h"
 
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using namespace orvel::wire;
@@ -208,4 +213,70 @@ TEST(Tablo, TextsWithBlanksEscapesAndUnicodeAreExact)
     EXPECT_EQ(a.textAt(2), "");
     EXPECT_EQ(a.textAt(3), "son\\");
     EXPECT_EQ(a.textAt(4), "\xF0\x9F\x98\x80");
+}
+
+TEST(Tablo, TextsOfEveryLengthSurviveEditsOfTheirNeighbours)
+{
+    // Lengths on both sides of each step of the stored length's width.
+    const std::size_t lengths[] = {0, 1, 127, 128, 16383, 16384, 300000};
+    Column c(ColumnInfo{"A", FieldType::WideString});
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < std::size(lengths); ++i) {
+        expected.emplace_back(lengths[i], static_cast<char>('a' + i));
+        c.appendText(expected.back());
+    }
+    c.appendNull();
+    expected.emplace_back();
+    const std::size_t rows = expected.size();
+
+    const struct {
+        std::size_t row;
+        std::size_t length;  // SIZE_MAX: set to null
+    } edits[] = {{0, 200}, {3, 0}, {6, 5}, {rows - 1, 130}, {2, SIZE_MAX}, {2, 128}};
+    for (const auto &e : edits) {
+        if (e.length == SIZE_MAX) {
+            c.setNull(e.row);
+            expected[e.row].clear();
+        } else {
+            expected[e.row] = std::string(e.length, 'z');
+            c.setText(e.row, expected[e.row]);
+        }
+        for (std::size_t r = 0; r < rows; ++r)
+            ASSERT_EQ(c.textAt(r), expected[r]) << "row " << r << " after editing row " << e.row;
+        EXPECT_EQ(c.isNull(e.row), e.length == SIZE_MAX);
+    }
+    EXPECT_EQ(c.size(), rows);
+}
+
+TEST(Tablo, NarrowIntegerColumnsHoldEveryValue)
+{
+    const std::int64_t big = std::int64_t(1) << 40;
+    const struct {
+        FieldType type;
+        std::vector<std::int64_t> appended;
+        std::size_t editedRow;
+        std::int64_t edit;
+    } cases[] = {
+        {FieldType::Int32, {INT32_MIN, -1, INT32_MAX}, 1, 7},
+        {FieldType::Int32, {1, big, -big}, 0, 2},            // a value wider than its type, appended
+        {FieldType::Int16, {1, 2, 3}, 2, -big},              // ... and written by an edit
+        {FieldType::Boolean, {0, 1, 0}, 0, 1},
+        {FieldType::Int64, {big, INT64_MIN, INT64_MAX}, 1, 0},
+    };
+    for (const auto &k : cases) {
+        Column c(ColumnInfo{"N", k.type});
+        std::vector<std::int64_t> expected = k.appended;
+        for (std::int64_t v : k.appended)
+            c.appendInt(v);
+        c.appendNull();
+        expected.push_back(0);
+        c.setInt(k.editedRow, k.edit);
+        expected[k.editedRow] = k.edit;
+        for (std::size_t r = 0; r < expected.size(); ++r) {
+            EXPECT_EQ(c.intAt(r), expected[r]) << "type " << int(k.type) << ", row " << r;
+            EXPECT_EQ(c.realAt(r), double(expected[r])) << "type " << int(k.type) << ", row " << r;
+        }
+        EXPECT_TRUE(c.isNull(expected.size() - 1));
+        EXPECT_FALSE(c.isNull(k.editedRow));
+    }
 }

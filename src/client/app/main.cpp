@@ -11,6 +11,7 @@
 
 int main(int argc, char **argv)
 {
+    orvel::BellekAyarla();
     orvel::WebMotoruHazirla();  // before the application object exists
     orvel::Uygulama uygulama(argc, argv);
     // Numbers and dates follow the regional settings; a machine without any

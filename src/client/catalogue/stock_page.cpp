@@ -275,7 +275,10 @@ void StockPage::AramaYap()
 bool StockPage::StokListesiGetir(const QString &aranan, int *sayi)
 {
     // Runs on a worker while the grid is detached; any failure, also an answer
-    // that lacks the discount column, empties the list on the UI thread.
+    // that lacks the discount column, empties the list on the UI thread. The
+    // previous rows go first, so that they and the new answer are never held
+    // together.
+    stok.empty();
     try {
         const TSonucBilgisi kopya = ctx.sbilgi;
         if (IsciCagrisi(ctx.bagc, [&](TServerMethods1Client &p) { stok.load(p.StokAraGetirOrvelOto(aranan, kopya)); }))

@@ -6,8 +6,20 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <stdexcept>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace orvel {
+
+void BellekAyarla()
+{
+#ifdef __GLIBC__
+    // A fixed threshold: glibc would otherwise raise it to the size of the
+    // largest block freed so far and serve the next large ones from its heaps.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
+}
 
 Uygulama::Uygulama(int &argc, char **argv) : QApplication(argc, argv)
 {

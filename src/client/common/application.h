@@ -16,6 +16,11 @@ public:
     bool notify(QObject *alici, QEvent *olay) override;
 };
 
+// Large buffers (an answer's body, the columns of a big table) get their own
+// memory mapping, so that freeing them gives the memory back at once; in the
+// allocator's heaps it would stay with the process. Called before anything else.
+void BellekAyarla();
+
 // Shows an exception the way the general error display does. A ProgramSonu
 // (the program-end hook of tests) is not an error and shows nothing.
 void GenelHataGoster(std::exception_ptr hata);

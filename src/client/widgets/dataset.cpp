@@ -5,6 +5,9 @@
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace orvel {
 
@@ -217,6 +220,9 @@ void Dataset::empty()
     for (const wire::Column &c : table_.columns)
         fresh.columns.emplace_back(c.info());
     table_ = std::move(fresh);
+#ifdef __GLIBC__
+    malloc_trim(0);  // also the pages of the smaller blocks, which the allocator would keep
+#endif
     first();
     notifyReloaded();
 }
