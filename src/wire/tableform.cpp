@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 namespace orvel::wire {
 
@@ -26,14 +28,16 @@ namespace {
 
 // Gives the whole pages strictly between the first and the last byte of `span`
 // back to the system; they read as zeros afterwards.
-void releasePages(std::string_view span)
+void releasePages([[maybe_unused]] std::string_view span)
 {
+#if __has_include(<sys/mman.h>)
     static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     const auto first = reinterpret_cast<std::uintptr_t>(span.data()) + 1;
     const auto last = reinterpret_cast<std::uintptr_t>(span.data()) + span.size() - 1;
     const std::uintptr_t begin = (first + page - 1) & ~(page - 1), end = last & ~(page - 1);
     if (span.size() > 2 && end > begin)
         madvise(reinterpret_cast<void *>(begin), end - begin, MADV_DONTNEED);
+#endif
 }
 
 // Far beyond any real answer; bounds the work of matching names to columns.
