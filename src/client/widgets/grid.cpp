@@ -916,7 +916,9 @@ void Grid::setWidthsFromWeights(const QHash<QString, int> &fixedWidths)
     for (int c = 0; c < cols.size(); ++c)
         if (!view_->isColumnHidden(c) && !fixed[c])
             sum += cols[c].weight;
-    const int unit = sum > 0 ? std::max(0, room / sum) : 0;
+    if (sum <= 0)
+        return;  // nothing weighted: the widths stay as they are
+    const int unit = std::max(0, room / sum);
     for (int c = 0; c < cols.size(); ++c)
         widths[c] = view_->isColumnHidden(c) || fixed[c] ? 0 : cols[c].weight * unit;
     keepFiguresWhole(widths);  // among the weighted columns only
