@@ -63,16 +63,8 @@ protected:
         sunucu->calistir(
             {"bind", "--database", sunucu->veritabani(), "--workstation", "TEMSILCIWS", "--user", "TEMSILCI"});
         // Every call passes the relay, which keeps its body.
-        aktarici = std::make_unique<DenemeSunucusu>([this](const AlinanIstek &i) -> DenemeSunucusu::Cevap {
-            httplib::Client c("127.0.0.1", sunucu->rpcPort());
-            std::string yol = i.yol;
-            for (std::size_t p; (p = yol.find('"')) != std::string::npos;)
-                yol.replace(p, 1, "%22");
-            const auto r = c.Post(yol, i.govde, i.icerikTuru);
-            if (!r)
-                return {502, R"({"error":"relay"})"};
-            return {r->status, r->body};
-        });
+        aktarici = std::make_unique<DenemeSunucusu>(
+            [this](const AlinanIstek &i) { return GercekSunucuyaAktar(sunucu->rpcPort(), i); });
         bagc.setHostName("127.0.0.1");
         bagc.setPort(QString::number(aktarici->port()));
         ASSERT_TRUE(ArayuzCagrisi(bagc, [&](TServerMethods1Client &p) { sbilgi = *p.BuyukGetir(sunucu->istasyon()); }));

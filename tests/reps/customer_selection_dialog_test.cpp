@@ -53,6 +53,15 @@ protected:
         return -1;
     }
 
+    // The first row of another customer than the session's, -1 when there is none.
+    int baskaCariSatiri(CustomerSelectionDialog &d) const
+    {
+        for (int r = 0; r < d.CARILER.recordCount(); ++r)
+            if (d.CARILER.asInteger(r, d.CARILER.fieldIndex(u"CARINO")) != sbilgi.CARINO())
+                return r;
+        return -1;
+    }
+
     static QString alan(CustomerSelectionDialog &d, int r, const char16_t *ad)
     {
         return d.CARILER.asText(r, d.CARILER.fieldIndex(ad));
@@ -174,10 +183,7 @@ TEST_F(CariSecimiTest, ChoosingWritesTheThreeFieldsOnlyAndNotForANonPositiveNumb
 {
     auto d = ac();
     d->tumCarilerButton->click();
-    int r = -1;
-    for (int i = 0; i < d->CARILER.recordCount() && r < 0; ++i)
-        if (d->CARILER.asInteger(i, d->CARILER.fieldIndex(u"CARINO")) != sbilgi.CARINO())
-            r = i;
+    const int r = baskaCariSatiri(*d);
     ASSERT_GE(r, 0);
     const TSonucBilgisi once = sbilgi;
 
@@ -273,10 +279,7 @@ TEST_F(CariSecimiTest, BalancesOpenForTheRowsCustomerAndTheSessionKeepsItsOwn)
 {
     auto d = ac();
     d->tumCarilerButton->click();
-    int r = -1;
-    for (int i = 0; i < d->CARILER.recordCount() && r < 0; ++i)
-        if (d->CARILER.asInteger(i, d->CARILER.fieldIndex(u"CARINO")) != sbilgi.CARINO())
-            r = i;
+    const int r = baskaCariSatiri(*d);
     ASSERT_GE(r, 0);
     d->grid->setFocusedRecord(r);
     const int satirCari = int(d->CARILER.asInteger(r, d->CARILER.fieldIndex(u"CARINO")));
@@ -330,10 +333,7 @@ TEST_P(RaporTest, SendsItsParametersWritesTheFileAndOpensIt)
     auto d = ac();
     d->tumCarilerButton->click();
     // A row of another customer than the session's, to tell the two apart.
-    int satirNo = -1;
-    for (int i = 0; i < d->CARILER.recordCount() && satirNo < 0; ++i)
-        if (d->CARILER.asInteger(i, d->CARILER.fieldIndex(u"CARINO")) != sbilgi.CARINO())
-            satirNo = i;
+    const int satirNo = baskaCariSatiri(*d);
     ASSERT_GE(satirNo, 0);
     d->grid->setFocusedRecord(satirNo);
     const int satirCari = int(d->CARILER.asInteger(satirNo, d->CARILER.fieldIndex(u"CARINO")));

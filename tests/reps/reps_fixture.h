@@ -49,16 +49,10 @@ protected:
         s.kalemSayisi = 60;
         sunucu = std::make_unique<TestSunucu>(s);
         aktarici = std::make_unique<DenemeSunucusu>([this](const AlinanIstek &i) -> DenemeSunucusu::Cevap {
-            httplib::Client c("127.0.0.1", sunucu->rpcPort());
-            std::string yol = i.yol;
-            for (std::size_t p; (p = yol.find('"')) != std::string::npos;)
-                yol.replace(p, 1, "%22");
-            const auto r = c.Post(yol, i.govde, i.icerikTuru);
-            if (!r)
-                return {502, R"({"error":"relay"})"};
-            if (cevapDegistir)
-                return {r->status, cevapDegistir(i.metod, r->body)};
-            return {r->status, r->body};
+            DenemeSunucusu::Cevap cevap = GercekSunucuyaAktar(sunucu->rpcPort(), i);
+            if (cevapDegistir && cevap.durum != 502)
+                cevap.govde = cevapDegistir(i.metod, cevap.govde);
+            return cevap;
         });
         bagc.setHostName("127.0.0.1");
         bagc.setPort(QString::number(aktarici->port()));

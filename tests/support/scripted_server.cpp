@@ -60,6 +60,18 @@ std::vector<AlinanIstek> DenemeSunucusu::istekler() const
     return istekler_;
 }
 
+DenemeSunucusu::Cevap GercekSunucuyaAktar(int port, const AlinanIstek &istek)
+{
+    httplib::Client c("127.0.0.1", port);
+    std::string yol = istek.yol;  // the recorded path is decoded; quotes go back as %22
+    for (std::size_t p; (p = yol.find('"')) != std::string::npos;)
+        yol.replace(p, 1, "%22");
+    const auto r = c.Post(yol, istek.govde, istek.icerikTuru);
+    if (!r)
+        return {502, R"({"error":"relay"})"};
+    return {r->status, r->body};
+}
+
 int KapaliPort()
 {
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);

@@ -44,5 +44,9 @@ private:
     std::vector<AlinanIstek> istekler_;
 };
 
+// Passes a received call on to a real server on the loopback `port` and gives
+// back its answer (502 when it cannot be reached).
+DenemeSunucusu::Cevap GercekSunucuyaAktar(int port, const AlinanIstek &istek);
+
 // A loopback port that nothing listens on.
 int KapaliPort();
