@@ -24,7 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "server/catalogue.h"
+#include "server/methods/catalogue.h"
+#include "server/store/search_index.h"
 #include "wire/tableform.h"
 
 using namespace orvel;
@@ -98,13 +99,13 @@ public:
         }
         const QString db = QString::fromStdString(location);
         if (!tool({"demo", "--database", db, "--items", QString::number(kSatir), "--workstation", "BENCH"}, why)
-            || !tool({"keyword-add", "--database", db, "--word", kKelime, "--from", "1", "--to",
-                      QString::number(kSatir)},
-                     why))
+            || !tool(
+                {"keyword-add", "--database", db, "--word", kKelime, "--from", "1", "--to", QString::number(kSatir)},
+                why))
             return;
-        server_.start(serverBin(), {"serve", "--database", db, "--port", "0", "--web-port", "0", "--quiet",
-                                    "--max-search-rows", QString::number(kSatir), "--installer",
-                                    dir_.filePath("OrvelSetup.exe")});
+        server_.start(serverBin(),
+                      {"serve", "--database", db, "--port", "0", "--web-port", "0", "--quiet", "--max-search-rows",
+                       QString::number(kSatir), "--installer", dir_.filePath("OrvelSetup.exe")});
         static const QRegularExpression listening(R"(listening rpc=(\d+))");
         QByteArray out;
         while (server_.waitForReadyRead(30000)) {
@@ -154,7 +155,8 @@ public:
     {
         sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr);
         // As the server opens its connections.
-        sqlite3_exec(db_, "PRAGMA mmap_size=1073741824; PRAGMA cache_size=-16000; PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
+        sqlite3_exec(db_, "PRAGMA mmap_size=1073741824; PRAGMA cache_size=-16000; PRAGMA temp_store=MEMORY", nullptr,
+                     nullptr, nullptr);
         sqlite3_prepare_v3(db_, server::stokAramaSql(false), -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
         metin_ = server::stokAramaMetni({kKelime}, false).toStdString();
     }
@@ -179,7 +181,8 @@ public:
                     column(t, std::size_t(i), name, wire::FieldType::Int32).appendInt(sqlite3_column_int64(stmt_, i));
                     break;
                 case SQLITE_FLOAT:
-                    column(t, std::size_t(i), name, wire::FieldType::Double).appendReal(sqlite3_column_double(stmt_, i));
+                    column(t, std::size_t(i), name, wire::FieldType::Double)
+                        .appendReal(sqlite3_column_double(stmt_, i));
                     break;
                 default: {
                     const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, i));
@@ -223,9 +226,9 @@ public:
         for (int i = 0; i < n; ++i) {
             const Oid type = PQftype(r, i);
             t.addColumn({PQfname(r, i),
-                         type == 20 || type == 21 || type == 23 ? wire::FieldType::Int32
+                         type == 20 || type == 21 || type == 23       ? wire::FieldType::Int32
                          : type == 700 || type == 701 || type == 1700 ? wire::FieldType::Double
-                                                                       : wire::FieldType::WideString,
+                                                                      : wire::FieldType::WideString,
                          0});
         }
         for (int row = 0; row < count; ++row) {
@@ -259,8 +262,8 @@ private:
 // One search through the server: the whole answer on a keep-alive connection.
 std::size_t sunucuYaniti(httplib::Client &cli, const std::string &body, bool &ok)
 {
-    const httplib::Result r =
-        cli.Post("/datasnap/rest/TServerMethods1/%22StokAraGetirOrvelOto%22/", body, "text/plain;charset=UTF-8");
+    const httplib::Result r = cli.Post("/datasnap/rest/TServerMethods1/%22StokAraGetirOrvelOto%22/", body,
+                                       "text/plain;charset=UTF-8");
     ok = r && r->status == 200;
     return r ? r->body.size() : 0;
 }

@@ -12,8 +12,8 @@
 #include <memory>
 #include <unistd.h>
 
-#include "server/import.h"
-#include "server/schema.h"
+#include "server/exchange/csv_import.h"
+#include "server/store/schema.h"
 
 using namespace orvel::server;
 

@@ -2,9 +2,9 @@
 // A real orvel-server with the demo data, the demo dealer logged in, the
 // server's database open for reading expectations, and messages captured.
 #include "client/common/application.h"
+#include "client/common/client_context.h"
 #include "client/orders/basket.h"
 #include "client/remote/call_frames.h"
-#include "client/remote/client_context.h"
 #include "support/message_capture.h"
 #include "support/test_application.h"
 #include "support/test_server.h"

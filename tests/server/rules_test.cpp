@@ -4,8 +4,8 @@
 #include <QImageReader>
 #include <gtest/gtest.h>
 
-#include "server/gif.h"
-#include "server/rules.h"
+#include "server/demo/gif.h"
+#include "server/methods/server_rules.h"
 
 using namespace orvel::server;
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <unistd.h>
 
-#include "server/db.h"
+#include "server/store/db.h"
 
 using namespace orvel::server;
 
@@ -34,7 +34,8 @@ protected:
         if (postgres) {
             const QString admin = qEnvironmentVariable("ORVEL_PG_URL");
             if (admin.isEmpty())
-                GTEST_SKIP() << "ORVEL_PG_URL is not set: the PostgreSQL run is skipped (./test starts a local cluster)";
+                GTEST_SKIP()
+                    << "ORVEL_PG_URL is not set: the PostgreSQL run is skipped (./test starts a local cluster)";
             static int n = 0;
             pgName = QStringLiteral("orvel_store_%1_%2").arg(getpid()).arg(++n);
             adminDb = std::make_unique<Db>(DbLocation{admin});
@@ -63,7 +64,8 @@ protected:
         };
         int id = 0;
         for (const auto &r : rows)
-            db->run(postgres ? "INSERT INTO t VALUES (?, ?, ?, ?, CAST(? AS BOOLEAN))" : "INSERT INTO t VALUES (?, ?, ?, ?, ?)",
+            db->run(postgres ? "INSERT INTO t VALUES (?, ?, ?, ?, CAST(? AS BOOLEAN))"
+                             : "INSERT INTO t VALUES (?, ?, ?, ?, ?)",
                     QVariantList{++id, r.i, r.r, r.s, r.b});
         db->release();
     }

@@ -3,9 +3,9 @@
 // menu entries of a user kind, and reports a connection failure once. The grid
 // dialog loads a table with the number format.
 #include "client/common/application.h"
+#include "client/common/client_context.h"
 #include "client/orders/basket.h"
 #include "client/remote/call_frames.h"
-#include "client/remote/client_context.h"
 #include "client/widgets/grid_dialog.h"
 #include "client/widgets/grid_page.h"
 #include "support/message_capture.h"

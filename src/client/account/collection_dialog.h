@@ -2,7 +2,7 @@
 // "Evrak Ayrıntı": the lines of one payment or collection document, and for a
 // card payment its receipt ("PDF Al"), saved in the documents folder and opened
 // with the desktop's viewer.
-#include "client/remote/client_context.h"
+#include "client/common/client_context.h"
 #include "client/widgets/grid_dialog.h"
 
 namespace orvel {

@@ -1,7 +1,7 @@
 #pragma once
 // "Evrak Ayrıntısı": the lines of one invoice with its header ("Evrak
 // Bilgileri") and its totals.
-#include "client/remote/client_context.h"
+#include "client/common/client_context.h"
 #include "client/widgets/grid_dialog.h"
 
 class QLabel;

@@ -1,11 +1,11 @@
 #include "client/catalogue/add_to_basket_dialog.h"
 
 #include "client/common/artwork.h"
+#include "client/common/client_context.h"
 #include "client/common/endpoints.h"
 #include "client/common/message_dialog.h"
 #include "client/orders/basket.h"
 #include "client/remote/call_frames.h"
-#include "client/remote/client_context.h"
 #include "client/widgets/dataset.h"
 #include "rules/discount_chain.h"
 #include "rules/rounding.h"

@@ -1,7 +1,7 @@
 #include "client/catalogue/stock_movements_dialog.h"
 
+#include "client/common/client_context.h"
 #include "client/remote/call_frames.h"
-#include "client/remote/client_context.h"
 #include "client/widgets/grid.h"
 
 namespace orvel {

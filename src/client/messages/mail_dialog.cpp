@@ -1,9 +1,9 @@
 #include "mail_dialog.h"
 
 #include "client/common/background_task.h"
+#include "client/common/client_context.h"
 #include "client/common/message_dialog.h"
 #include "client/remote/call_frames.h"
-#include "client/remote/client_context.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

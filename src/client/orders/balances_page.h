@@ -1,7 +1,7 @@
 #pragma once
 // The page "Bakiyeler" of the main window: a fresh balances window, embedded
 // and loaded each time the page is shown, freed when the page is hidden.
-#include "client/remote/client_context.h"
+#include "client/common/client_context.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -10,7 +10,7 @@
 // Bakiyeleriniz" (modal, BakiyeSiparisleriGoster), and the customer selection
 // (another account: its own connection, a record copy with that CARINO, and
 // its own role settings through the pieces below).
-#include "client/remote/client_context.h"
+#include "client/common/client_context.h"
 #include "client/widgets/grid_dialog.h"
 #include "wire/session_objects.h"
 

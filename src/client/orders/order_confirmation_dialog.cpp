@@ -1,8 +1,8 @@
 #include "client/orders/order_confirmation_dialog.h"
 
+#include "client/common/client_context.h"
 #include "client/common/message_dialog.h"
 #include "client/remote/call_frames.h"
-#include "client/remote/client_context.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 // "Sipariş Ayrıntısı": one order's lines with their delivered and remaining
 // quantities, the order's footer details and its totals. Opened for one look at
 // one order.
-#include "client/remote/client_context.h"
+#include "client/common/client_context.h"
 #include "client/widgets/grid_dialog.h"
 #include "wire/session_objects.h"
 

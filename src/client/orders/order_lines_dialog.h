@@ -2,7 +2,7 @@
 // "Sipariş Hareketleri": the order lines of the customer account with their
 // ordered, delivered and remaining quantities; all of them, or those of one
 // stock item. It only shows.
-#include "client/remote/client_context.h"
+#include "client/common/client_context.h"
 #include "client/widgets/grid_dialog.h"
 
 namespace orvel {

@@ -6,11 +6,11 @@
 #include "client/common/login_settings.h"
 #include "client/common/message_dialog.h"
 #include "client/common/program_exit.h"
-#include "client/common/workstation_identity.h"
 #include "client/messages/access_request_dialog.h"
 #include "client/remote/call_frames.h"
 #include "client/remote/connection.h"
 #include "client/remote/web_get.h"
+#include "identity/workstation_identity.h"
 #include "update_download_dialog.h"
 
 #include <QApplication>

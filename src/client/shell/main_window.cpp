@@ -9,7 +9,6 @@
 #include "client/common/background_task.h"
 #include "client/common/message_dialog.h"
 #include "client/common/program_exit.h"
-#include "client/common/workstation_identity.h"
 #include "client/messages/mail_dialog.h"
 #include "client/messages/password_request_dialog.h"
 #include "client/orders/balances_page.h"
@@ -21,6 +20,7 @@
 #include "client/reps/reports_window.h"
 #include "client/widgets/elided_label.h"
 #include "client/widgets/status_legend.h"
+#include "identity/workstation_identity.h"
 #include "login_dialog.h"
 #include "notices.h"
 

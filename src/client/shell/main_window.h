@@ -6,9 +6,9 @@
 #include "client/catalogue/campaign_stock_page.h"  // complete: the pages convert to QWidget *
 #include "client/catalogue/new_stock_page.h"
 #include "client/common/artwork.h"
+#include "client/common/client_context.h"
 #include "client/common/endpoints.h"
 #include "client/orders/basket.h"
-#include "client/remote/client_context.h"
 #include "client/remote/connection.h"
 #include "client/widgets/animated_picture_label.h"
 #include "client/widgets/marquee.h"

@@ -19,7 +19,7 @@
 // The main window adds pages with SayfaEkle and tells each the user kind.
 #include "client/common/artwork.h"
 #include "client/common/background_task.h"
-#include "client/remote/client_context.h"
+#include "client/common/client_context.h"
 #include "client/widgets/dataset.h"
 #include "client/widgets/grid.h"
 #include "wire/table.h"

@@ -1,0 +1,374 @@
+// orvel-server: command line (serve, demo, user and workstation administration).
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <csignal>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <pthread.h>
+#include <string>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+
+#include "server/admin/backup.h"
+#include "server/admin/users.h"
+#include "server/demo/demo.h"
+#include "server/exchange/csv_import.h"
+#include "server/front/front.h"
+#include "server/log/server_log.h"
+#include "server/mail/mail_sender.h"
+#include "server/store/schema.h"
+
+#include "identity/workstation_identity.h"
+
+using namespace orvel::server;
+
+namespace {
+
+const char *const kHelp = R"(orvel-server: the Orvel B2B application server
+
+Usage:
+  orvel-server serve --database FILE|postgresql://user@host:port/db
+                     [--port 9090] [--web-port 8080] [--bind 127.0.0.1]
+                     [--installer FILE] [--client-version 3] [--threads 8]
+                     [--max-search-rows 1000] [--tls-cert FILE --tls-key FILE] [--quiet]
+                     [--header-timeout-ms 5000] [--body-rate 65536] [--max-waiting 256]
+                     [--max-per-address 5000]
+                     [--smtp smtp://host:587 [--smtp-user U] [--smtp-password P]
+                      [--smtp-from ADDRESS] [--smtp-retry SECONDS]]
+      Serves the remote methods on --port and the web endpoints on --web-port.
+      With --tls-cert and --tls-key (PEM) both speak HTTPS; without them plain
+      HTTP, with a warning when bound to an address other than loopback.
+      Port 0 picks a free port. The first line of standard output is always
+      "listening rpc=<port> web=<port>"; then one line per request.
+      The installer defaults to OrvelSetup.exe next to an SQLite database.
+      SIGTERM or SIGINT stops the server cleanly.
+      A request's header must arrive whole within --header-timeout-ms of its
+      first byte, its body at --body-rate bytes a second at least (beyond that
+      time); a late one gets 408 and the connection closes. Past --max-waiting
+      requests waiting for a worker the answer is 503 with Retry-After. One
+      client address holds at most --max-per-address connections at once.
+      With --smtp the outbox (mails and requests) is delivered through that
+      SMTP server (STARTTLS when offered; smtps:// for TLS from the start),
+      from --smtp-from (default: the setting firma_mail). A failed message is
+      tried again after --smtp-retry seconds (60), doubling up to an hour.
+      Without --smtp the outbox only fills.
+
+  orvel-server demo --database FILE|postgresql://... [--items 5000] [--workstation ID]
+      Creates the schema and a deterministic demo data set (an SQLite file is
+      replaced). Binds this machine's computer id (or ID) to the dealer DEMO.
+      Users: DEMO / 1234 (dealer), TEMSILCI / 1234 (representative, bound to
+      the id DEMO-TEMSILCI), PASIF / 1234 (inactive, DEMO-PASIF).
+
+  orvel-server migrate --database ...
+      Creates or updates the schema only.
+
+  orvel-server user-add --database ... --name NAME --password PASS --kind K
+                        [--account CARINO] [--salesperson SATICINO] [--inactive]
+      Adds a user. Kinds: 1 and 2 staff (choose an account after login),
+      3 and 4 restricted dealer views, 5 plain dealer. Dealers need --account.
+
+  orvel-server user-list --database ...
+  orvel-server bind --database ... --workstation ID --user NAME
+      Binds a computer id to a user (replaces an earlier binding of that id).
+  orvel-server unbind --database ... --workstation ID
+
+  orvel-server outbox --database ... [--password N]
+      Lists the outbox: number, time, kind, recipient, subject, state, attempts,
+      the next attempt and the last error. --password N prints the password that
+      request N asks for (its mail leaves it out).
+
+  orvel-server keyword-add --database ... --word WORD --from STOKNO [--to STOKNO]
+      Adds a search word to the items numbered FROM to TO (default: FROM only),
+      so that a search for it finds them.
+
+  orvel-server import KIND FILE --database ... [--dry-run]
+      Imports a CSV file of an ERP: KIND is items, stock (levels of known
+      items), customers or salespeople. UTF-8 or Windows-1254, ';' or ','
+      between fields, decimal commas or points, a header row naming the
+      columns (see src/server/README.md). Rows are upserted by code in one
+      transaction; a bad line is reported with its number and field and
+      nothing is applied. --dry-run lists what would change.
+
+  orvel-server backup --database ... --to FILE
+      Writes a consistent copy while the server runs: SQLite a database file,
+      PostgreSQL a pg_dump archive (custom format, for pg_restore).
+)";
+
+using Options = std::map<std::string, std::string>;
+
+bool parse(int argc, char **argv, int from, Options &o, std::string &error)
+{
+    for (int i = from; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a.rfind("--", 0) != 0) {
+            error = "unexpected argument: " + a;
+            return false;
+        }
+        a = a.substr(2);
+        if (a == "inactive" || a == "quiet" || a == "help" || a == "dry-run") {
+            o[a] = "1";
+        } else if (i + 1 < argc) {
+            o[a] = argv[++i];
+        } else {
+            error = "missing value for --" + a;
+            return false;
+        }
+    }
+    return true;
+}
+
+int number(const Options &o, const char *key, int def)
+{
+    auto it = o.find(key);
+    if (it == o.end())
+        return def;
+    try {
+        std::size_t used = 0;
+        const int v = std::stoi(it->second, &used);
+        if (used == it->second.size())
+            return v;
+    } catch (...) {
+    }
+    throw std::runtime_error(std::string("--") + key + " needs a whole number");
+}
+
+QString text(const Options &o, const char *key)
+{
+    auto it = o.find(key);
+    return it == o.end() ? QString() : QString::fromStdString(it->second);
+}
+
+DbLocation database(const Options &o)
+{
+    const QString db = text(o, "database");
+    if (db.isEmpty())
+        throw std::runtime_error("--database is required");
+    return DbLocation{db};
+}
+
+// Idle and slow connections cost a descriptor each: take as many as allowed.
+void raiseOpenFileLimit()
+{
+    rlimit lim{};
+    if (getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur < lim.rlim_max) {
+        lim.rlim_cur = lim.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &lim);
+    }
+}
+
+bool isLoopback(const std::string &address)
+{
+    return address == "localhost" || address == "::1" || address.rfind("127.", 0) == 0;
+}
+
+int serve(const Options &o)
+{
+    ServerSettings s;
+    s.database = database(o);
+    s.clientVersion = number(o, "client-version", 3);
+    s.maxSearchRows = number(o, "max-search-rows", 1000);
+    FrontSettings f;
+    f.rpcPort = number(o, "port", 9090);
+    f.webPort = number(o, "web-port", 8080);
+    f.bind = o.count("bind") ? o.at("bind") : "127.0.0.1";
+    f.threads = std::max(1, number(o, "threads", 8));
+    f.log = !o.count("quiet");
+    f.tlsCert = o.count("tls-cert") ? o.at("tls-cert") : "";
+    f.tlsKey = o.count("tls-key") ? o.at("tls-key") : "";
+    if (f.tlsCert.empty() != f.tlsKey.empty())
+        throw std::runtime_error("--tls-cert and --tls-key go together");
+    f.limits.headerTimeout = std::chrono::milliseconds(std::max(1, number(o, "header-timeout-ms", 5000)));
+    f.limits.bodyBytesPerSecond = std::size_t(std::max(1, number(o, "body-rate", 64 << 10)));
+    f.limits.maxWaiting = std::size_t(std::max(0, number(o, "max-waiting", 256)));
+    f.limits.maxPerAddress = std::size_t(std::max(1, number(o, "max-per-address", 5000)));
+    f.limits.maxBuffered = std::size_t(std::max(1, number(o, "max-buffered-mb", 256))) << 20;
+    f.installer = text(o, "installer");
+    if (f.installer.isEmpty() && !s.database.isPostgres())
+        f.installer = QFileInfo(s.database.url).absoluteDir().filePath(QStringLiteral("OrvelSetup.exe"));
+    {
+        Db db(s.database);  // schema ready before the first call
+        migrate(db);
+    }
+    // Signals go to one waiting thread only.
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    if (f.tlsCert.empty() && !isLoopback(f.bind))
+        std::fprintf(stderr,
+                     "orvel-server: warning: serving plain HTTP on %s; passwords travel readable "
+                     "(give --tls-cert and --tls-key)\n",
+                     f.bind.c_str());
+    raiseOpenFileLimit();
+    Front front(s, f);
+    std::string error;
+    if (!front.bind(error)) {
+        std::fprintf(stderr, "orvel-server: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("listening rpc=%d web=%d\n", front.rpcPort(), front.webPort());
+    std::fflush(stdout);
+    logToNonBlockingPipe();
+    std::unique_ptr<MailSender> posta;
+    if (o.count("smtp")) {
+        SmtpSettings smtp;
+        smtp.url = text(o, "smtp");
+        smtp.user = text(o, "smtp-user");
+        smtp.password = text(o, "smtp-password");
+        smtp.from = text(o, "smtp-from");
+        smtp.retry = std::chrono::seconds(std::max(1, number(o, "smtp-retry", 60)));
+        posta = std::make_unique<MailSender>(s.database, smtp);
+        posta->start();
+    }
+    std::thread waiter([&front, set] {
+        int sig = 0;
+        sigwait(&set, &sig);
+        front.stop();
+    });
+    front.run();
+    if (posta)
+        posta->stop();
+    pthread_kill(waiter.native_handle(), SIGTERM);  // wake the waiter when stopped otherwise
+    waiter.join();
+    logLine("stopped");
+    return 0;
+}
+
+int demo(const Options &o)
+{
+    const DbLocation where = database(o);
+    DemoOptions d;
+    d.items = number(o, "items", 5000);
+    d.workstation = text(o, "workstation");
+    if (d.workstation.isEmpty())
+        d.workstation = orvel::BilgisayarIdAl();
+    if (!where.isPostgres()) {
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::remove(where.url + QLatin1String(suffix));
+    }
+    int items = 0;
+    {
+        Db db(where);
+        if (db.postgres())
+            dropAll(db);
+        items = createDemo(db, d);
+    }
+    if (!where.isPostgres()) {
+        const QString installer = QFileInfo(where.url).absoluteDir().filePath(QStringLiteral("OrvelSetup.exe"));
+        QFile f(installer);
+        if (!f.exists() && f.open(QIODevice::WriteOnly))
+            f.write("MZ Orvel installer placeholder\n");
+    }
+    std::printf("demo database ready: %d items; workstation %s bound to DEMO (password 1234)\n", items,
+                d.workstation.isEmpty() ? "(none)" : d.workstation.toUtf8().constData());
+    return 0;
+}
+
+int run(const std::string &cmd, const Options &o)
+{
+    if (cmd == "serve")
+        return serve(o);
+    if (cmd == "demo")
+        return demo(o);
+    if (cmd == "backup") {
+        backup(database(o), text(o, "to"));
+        std::printf("backup written to %s\n", o.at("to").c_str());
+        return 0;
+    }
+    Db db(database(o));
+    migrate(db);
+    if (cmd == "migrate") {
+        std::printf("schema version %d\n", schemaVersion(db));
+    } else if (cmd == "user-add") {
+        YeniKullanici k;
+        k.adi = text(o, "name");
+        k.sifre = text(o, "password");
+        k.tip = number(o, "kind", 5);
+        k.carino = number(o, "account", 0);
+        k.saticino = number(o, "salesperson", 0);
+        k.aktif = !o.count("inactive");
+        std::printf("user %d added\n", kullaniciEkle(db, k));
+    } else if (cmd == "user-list") {
+        std::printf("%s", kullaniciListesi(db).toUtf8().constData());
+    } else if (cmd == "bind") {
+        istasyonBagla(db, text(o, "workstation"), text(o, "user"));
+        std::printf("bound\n");
+    } else if (cmd == "unbind") {
+        if (!istasyonCoz(db, text(o, "workstation"))) {
+            std::fprintf(stderr, "orvel-server: no such workstation\n");
+            return 1;
+        }
+        std::printf("unbound\n");
+    } else if (cmd == "outbox") {
+        if (o.count("password"))
+            std::printf("%s\n", outboxRequestedPassword(db, number(o, "password", 0)).toUtf8().constData());
+        else
+            std::printf("%s", outboxListing(db).toUtf8().constData());
+    } else if (cmd == "import") {
+        if (!o.count("file"))
+            throw std::runtime_error("import needs KIND and FILE (see --help)");
+        QFile f(text(o, "file"));
+        if (!f.open(QIODevice::ReadOnly))
+            throw std::runtime_error("cannot read " + o.at("file") + ": " + f.errorString().toStdString());
+        const bool dry = o.count("dry-run");
+        std::printf("%s",
+                    importCsv(db, text(o, "kind"), f.readAll(), dry).text(text(o, "kind"), dry).toUtf8().constData());
+    } else if (cmd == "keyword-add") {
+        const int from = number(o, "from", 0);
+        std::printf("%d items\n", aramaKelimesiEkle(db, text(o, "word"), from, number(o, "to", from)));
+    } else {
+        std::fprintf(stderr, "orvel-server: unknown command %s (see --help)\n", cmd.c_str());
+        return 2;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h"
+        || std::string(argv[1]) == "help") {
+        std::printf("%s", kHelp);
+        return argc < 2 ? 2 : 0;
+    }
+    // Documents and demo pictures need fonts and painting, never a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {  // a private one, so that Qt does not warn
+        const QString dir = QDir::temp().filePath(QStringLiteral("orvel-runtime-%1").arg(getuid()));
+        QDir().mkpath(dir);
+        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", dir.toLocal8Bit());
+    }
+    int qtArgc = 1;
+    QGuiApplication app(qtArgc, argv);
+    Options o;
+    std::string error;
+    int from = 2;
+    if (std::string(argv[1]) == "import")  // import KIND FILE --options
+        for (const char *positional : {"kind", "file"})
+            if (from < argc && argv[from][0] != '-')
+                o[positional] = argv[from++];
+    if (!parse(argc, argv, from, o, error)) {
+        std::fprintf(stderr, "orvel-server: %s (see --help)\n", error.c_str());
+        return 2;
+    }
+    if (o.count("help")) {
+        std::printf("%s", kHelp);
+        return 0;
+    }
+    try {
+        return run(argv[1], o);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "orvel-server: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,24 @@
+#pragma once
+// Administration of users and workstation bindings from the command line.
+#include <QString>
+
+#include "server/store/db.h"
+
+namespace orvel::server {
+
+struct YeniKullanici {
+    QString adi, sifre;
+    int tip = 5;
+    int carino = 0;    // the dealer's account
+    int saticino = 0;  // the representative's own salesperson record
+    bool aktif = true;
+};
+int kullaniciEkle(Db &db, const YeniKullanici &k);  // returns its number
+void istasyonBagla(Db &db, const QString &bilgisayarId, const QString &kullaniciAdi);
+bool istasyonCoz(Db &db, const QString &bilgisayarId);
+QString kullaniciListesi(Db &db);
+// Adds a search word to the items numbered ilk to son (an alias dealers search
+// by); returns how many items got it.
+int aramaKelimesiEkle(Db &db, const QString &kelime, int ilk, int son);
+
+}  // namespace orvel::server

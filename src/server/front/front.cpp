@@ -1,0 +1,131 @@
+#include "server/front/front.h"
+#include "server/log/server_log.h"
+#include "server/methods/dispatch.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QUrl>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fcntl.h>
+#include <mutex>
+#include <openssl/ssl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "server/web/web.h"
+#include "wire/method_catalogue.h"
+
+namespace orvel::server {
+
+namespace {
+
+constexpr std::size_t kStreamAbove = 64u << 10;
+
+// Large answers go out in pieces straight from the encoded text.
+void sendJson(HttpResponse &res, int status, std::string body)
+{
+    if (body.size() <= kStreamAbove) {
+        res.setJson(status, std::move(body));
+        return;
+    }
+    res.setJson(status, {});
+    auto shared = std::make_shared<std::string>(std::move(body));
+    res.streamSize = shared->size();
+    res.stream = [shared](std::size_t offset, std::string &piece) {
+        piece.assign(*shared, offset, 256u << 10);
+        return true;
+    };
+}
+
+struct TlsContext {
+    SSL_CTX *ctx = nullptr;
+    ~TlsContext()
+    {
+        if (ctx)
+            SSL_CTX_free(ctx);
+    }
+};
+
+void loadTls(TlsContext &tls, const FrontSettings &front)
+{
+    if (front.tlsCert.empty())
+        return;
+    tls.ctx = SSL_CTX_new(TLS_server_method());
+    SSL_CTX_set_min_proto_version(tls.ctx, TLS1_2_VERSION);
+    if (SSL_CTX_use_certificate_chain_file(tls.ctx, front.tlsCert.c_str()) != 1
+        || SSL_CTX_use_PrivateKey_file(tls.ctx, front.tlsKey.c_str(), SSL_FILETYPE_PEM) != 1
+        || SSL_CTX_check_private_key(tls.ctx) != 1)
+        throw std::runtime_error("the TLS certificate " + front.tlsCert + " or its key " + front.tlsKey
+                                 + " cannot be read");
+}
+
+}  // namespace
+
+struct Front::Impl {
+    ServerSettings settings;
+    FrontSettings front;
+    TlsContext tls;
+    std::unique_ptr<EventServer> server;
+    int rpcPort = 0, webPort = 0;
+};
+
+Front::Front(ServerSettings settings, FrontSettings front) : d(std::make_unique<Impl>())
+{
+    d->settings = std::move(settings);
+    d->front = std::move(front);
+    loadTls(d->tls, d->front);
+    d->server = std::make_unique<EventServer>(d->front.limits);
+}
+
+Front::~Front() = default;
+
+bool Front::bind(std::string &error)
+{
+    const FrontSettings &f = d->front;
+    auto call = [this](const HttpRequest &req, HttpResponse &res) {
+        if (req.method != "GET" && req.method != "HEAD" && req.method != "POST" && req.method != "PUT"
+            && req.method != "DELETE") {
+            res.setJson(
+                405,
+                errorJson(QStringLiteral("Desteklenmeyen HTTP yöntemi: %1").arg(QString::fromStdString(req.method))));
+            return;
+        }
+        const HttpAnswer a = dispatch(d->settings, req.method == "HEAD" ? "GET" : req.method, req.target, req.body,
+                                      QString::fromStdString(req.peer));
+        sendJson(res, a.status, a.body);
+    };
+    d->rpcPort = d->server->listen(f.bind, f.rpcPort, "rpc", f.threads, call, error, d->tls.ctx, f.log);
+    if (!d->rpcPort)
+        return false;
+    d->webPort = d->server->listen(f.bind, f.webPort, "web", std::max(2, f.threads / 2),
+                                   webHandler(d->settings, f.installer), error, d->tls.ctx, f.log);
+    if (!d->webPort)
+        error = "web " + error;
+    return d->webPort != 0;
+}
+
+int Front::rpcPort() const
+{
+    return d->rpcPort;
+}
+int Front::webPort() const
+{
+    return d->webPort;
+}
+
+void Front::run()
+{
+    d->server->run();
+}
+
+void Front::stop()
+{
+    d->server->stop();
+}
+
+}  // namespace orvel::server

@@ -1,0 +1,42 @@
+#pragma once
+// The HTTP front: the remote-call port (protocol of the remote class
+// TServerMethods1) and the web port (pictures, access request form, address
+// echo, installer). Both run on one event loop, their handlers on worker pools.
+#include <QString>
+#include <memory>
+#include <string>
+
+#include "server/front/event_front.h"
+#include "server/methods/call.h"
+
+namespace orvel::server {
+
+struct FrontSettings {
+    std::string bind = "127.0.0.1";
+    int rpcPort = 9090;
+    int webPort = 8080;
+    QString installer;  // file served as /exe/OrvelSetup.exe
+    int threads = 8;
+    bool log = true;
+    // Both ports speak HTTPS when a certificate and its key are given (PEM files).
+    std::string tlsCert, tlsKey;
+    HttpLimits limits;
+};
+
+class Front {
+public:
+    Front(ServerSettings settings, FrontSettings front);
+    ~Front();
+    // Binds both ports (0 = any free port); returns false with `error` set.
+    bool bind(std::string &error);
+    int rpcPort() const;
+    int webPort() const;
+    void run();   // serves until stop()
+    void stop();  // safe from any thread
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+}  // namespace orvel::server

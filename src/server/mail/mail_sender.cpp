@@ -1,0 +1,346 @@
+#include "server/mail/mail_sender.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QUuid>
+#include <cstring>
+#include <curl/curl.h>
+
+#include "server/log/server_log.h"
+#include "server/methods/server_rules.h"
+
+namespace orvel::server {
+
+namespace {
+
+const char *const kEtiketler[] = {"Konu",    "Firma Adı",     "Adres", "Adres2",        "İlçe",
+                                  "Şehir",   "Telefon",       "Fax",   "Vergi Dairesi", "Vergi No",
+                                  "Yetkili", "Kullanıcı Adı", "Şifre", "Mail",          "Kargo Ambar"};
+constexpr int kSifre = 12;  // index of `sifre` in OutboxMessage::alanlar
+constexpr int kMail = 13;
+
+// A plain address: no blanks, brackets, separators or line breaks that could
+// smuggle a second header or recipient.
+bool adresMi(const QString &s)
+{
+    static const QRegularExpression r(
+        QStringLiteral(R"(^[^\s<>()\[\],;:"@]+@[^\s<>()\[\],;:"@]+\.[^\s<>()\[\],;:"@]+$)"));
+    return r.match(s).hasMatch();
+}
+
+QByteArray kodlanmisBaslik(const QString &s)
+{
+    return "=?UTF-8?B?" + s.toUtf8().toBase64() + "?=";
+}
+
+QByteArray satirlaraBol(const QByteArray &base64)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < base64.size(); i += 76)
+        out += base64.mid(i, 76) + "\r\n";
+    return out;
+}
+
+QString turAdi(const QString &tur, const QString &baslik)
+{
+    if (tur == u"MAIL")
+        return QStringLiteral("Bayiden mesaj: ") + baslik;
+    if (tur == u"FORM")
+        return QStringLiteral("Erişim isteği: ") + baslik;
+    return baslik;
+}
+
+QString govde(const OutboxMessage &m)
+{
+    QStringList s;
+    s << turAdi(m.tur, m.alanlar.value(0)) << QString();
+    s << QStringLiteral("Tarih: ") + m.tarih.left(19);
+    s << QStringLiteral("Bilgisayar ID: ") + m.bilgisayarid
+             + (m.ip.isEmpty() ? QString() : QStringLiteral(" (") + m.ip + u')');
+    s << QStringLiteral("Kayıt No: ") + QString::number(m.sirano) << QString();
+    for (int i = 1; i < m.alanlar.size() && i < int(std::size(kEtiketler)); ++i) {
+        QString deger = m.alanlar[i];
+        if (deger.isEmpty())
+            continue;
+        if (i == kSifre) {
+            // A password never travels in a mail: the staff read the wanted one
+            // on the server; the current one a mail to the seller carries is dropped.
+            if (m.tur != u"ISTEK")
+                continue;
+            deger = QStringLiteral("(mailde gösterilmez; sunucuda: orvel-server outbox --password %1)").arg(m.sirano);
+        }
+        s << QString::fromUtf8(kEtiketler[i]).leftJustified(15, u' ') + QStringLiteral(": ") + deger;
+    }
+    if (!m.konu.isEmpty()) {
+        s << QString() << QStringLiteral("Mesaj:");
+        s << (m.tur == u"MAIL" ? commaTextLines(m.konu) : m.konu.split(u'\n'));
+    }
+    return s.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
+size_t oku(char *hedef, size_t boy, size_t adet, void *veri)
+{
+    auto *kaynak = static_cast<std::pair<const QByteArray *, qsizetype> *>(veri);
+    const qsizetype kalan = kaynak->first->size() - kaynak->second;
+    const qsizetype n = std::min<qsizetype>(kalan, qsizetype(boy * adet));
+    std::memcpy(hedef, kaynak->first->constData() + kaynak->second, size_t(n));
+    kaynak->second += n;
+    return size_t(n);
+}
+
+// Keeps the SMTP server's last reply line, which says why it refused.
+int sonCevap(CURL *, curl_infotype tur, char *veri, size_t boy, void *hedef)
+{
+    if (tur == CURLINFO_HEADER_IN)
+        *static_cast<QByteArray *>(hedef) = QByteArray(veri, qsizetype(boy)).trimmed();
+    return 0;
+}
+
+// Hands one message to the SMTP server; returns the error, empty when accepted.
+QString smtpGonder(const SmtpSettings &s, const QString &from, const QString &to, const QByteArray &ileti)
+{
+    CURL *c = curl_easy_init();
+    if (!c)
+        return QStringLiteral("libcurl başlatılamadı");
+    char hata[CURL_ERROR_SIZE] = {};
+    const QByteArray url = s.url.toUtf8(), kullanici = s.user.toUtf8(), sifre = s.password.toUtf8();
+    const QByteArray zarfFrom = '<' + from.toUtf8() + '>', zarfTo = '<' + to.toUtf8() + '>';
+    curl_slist *alicilar = curl_slist_append(nullptr, zarfTo.constData());
+    std::pair<const QByteArray *, qsizetype> kaynak{&ileti, 0};
+    curl_easy_setopt(c, CURLOPT_URL, url.constData());
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, hata);
+    curl_easy_setopt(c, CURLOPT_MAIL_FROM, zarfFrom.constData());
+    curl_easy_setopt(c, CURLOPT_MAIL_RCPT, alicilar);
+    curl_easy_setopt(c, CURLOPT_READFUNCTION, oku);
+    curl_easy_setopt(c, CURLOPT_READDATA, &kaynak);
+    curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));  // STARTTLS when the server offers it
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 15L);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, 120L);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    QByteArray cevap;
+    curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, sonCevap);
+    curl_easy_setopt(c, CURLOPT_DEBUGDATA, &cevap);
+    curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
+    if (!s.user.isEmpty()) {
+        curl_easy_setopt(c, CURLOPT_USERNAME, kullanici.constData());
+        curl_easy_setopt(c, CURLOPT_PASSWORD, sifre.constData());
+    }
+    const CURLcode r = curl_easy_perform(c);
+    curl_slist_free_all(alicilar);
+    curl_easy_cleanup(c);
+    if (r == CURLE_OK)
+        return QString();
+    QString neden = QString::fromUtf8(hata[0] ? hata : curl_easy_strerror(r));
+    if (!cevap.isEmpty())
+        neden += QStringLiteral(" (sunucu: ") + QString::fromUtf8(cevap) + u')';
+    return neden;
+}
+
+QString ayar(Db &db, const char *anahtar)
+{
+    QSqlQuery &q = db.run("SELECT deger FROM ayar WHERE anahtar = ?", {QString::fromLatin1(anahtar)});
+    const QString v = q.next() ? q.value(0).toString() : QString();
+    q.finish();
+    return v;
+}
+
+}  // namespace
+
+QStringList commaTextLines(const QString &metin)
+{
+    QStringList satirlar;
+    qsizetype i = 0;
+    const qsizetype n = metin.size();
+    while (i <= n) {
+        QString satir;
+        if (i < n && metin[i] == u'"') {
+            for (++i; i < n; ++i) {
+                if (metin[i] == u'"') {
+                    if (i + 1 < n && metin[i + 1] == u'"') {
+                        satir += u'"';
+                        ++i;
+                    } else {
+                        ++i;
+                        break;
+                    }
+                } else {
+                    satir += metin[i];
+                }
+            }
+        }
+        while (i < n && metin[i] != u',')
+            satir += metin[i++];
+        satirlar << satir;
+        ++i;  // past the comma (or the end)
+    }
+    return satirlar;
+}
+
+QByteArray composeMessage(const OutboxMessage &m, const QString &from)
+{
+    const QString konu = turAdi(m.tur, m.alanlar.value(0));
+    const QString gonderen = m.alanlar.value(kMail).trimmed();
+    const QString alanAdi = from.section(u'@', 1);
+    QByteArray h;
+    h += "Date: "
+         + QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss t")).toUtf8()
+         + "\r\n";
+    h += "From: " + kodlanmisBaslik(QStringLiteral("Orvel B2B")) + " <" + from.toUtf8() + ">\r\n";
+    h += "To: <" + m.alici.toUtf8() + ">\r\n";
+    if (adresMi(gonderen))
+        h += "Reply-To: <" + gonderen.toUtf8() + ">\r\n";
+    h += "Subject: " + kodlanmisBaslik(konu) + "\r\n";
+    // One fixed id per outbox row: a receiver can drop the copy of a message
+    // resent after a crash between the server's acceptance and our bookkeeping.
+    h += "Message-ID: <giden-posta-" + QByteArray::number(m.sirano) + '.'
+         + QCryptographicHash::hash((m.tarih + m.bilgisayarid).toUtf8(), QCryptographicHash::Sha1).toHex().left(12)
+         + '@' + (alanAdi.isEmpty() ? QByteArray("orvel-server") : alanAdi.toUtf8()) + ">\r\n";
+    h += "MIME-Version: 1.0\r\n";
+    h += "Content-Type: text/plain; charset=UTF-8\r\n";
+    h += "Content-Transfer-Encoding: base64\r\n\r\n";
+    return h + satirlaraBol(govde(m).toUtf8().toBase64());
+}
+
+MailSender::MailSender(DbLocation where, SmtpSettings settings) : where_(std::move(where)), s_(std::move(settings)) {}
+
+MailSender::~MailSender()
+{
+    stop();
+}
+
+void MailSender::start()
+{
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    thread_ = std::thread([this] { run(); });
+}
+
+void MailSender::stop()
+{
+    {
+        std::lock_guard<std::mutex> l(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void MailSender::run()
+{
+    std::unique_lock<std::mutex> l(mutex_);
+    while (!stopping_) {
+        l.unlock();
+        try {
+            Db &db = Db::forThread(where_);
+            deliverDue(db);
+            db.release();
+        } catch (const std::exception &e) {
+            logLine(std::string("outbox: ") + e.what());
+        }
+        l.lock();
+        wake_.wait_for(l, s_.poll, [this] { return stopping_; });
+    }
+}
+
+int MailSender::deliverDue(Db &db)
+{
+    const QString simdiki = simdi();
+    std::vector<OutboxMessage> due;
+    {
+        QSqlQuery &q = db.run(
+            "SELECT sirano, tarih, tur, bilgisayarid, ip, alici, baslik, firmaadi, adres1, adres2, ilce, sehir, "
+            "telefon, fax, vd, vn, yetkili, kullaniciadi, sifre, mail, kargoambar, konu, deneme FROM giden_posta "
+            "WHERE gonderildi IS NULL AND sonraki_deneme <= ? ORDER BY sirano LIMIT 50",
+            {simdiki});
+        while (q.next()) {
+            OutboxMessage m;
+            m.sirano = q.value(0).toInt();
+            m.tarih = q.value(1).toString();
+            m.tur = q.value(2).toString();
+            m.bilgisayarid = q.value(3).toString();
+            m.ip = q.value(4).toString();
+            m.alici = q.value(5).toString();
+            for (int i = 6; i <= 20; ++i)
+                m.alanlar << q.value(i).toString();
+            m.konu = q.value(21).toString();
+            due.push_back(std::move(m));
+        }
+        q.finish();
+    }
+    if (due.empty())
+        return 0;
+    QString from = s_.from.isEmpty() ? ayar(db, "firma_mail") : s_.from;
+    int accepted = 0;
+    for (const OutboxMessage &m : due) {
+        {
+            std::lock_guard<std::mutex> l(mutex_);
+            if (stopping_)
+                break;
+        }
+        QString hata;
+        if (!adresMi(from))
+            hata = QStringLiteral("gönderen adresi yok (--smtp-from ya da firma_mail)");
+        else if (!adresMi(m.alici))
+            hata = QStringLiteral("alıcı adresi geçersiz: \"%1\"").arg(m.alici);
+        else
+            hata = smtpGonder(s_, from, m.alici, composeMessage(m, from));
+        if (hata.isEmpty()) {
+            db.run("UPDATE giden_posta SET gonderildi = ?, son_hata = '' WHERE sirano = ?", {simdi(), m.sirano});
+            ++accepted;
+            logLine(QStringLiteral("outbox %1 sent to %2").arg(m.sirano).arg(m.alici).toStdString());
+        } else {
+            QSqlQuery &q = db.run("SELECT deneme FROM giden_posta WHERE sirano = ?", {m.sirano});
+            const int deneme = (q.next() ? q.value(0).toInt() : 0) + 1;
+            q.finish();
+            const auto bekle = std::min<long long>(s_.maxRetry.count(), s_.retry.count() << std::min(deneme - 1, 20));
+            const QString sonraki = QDateTime::currentDateTime().addSecs(bekle).toString(
+                QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+            db.run("UPDATE giden_posta SET deneme = ?, son_hata = ?, sonraki_deneme = ? WHERE sirano = ?",
+                   {deneme, hata.left(1000), sonraki, m.sirano});
+            logLine(QStringLiteral("outbox %1 not sent (attempt %2): %3")
+                        .arg(m.sirano)
+                        .arg(deneme)
+                        .arg(hata)
+                        .toStdString());
+        }
+    }
+    return accepted;
+}
+
+QString outboxListing(Db &db)
+{
+    QSqlQuery &q = db.run("SELECT sirano, tarih, tur, alici, baslik, gonderildi, deneme, son_hata, sonraki_deneme "
+                          "FROM giden_posta ORDER BY sirano");
+    QString out;
+    while (q.next()) {
+        const QString durum = q.value(5).isNull() || q.value(5).toString().isEmpty()
+                                  ? QStringLiteral("queued")
+                                  : QStringLiteral("sent ") + q.value(5).toString().left(19);
+        out += QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\tattempts=%7")
+                   .arg(q.value(0).toInt())
+                   .arg(q.value(1).toString().left(19), q.value(2).toString(), q.value(3).toString(),
+                        q.value(4).toString(), durum)
+                   .arg(q.value(6).toInt());
+        if (!q.value(7).toString().isEmpty())
+            out += QStringLiteral("\tnext=%1\terror=%2").arg(q.value(8).toString().left(19), q.value(7).toString());
+        out += u'\n';
+    }
+    q.finish();
+    return out;
+}
+
+QString outboxRequestedPassword(Db &db, int sirano)
+{
+    QSqlQuery &q = db.run("SELECT sifre FROM giden_posta WHERE sirano = ? AND tur = 'ISTEK'", {sirano});
+    if (!q.next())
+        throw std::runtime_error("no password request numbered " + std::to_string(sirano));
+    const QString sifre = q.value(0).toString();
+    q.finish();
+    return sifre;
+}
+
+}  // namespace orvel::server

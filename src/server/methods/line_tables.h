@@ -1,0 +1,46 @@
+#pragma once
+// Basket lines and order lines as the client's grids read them, with every
+// computed amount. One builder per kind of line, used by all its readers.
+#include <QSqlQuery>
+#include <array>
+
+#include "server/methods/server_rules.h"
+
+namespace orvel::server {
+
+struct SatirHesap {
+    double tutar = 0;         // quantity x unit price
+    double indirimTutar = 0;  // tutar - net
+    double net = 0;           // after the successive discounts
+    double netBirim = 0;      // net / quantity
+    double vergi = 0;         // VAT on net
+};
+SatirHesap satirHesapla(double miktar, double birimFiyat, double kdv, const std::array<double, 4> &oranlar);
+
+wire::Table sepetTablosu(Db &db, int carino);
+
+// The discount text of a line: "Net" for a campaign price, else the rate chain.
+QString indirimYazisi(bool kampanya, const std::array<double, 4> &oranlar);
+
+// Order lines: the query must be SIPARIS_SATIR_KOLONLARI followed by a WHERE; the
+// order-line columns in lines.cpp read its values by select position.
+#define SIPARIS_SATIR_KOLONLARI                                                                                       \
+    "SELECT l.verilistarihi, l.sepetsirano, o.idno, o.carino, o.tarih, l.stokno, l.barkod, s.finishkod, s.oemno, "    \
+    "l.stokadi, l.miktar, l.birimfiyat, l.ilkfiyat, l.kdv, l.ind1, l.ind2, l.ind3, l.ind4, o.saat, o.teslimid, "      \
+    "o.kargoturid, l.aciklama, l.verenid, u.adi, ca.carikod, ca.cariadi, s.oem1, s.oem2, s.oem3, s.oem4, "            \
+    "s.ureticikodu, s.digeradi, s.dpkod, s.pkod, s.marka, s.model, s.anagrup, s.ozelkod, t.adi, kt.adi, "             \
+    "l.teslimedilen, l.iptal, l.stokhar_no, s.miktar, s.kritik, s.yolda, s.tedarik, s.ozelsiparis, s.telefon, "       \
+    "COALESCE((SELECT SUM(x.miktar - x.teslimedilen - x.iptal) FROM siparis_satir x WHERE x.stokno = l.stokno), 0), " \
+    "l.k "                                                                                                            \
+    "FROM siparis_satir l JOIN siparis o ON o.idno = l.idno JOIN stok s ON s.stokno = l.stokno "                      \
+    "JOIN cari ca ON ca.carino = o.carino JOIN kullanici u ON u.sirano = l.verenid "                                  \
+    "JOIN teslim_cinsi t ON t.id = o.teslimid JOIN kargo_turu kt ON kt.id = o.kargoturid "
+wire::Table siparisSatirTablosu(QSqlQuery &q);
+
+// Amount totals of orders, by order number.
+struct SiparisToplam {
+    double tutar = 0, net = 0, vergi = 0;
+};
+void toplamaEkle(SiparisToplam &t, const SatirHesap &h);
+
+}  // namespace orvel::server

@@ -1,0 +1,150 @@
+// Messages and requests: mail to the seller, new-user and password requests,
+// and the account details that prefill their forms.
+#include "server/methods/messages.h"
+
+#include "wire/customer_objects.h"
+
+#include <QSqlQuery>
+
+#include "rules/rounding.h"
+#include "server/methods/server_rules.h"
+
+namespace orvel::server {
+
+namespace {
+constexpr int kAlanSiniri = 1000;
+constexpr int kKonuSiniri = 100000;
+
+// The salesperson of the workstation's account, else the distributor.
+QString alici(Db &db, const QString &idsi)
+{
+    QSqlQuery &q = db.run("SELECT sa.mail FROM istasyon i JOIN kullanici u ON u.sirano = i.kullanici "
+                          "JOIN cari c ON c.carino = u.carino JOIN satici sa ON sa.saticino = c.saticino "
+                          "WHERE i.bilgisayarid = ?",
+                          {idsi});
+    if (q.next() && !q.value(0).toString().isEmpty())
+        return q.value(0).toString();
+    QSqlQuery &f = db.run("SELECT deger FROM ayar WHERE anahtar = 'firma_mail'");
+    return f.next() ? f.value(0).toString() : QString();
+}
+}  // namespace
+
+int postaKaydet(Db &db, const QString &tur, const QStringList &a, const QString &konu, const QString &ip)
+{
+    if (a.size() != 16)
+        throw refused(QStringLiteral("Eksik alan"));
+    for (const QString &s : a)
+        if (s.size() > kAlanSiniri)
+            throw refused(QStringLiteral("Alan çok uzun"));
+    if (konu.size() > kKonuSiniri)
+        throw refused(QStringLiteral("Mesaj çok uzun"));
+    Transaction tx(db);
+    QVariantList v{simdi(), tur, a[0], ip};
+    for (int i = 1; i < 16; ++i)
+        v << a[i];
+    v << konu << alici(db, a[0]);
+    QSqlQuery &q = db.run(
+        "INSERT INTO giden_posta (tarih, tur, bilgisayarid, ip, baslik, firmaadi, adres1, adres2, ilce, "
+        "sehir, telefon, fax, vd, vn, yetkili, kullaniciadi, sifre, mail, kargoambar, konu, alici) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING sirano",
+        v);
+    const int no = q.next() ? q.value(0).toInt() : 0;
+    q.finish();
+    tx.commit();
+    return no;
+}
+
+namespace {
+
+QStringList alanlar(Call &c)
+{
+    QStringList a;
+    for (int i = 0; i < 16; ++i)
+        a << c.text(i);
+    return a;
+}
+
+void MailGonserCari(Call &c)
+{
+    postaKaydet(c.db(), QStringLiteral("ISTEK"), alanlar(c), QString(), c.peer);
+    c.answerInt(1);
+}
+
+void MailGonserCariNormal(Call &c)
+{
+    if (c.text(1).trimmed().isEmpty())
+        throw refused(QStringLiteral("Konu boş olamaz"));
+    postaKaydet(c.db(), QStringLiteral("MAIL"), alanlar(c), c.text(16), c.peer);
+    c.answerInt(1);
+}
+
+// MobilCariBilgisiGetir: the account `sirano`, or (0) the workstation's account.
+void MobilCariBilgisiGetir(Call &c)
+{
+    Db &db = c.db();
+    const int sirano = c.int32(0);
+    const QString idsi = c.text(1);
+    QSqlQuery &q = db.run(
+        "SELECT c.carino, c.carikod, c.cariadi, c.il, c.fax1, c.fax2, COALESCE(sa.mail, ''), COALESCE(sa.adi, ''), "
+        "COALESCE(sa.telefon, ''), c.email, c.vergidairesi, c.vergino, c.yetkili, c.altgrup, c.anagrup, c.tel1, "
+        "c.tel2, c.gsm, c.adres1, c.adres2, c.ulke, c.ozelkod, c.ilce, COALESCE(u.sifre, ''), COALESCE(u.adi, ''), "
+        "COALESCE(u.mail, ''), "
+        "COALESCE((SELECT SUM(borc) FROM cari_hareket h WHERE h.carino = c.carino), 0), "
+        "COALESCE((SELECT SUM(alacak) FROM cari_hareket h WHERE h.carino = c.carino), 0) "
+        "FROM cari c LEFT JOIN satici sa ON sa.saticino = c.saticino "
+        "LEFT JOIN istasyon i ON i.bilgisayarid = ? LEFT JOIN kullanici u ON u.sirano = i.kullanici AND u.carino = "
+        "c.carino "
+        "WHERE c.carino = CASE WHEN ? > 0 THEN ? ELSE (SELECT k.carino FROM istasyon s JOIN kullanici k "
+        "ON k.sirano = s.kullanici WHERE s.bilgisayarid = ?) END",
+        {idsi, sirano, sirano, idsi});
+    if (!q.next()) {
+        c.answerNull();
+        return;
+    }
+    auto s = [&](int i) { return q.value(i).toString(); };
+    const double borc = rules::IkiHaneYuvarla(q.value(26).toDouble()),
+                 alacak = rules::IkiHaneYuvarla(q.value(27).toDouble());
+    TMobilCariBilgisi m;
+    m.setBILGISAYARID(idsi);
+    m.setCARINO(q.value(0).toInt());
+    m.setCARIKOD(s(1));
+    m.setCARIADI(s(2));
+    m.setSEHIR(s(3));
+    m.setFAX1(s(4));
+    m.setFAX2(s(5));
+    m.setSATICIMAIL(s(6));
+    m.setSATICIADI(s(7));
+    m.setSATICITELEFON(s(8));
+    m.setEMAIL(s(9));
+    m.setVERGIDAIRESI(s(10));
+    m.setVERGINO(s(11));
+    m.setYETKILI(s(12));
+    m.setAltGrup(s(13));
+    m.setAnaGrup(s(14));
+    m.setTEL1(s(15));
+    m.setTEL2(s(16));
+    m.setGSM(s(17));
+    m.setADRES1(s(18));
+    m.setADRES2(s(19));
+    m.setULKE(s(20));
+    m.setOzelKod(s(21));
+    m.setILCE(s(22));
+    m.setSIFRE(s(23));
+    m.setKULLANICIADI(s(24));
+    m.setMAIL(s(25));
+    m.setTLBORC(borc);
+    m.setTLALACAK(alacak);
+    m.setTLBAKIYE(rules::IkiHaneYuvarla(borc - alacak));
+    c.answerObject(m);
+}
+
+}  // namespace
+
+void addMessageHandlers(HandlerMap &m)
+{
+    m.insert(m.end(), {{"MailGonserCari", MailGonserCari},
+                       {"MailGonserCariNormal", MailGonserCariNormal},
+                       {"MobilCariBilgisiGetir", MobilCariBilgisiGetir}});
+}
+
+}  // namespace orvel::server

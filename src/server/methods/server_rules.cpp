@@ -1,0 +1,72 @@
+#include "server/methods/server_rules.h"
+
+#include <QDateTime>
+#include <QSqlQuery>
+#include <cmath>
+
+namespace orvel::server {
+
+QString siparisDurumYazi(int durum)
+{
+    switch (durum) {
+    case Alindi: return QStringLiteral("Alındı");
+    case Onaylandi: return QStringLiteral("Onaylandı");
+    case Goruldu: return QStringLiteral("Görüldü");
+    case ParcaliHazirlandi: return QStringLiteral("Parçalı Hazırlandı");
+    case Hazirlandi: return QStringLiteral("Hazırlandı");
+    case SevkEdildi: return QStringLiteral("Sevk Edildi");
+    default: return QStringLiteral("Bilinmiyor");
+    }
+}
+
+Kullanici kullaniciDogrula(Db &db, const std::optional<Oturum> &o)
+{
+    if (!o)
+        throw refused(QStringLiteral("Oturum bilgisi gönderilmedi"));
+    QSqlQuery &q = db.run("SELECT sirano, adi, sifre, musteritipi, aktif, COALESCE(carino, 0), COALESCE(saticino, 0) "
+                          "FROM kullanici WHERE sirano = ?",
+                          {o->Sirano()});
+    if (!q.next() || q.value(2).toString() != o->SIFRE())
+        throw refused(QStringLiteral("Oturum bilgisi geçersiz"));
+    if (q.value(4).toInt() != 1)
+        throw refused(QStringLiteral("Kullanıcı aktif değil"));
+    Kullanici k;
+    k.sirano = q.value(0).toInt();
+    k.adi = q.value(1).toString();
+    k.tip = q.value(3).toInt();
+    k.carino = q.value(5).toInt();
+    k.saticino = q.value(6).toInt();
+    return k;
+}
+
+void cariYetkisi(Db &db, const Kullanici &k, int carino)
+{
+    if (!k.personel() && carino != k.carino)
+        throw refused(QStringLiteral("Bu cari hesap için yetkiniz yok"));
+    QSqlQuery &q = db.run("SELECT COUNT(*) FROM cari WHERE carino = ?", {carino});
+    if (!q.next() || q.value(0).toInt() == 0)
+        throw refused(QStringLiteral("Cari hesap bulunamadı: %1").arg(carino));
+}
+
+QString bugun()
+{
+    return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+}
+QString simdi()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+}
+
+QString paraYazi(double v)
+{
+    const double r = std::round(std::abs(v) * 100.0) / 100.0;
+    const long long whole = (long long)r;
+    const int cents = int(std::llround((r - double(whole)) * 100.0));
+    QString digits = QString::number(whole);
+    for (int i = digits.size() - 3; i > 0; i -= 3)
+        digits.insert(i, u'.');
+    return (v < 0 && r > 0 ? QStringLiteral("-") : QString()) + digits + u','
+           + QStringLiteral("%1").arg(cents, 2, 10, QLatin1Char('0'));
+}
+
+}  // namespace orvel::server

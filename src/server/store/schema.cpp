@@ -1,0 +1,160 @@
+#include "server/store/schema.h"
+
+#include <QSqlQuery>
+#include <QStringList>
+
+namespace orvel::server {
+namespace {
+
+// Version 1. Dates are ISO texts ("yyyy-MM-dd", with " hh:mm:ss.zzz" for
+// stamps) so that ranges compare the same way in SQLite and PostgreSQL.
+const char *const kV1 = R"SQL(
+CREATE TABLE satici (saticino {ID}, adi TEXT NOT NULL, telefon TEXT NOT NULL DEFAULT '', mail TEXT NOT NULL DEFAULT '');
+CREATE TABLE cari (carino {ID}, carikod TEXT NOT NULL UNIQUE, cariadi TEXT NOT NULL,
+  saticino INTEGER REFERENCES satici(saticino), yetkili TEXT NOT NULL DEFAULT '',
+  adres1 TEXT NOT NULL DEFAULT '', adres2 TEXT NOT NULL DEFAULT '', ilce TEXT NOT NULL DEFAULT '', il TEXT NOT NULL DEFAULT '',
+  ulke TEXT NOT NULL DEFAULT 'TÜRKİYE', tel1 TEXT NOT NULL DEFAULT '', tel2 TEXT NOT NULL DEFAULT '', fax1 TEXT NOT NULL DEFAULT '',
+  fax2 TEXT NOT NULL DEFAULT '', gsm TEXT NOT NULL DEFAULT '', email TEXT NOT NULL DEFAULT '', vergidairesi TEXT NOT NULL DEFAULT '',
+  vergino TEXT NOT NULL DEFAULT '', anagrup TEXT NOT NULL DEFAULT '', altgrup TEXT NOT NULL DEFAULT '', ozelkod TEXT NOT NULL DEFAULT '',
+  kod1 TEXT NOT NULL DEFAULT '', kod2 TEXT NOT NULL DEFAULT '', kod3 TEXT NOT NULL DEFAULT '', kod4 TEXT NOT NULL DEFAULT '', kod5 TEXT NOT NULL DEFAULT '',
+  ind1 {REAL} NOT NULL DEFAULT 0, ind2 {REAL} NOT NULL DEFAULT 0, ind3 {REAL} NOT NULL DEFAULT 0, ind4 {REAL} NOT NULL DEFAULT 0,
+  vade INTEGER NOT NULL DEFAULT 30, vadekontrolgun INTEGER NOT NULL DEFAULT 0, vadekontrolay INTEGER NOT NULL DEFAULT 0,
+  arama TEXT NOT NULL DEFAULT '');
+CREATE TABLE kullanici (sirano {ID}, adi TEXT NOT NULL UNIQUE, sifre TEXT NOT NULL, musteritipi INTEGER NOT NULL,
+  aktif INTEGER NOT NULL, carino INTEGER REFERENCES cari(carino), saticino INTEGER REFERENCES satici(saticino),
+  mail TEXT NOT NULL DEFAULT '');
+CREATE TABLE istasyon (bilgisayarid TEXT PRIMARY KEY, kullanici INTEGER NOT NULL REFERENCES kullanici(sirano));
+CREATE TABLE resim (resimno {ID}, tur TEXT NOT NULL, veri {BLOB} NOT NULL);
+CREATE TABLE stok (stokno {ID}, barkod TEXT NOT NULL, adi TEXT NOT NULL, digeradi TEXT NOT NULL DEFAULT '',
+  finishkod TEXT NOT NULL DEFAULT '', ureticikodu TEXT NOT NULL DEFAULT '', dpkod TEXT NOT NULL DEFAULT '', pkod TEXT NOT NULL DEFAULT '',
+  oem1 TEXT NOT NULL DEFAULT '', oem2 TEXT NOT NULL DEFAULT '', oem3 TEXT NOT NULL DEFAULT '', oem4 TEXT NOT NULL DEFAULT '',
+  oemno TEXT NOT NULL DEFAULT '', birim TEXT NOT NULL DEFAULT 'ADET', marka TEXT NOT NULL DEFAULT '', model TEXT NOT NULL DEFAULT '',
+  anagrup TEXT NOT NULL DEFAULT '', ozelkod TEXT NOT NULL DEFAULT '', kdv {REAL} NOT NULL DEFAULT 20,
+  listefiyat {REAL} NOT NULL, kampfiyat {REAL} NOT NULL DEFAULT 0, yeni INTEGER NOT NULL DEFAULT 0,
+  miktar {REAL} NOT NULL DEFAULT 0, kritik {REAL} NOT NULL DEFAULT 0, yolda {REAL} NOT NULL DEFAULT 0,
+  tedarik INTEGER NOT NULL DEFAULT 0, ozelsiparis INTEGER NOT NULL DEFAULT 0, telefon INTEGER NOT NULL DEFAULT 0,
+  resimno INTEGER REFERENCES resim(resimno));
+CREATE INDEX stok_yeni ON stok(yeni);
+CREATE INDEX stok_kamp ON stok(kampfiyat);
+{STOK_ARA};
+CREATE TABLE teslim_cinsi (id INTEGER PRIMARY KEY, adi TEXT NOT NULL);
+CREATE TABLE kargo_turu (id INTEGER PRIMARY KEY, adi TEXT NOT NULL);
+CREATE TABLE kargo_firma (sirano INTEGER PRIMARY KEY, turid INTEGER NOT NULL REFERENCES kargo_turu(id),
+  adi TEXT NOT NULL, uyari TEXT NOT NULL DEFAULT '');
+CREATE TABLE sepet (sirano {ID}, carino INTEGER NOT NULL REFERENCES cari(carino), stokno INTEGER NOT NULL REFERENCES stok(stokno),
+  barkod TEXT NOT NULL, stokadi TEXT NOT NULL, miktar {REAL} NOT NULL, birimfiyat {REAL} NOT NULL, kdv {REAL} NOT NULL,
+  ind1 {REAL} NOT NULL DEFAULT 0, ind2 {REAL} NOT NULL DEFAULT 0, ind3 {REAL} NOT NULL DEFAULT 0, ind4 {REAL} NOT NULL DEFAULT 0,
+  k INTEGER NOT NULL DEFAULT 0, sec INTEGER NOT NULL DEFAULT 1, verilistarihi TEXT NOT NULL,
+  verenid INTEGER NOT NULL REFERENCES kullanici(sirano), aciklama TEXT NOT NULL DEFAULT '');
+CREATE UNIQUE INDEX sepet_cari_stok ON sepet(carino, stokno);
+CREATE TABLE siparis (idno {ID}, carino INTEGER NOT NULL REFERENCES cari(carino), tarih TEXT NOT NULL, saat TEXT NOT NULL,
+  verenid INTEGER NOT NULL REFERENCES kullanici(sirano), teslimid INTEGER NOT NULL REFERENCES teslim_cinsi(id),
+  kargoturid INTEGER NOT NULL REFERENCES kargo_turu(id), kargofirma INTEGER REFERENCES kargo_firma(sirano),
+  aciklama TEXT NOT NULL DEFAULT '', alannotu TEXT NOT NULL DEFAULT '', saticinotu TEXT NOT NULL DEFAULT '',
+  durum INTEGER NOT NULL DEFAULT 1);
+CREATE INDEX siparis_cari ON siparis(carino);
+CREATE INDEX siparis_tarih ON siparis(tarih);
+CREATE TABLE siparis_satir (stokhar_no {ID}, idno INTEGER NOT NULL REFERENCES siparis(idno), sepetsirano INTEGER NOT NULL,
+  stokno INTEGER NOT NULL REFERENCES stok(stokno), barkod TEXT NOT NULL, stokadi TEXT NOT NULL,
+  miktar {REAL} NOT NULL, birimfiyat {REAL} NOT NULL, ilkfiyat {REAL} NOT NULL, kdv {REAL} NOT NULL,
+  ind1 {REAL} NOT NULL DEFAULT 0, ind2 {REAL} NOT NULL DEFAULT 0, ind3 {REAL} NOT NULL DEFAULT 0, ind4 {REAL} NOT NULL DEFAULT 0,
+  teslimedilen {REAL} NOT NULL DEFAULT 0, iptal {REAL} NOT NULL DEFAULT 0, verilistarihi TEXT NOT NULL,
+  verenid INTEGER NOT NULL REFERENCES kullanici(sirano), aciklama TEXT NOT NULL DEFAULT '');
+CREATE INDEX siparis_satir_idno ON siparis_satir(idno);
+CREATE INDEX siparis_satir_stok ON siparis_satir(stokno);
+CREATE TABLE cari_hareket (idno {ID}, carino INTEGER NOT NULL REFERENCES cari(carino), tarih TEXT NOT NULL,
+  turadi TEXT NOT NULL, evrak TEXT NOT NULL DEFAULT '', borc {REAL} NOT NULL DEFAULT 0, alacak {REAL} NOT NULL DEFAULT 0,
+  kur TEXT NOT NULL DEFAULT 'TL', aciklama TEXT NOT NULL DEFAULT '', vade INTEGER NOT NULL DEFAULT 0,
+  saticino INTEGER REFERENCES satici(saticino));
+CREATE INDEX cari_hareket_cari ON cari_hareket(carino, tarih);
+CREATE TABLE fatura_satir (sirano {ID}, idno INTEGER NOT NULL REFERENCES cari_hareket(idno),
+  stokno INTEGER NOT NULL REFERENCES stok(stokno), miktar {REAL} NOT NULL, birimfiyat {REAL} NOT NULL,
+  ind1 {REAL} NOT NULL DEFAULT 0, ind2 {REAL} NOT NULL DEFAULT 0, kdv {REAL} NOT NULL, masraf {REAL} NOT NULL DEFAULT 0,
+  irsaliyeno TEXT NOT NULL DEFAULT '', irsaliyetarihi TEXT, siparisidno INTEGER, aciklama TEXT NOT NULL DEFAULT '');
+CREATE INDEX fatura_satir_idno ON fatura_satir(idno);
+CREATE INDEX fatura_satir_stok ON fatura_satir(stokno);
+CREATE TABLE tahsilat_satir (sirano {ID}, idno INTEGER NOT NULL REFERENCES cari_hareket(idno), tarih TEXT NOT NULL,
+  turu TEXT NOT NULL, cins TEXT NOT NULL, vade TEXT NOT NULL, tutar {REAL} NOT NULL, aciklama TEXT NOT NULL DEFAULT '',
+  evrakno TEXT NOT NULL DEFAULT '', ref TEXT NOT NULL DEFAULT '', saat TEXT NOT NULL DEFAULT '');
+CREATE INDEX tahsilat_satir_idno ON tahsilat_satir(idno);
+CREATE TABLE sanalpos (sirano {ID}, idno INTEGER NOT NULL UNIQUE REFERENCES cari_hareket(idno), tarih TEXT NOT NULL,
+  tutar {REAL} NOT NULL, kartno TEXT NOT NULL, onaykodu TEXT NOT NULL, banka TEXT NOT NULL);
+CREATE TABLE duyuru (sirano {ID}, acilis INTEGER NOT NULL, sira INTEGER NOT NULL, baslik TEXT NOT NULL,
+  arama TEXT NOT NULL DEFAULT '', resimno INTEGER REFERENCES resim(resimno));
+CREATE TABLE banner (no INTEGER PRIMARY KEY, veri {BLOB} NOT NULL);
+CREATE TABLE ayar (anahtar TEXT PRIMARY KEY, deger TEXT NOT NULL);
+CREATE TABLE giden_posta (sirano {ID}, tarih TEXT NOT NULL, tur TEXT NOT NULL, bilgisayarid TEXT NOT NULL DEFAULT '',
+  ip TEXT NOT NULL DEFAULT '', baslik TEXT NOT NULL DEFAULT '', firmaadi TEXT NOT NULL DEFAULT '', adres1 TEXT NOT NULL DEFAULT '',
+  adres2 TEXT NOT NULL DEFAULT '', ilce TEXT NOT NULL DEFAULT '', sehir TEXT NOT NULL DEFAULT '', telefon TEXT NOT NULL DEFAULT '',
+  fax TEXT NOT NULL DEFAULT '', vd TEXT NOT NULL DEFAULT '', vn TEXT NOT NULL DEFAULT '', yetkili TEXT NOT NULL DEFAULT '',
+  kullaniciadi TEXT NOT NULL DEFAULT '', sifre TEXT NOT NULL DEFAULT '', mail TEXT NOT NULL DEFAULT '',
+  kargoambar TEXT NOT NULL DEFAULT '', konu TEXT NOT NULL DEFAULT '', alici TEXT NOT NULL DEFAULT '');
+)SQL";
+
+// Order lines remember that they were campaign lines, as basket lines do.
+const char *const kV2 = R"SQL(
+ALTER TABLE siparis_satir ADD COLUMN k INTEGER NOT NULL DEFAULT 0
+)SQL";
+
+// Outbox delivery: when the SMTP server accepted a message (NULL while queued),
+// how often it failed, its last error and when it is tried next.
+const char *const kV3 = R"SQL(
+ALTER TABLE giden_posta ADD COLUMN gonderildi TEXT;
+ALTER TABLE giden_posta ADD COLUMN deneme INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE giden_posta ADD COLUMN son_hata TEXT NOT NULL DEFAULT '';
+ALTER TABLE giden_posta ADD COLUMN sonraki_deneme TEXT NOT NULL DEFAULT ''
+)SQL";
+
+QString dialect(const char *sql, bool pg)
+{
+    QString s = QString::fromUtf8(sql);
+    s.replace(QLatin1String("{ID}"),
+              pg ? QLatin1String("SERIAL PRIMARY KEY") : QLatin1String("INTEGER PRIMARY KEY AUTOINCREMENT"));
+    s.replace(QLatin1String("{REAL}"), pg ? QLatin1String("DOUBLE PRECISION") : QLatin1String("REAL"));
+    s.replace(QLatin1String("{BLOB}"), pg ? QLatin1String("BYTEA") : QLatin1String("BLOB"));
+    // Search index of the stock: the folded tokens of each item, matched by
+    // prefix. SQLite: an FTS5 table (rowid = stokno); PostgreSQL: a tsvector
+    // with a GIN index.
+    s.replace(QLatin1String("{STOK_ARA}"),
+              pg ? QLatin1String("CREATE TABLE stok_ara (stokno INTEGER PRIMARY KEY REFERENCES stok(stokno), "
+                                 "metin TSVECTOR NOT NULL); CREATE INDEX stok_ara_metin ON stok_ara USING GIN (metin)")
+                 : QLatin1String("CREATE VIRTUAL TABLE stok_ara USING fts5(metin, "
+                                 "tokenize = 'unicode61 remove_diacritics 0', prefix = '2 3')"));
+    return s;
+}
+
+bool hasVersionTable(Db &db)
+{
+    return db.handle().tables().contains(QStringLiteral("surum"));
+}
+
+}  // namespace
+
+int schemaVersion(Db &db)
+{
+    if (!hasVersionTable(db))
+        return 0;
+    QSqlQuery &q = db.run("SELECT MAX(surum) FROM surum");
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+void migrate(Db &db)
+{
+    const char *const steps[] = {kV1, kV2, kV3};
+    Transaction tx(db);
+    if (!hasVersionTable(db))
+        db.execute(QStringLiteral("CREATE TABLE surum (surum INTEGER NOT NULL)"));
+    const int have = schemaVersion(db);
+    if (have > kSchemaVersion)
+        throw DbError("Veritabanı bu sunucudan daha yeni bir sürümde (" + std::to_string(have) + ")");
+    for (int v = have + 1; v <= kSchemaVersion; ++v) {
+        for (const QString &stmt : dialect(steps[v - 1], db.postgres()).split(u';')) {
+            if (!stmt.trimmed().isEmpty())
+                db.execute(stmt);
+        }
+        db.run("INSERT INTO surum (surum) VALUES (?)", {v});
+    }
+    tx.commit();
+}
+
+}  // namespace orvel::server
