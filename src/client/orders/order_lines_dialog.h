@@ -3,6 +3,7 @@
 // ordered, delivered and remaining quantities; all of them, or those of one
 // stock item. It only shows.
 #include "client/common/client_context.h"
+#include "client/remote/connection.h"
 #include "client/widgets/grid_dialog.h"
 
 namespace orvel {
