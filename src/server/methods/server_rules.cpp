@@ -19,6 +19,15 @@ QString siparisDurumYazi(int durum)
     }
 }
 
+void siparisDurumuDegistir(Db &db, qint64 idno, int durum, const QString &saticiNotu)
+{
+    if (durum < Alindi || durum > SevkEdildi)
+        throw refused(QStringLiteral("Bilinmeyen sipariş durumu: %1").arg(durum));
+    QSqlQuery &q = db.run("UPDATE siparis SET durum = ?, saticinotu = ? WHERE idno = ?", {durum, saticiNotu, idno});
+    if (q.numRowsAffected() != 1)
+        throw refused(QStringLiteral("Sipariş bulunamadı: %1").arg(idno));
+}
+
 Kullanici kullaniciDogrula(Db &db, const std::optional<Oturum> &o)
 {
     if (!o)

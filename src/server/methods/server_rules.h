@@ -12,6 +12,9 @@ namespace orvel::server {
 // Order states in the order of the status board.
 enum SiparisDurumu { Alindi = 1, Onaylandi, Goruldu, ParcaliHazirlandi, Hazirlandi, SevkEdildi };
 QString siparisDurumYazi(int durum);
+// Sets an order's state and the seller's note: the one rule behind the ERP's
+// state import and the back office. Refuses an unknown order or state.
+void siparisDurumuDegistir(Db &db, qint64 idno, int durum, const QString &saticiNotu);
 
 // The user behind a session record, checked against the store.
 struct Kullanici {
