@@ -4,7 +4,7 @@
 //   wire_bench --benchmark_filter=Decode/10000    (one size per run for a clean peak RSS)
 #include "client/widgets/dataset.h"
 #include "wire/method_catalogue.h"
-#include "wire/tableform.h"
+#include "wire/table_form.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>

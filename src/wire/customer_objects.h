@@ -1,8 +1,8 @@
 #pragma once
 // Transfer objects whose wire type is "mobilstokunit.<Class>": customer account details and the
 // opening-screen / announcement entries. Each class declares its fields once, in
-// wire order, in its list macro (see ORVEL_ALANLAR in objectform.h).
-#include "wire/objectform.h"
+// wire order, in its list macro (see ORVEL_ALANLAR in object_form.h).
+#include "wire/object_form.h"
 
 #include <QString>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "wire/customer_objects.h"
 #include "wire/session_objects.h"
-#include "wire/tableform.h"
+#include "wire/table_form.h"
 
 #include <limits>
 #include <unordered_map>

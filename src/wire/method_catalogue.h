@@ -7,7 +7,7 @@
 //   - the server looks a method up with findMethod(), decodes the request body with
 //     decodeParameters() (a WireError becomes a 400 answer with its text), calls its
 //     handler and writes the answer with encodeResult() (or encodeError()).
-// Values are wire::Value (value.h); objects travel as ObjectText, see objectform.h.
+// Values are wire::Value (value.h); objects travel as ObjectText, see object_form.h.
 #include "wire/value.h"
 
 #include <QJsonValue>
@@ -60,7 +60,7 @@ std::string encodeError(std::string_view message);
 // The text of {"error":"..."}, or nullopt when the body is not that form.
 std::optional<std::string> errorText(std::string_view body);
 
-// Full check of an object against its class (objectform.h), as text or as a parsed
+// Full check of an object against its class (object_form.h), as text or as a parsed
 // value: every member's kind. An unknown class or a wrong member is a WireError.
 void validateObject(const char *className, std::string_view json);
 void validateObject(const char *className, const QJsonValue &value);

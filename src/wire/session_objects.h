@@ -1,8 +1,8 @@
 #pragma once
 // Transfer objects whose wire type is "baglantiu.<Class>": the session record and two order-related
 // answers. Plain values: copies are independent. Each class declares its fields
-// once, in wire order, in its list macro (see ORVEL_ALANLAR in objectform.h).
-#include "wire/objectform.h"
+// once, in wire order, in its list macro (see ORVEL_ALANLAR in object_form.h).
+#include "wire/object_form.h"
 
 #include <QString>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // kinds of results, and clean errors for every kind of bad answer.
 #include "client/remote/server_proxy.h"
 #include "support/scripted_server.h"
-#include "wire/tableform.h"
+#include "wire/table_form.h"
 
 #include <gtest/gtest.h>
 

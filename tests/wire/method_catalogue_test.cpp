@@ -2,7 +2,7 @@
 #include "wire/customer_objects.h"
 #include "wire/method_catalogue.h"
 #include "wire/session_objects.h"
-#include "wire/tableform.h"
+#include "wire/table_form.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "server_proxy.h"
 
-#include "wire/objectform.h"
+#include "wire/object_form.h"
 
 #include <QDate>
 #include <QTime>

@@ -16,7 +16,7 @@
 #include "server/store/db.h"
 #include "server/store/table_answer.h"
 #include "wire/method_catalogue.h"
-#include "wire/objectform.h"
+#include "wire/object_form.h"
 #include "wire/session_objects.h"
 
 namespace orvel::server {

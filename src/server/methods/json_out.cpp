@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "wire/tableform.h"
+#include "wire/table_form.h"
 #include "wire/value.h"
 
 namespace orvel::server {

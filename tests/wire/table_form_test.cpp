@@ -1,5 +1,5 @@
 // Table form: metadata, values by column, nulls, dates, blobs, names, errors.
-#include "wire/tableform.h"
+#include "wire/table_form.h"
 
 #include <climits>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "tableform.h"
+#include "table_form.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "objectform.h"
+#include "object_form.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
