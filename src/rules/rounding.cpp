@@ -1,11 +1,49 @@
 #include "rules/rounding.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace orvel::rules {
+
+std::string OndalikRakamlar(double mutlak, int basamak, int &tamBasamak)
+{
+    char metin[64];
+    const auto son = std::to_chars(metin, metin + sizeof metin, mutlak, std::chars_format::scientific, 14).ptr;
+    const std::string_view yazi(metin, son - metin);  // d.dddddddddddddde+XX
+    const auto e = yazi.find('e');
+    int us = 0;
+    std::from_chars(yazi.data() + e + 1 + (yazi[e + 1] == '+'), yazi.data() + yazi.size(), us);
+    std::string rakamlar;
+    for (char c : yazi.substr(0, e))
+        if (c != '.')
+            rakamlar += c;
+    int nokta = us + 1;  // digits before the decimal point
+    if (nokta < 0) {
+        rakamlar.insert(0, static_cast<size_t>(-nokta), '0');
+        nokta = 0;
+    }
+    const int tutulan = nokta + basamak;
+    if (tutulan < static_cast<int>(rakamlar.size())) {
+        const bool yukari = rakamlar[tutulan] >= '5';
+        rakamlar.resize(tutulan);
+        if (yukari) {
+            int i = tutulan - 1;
+            for (; i >= 0 && rakamlar[i] == '9'; --i)
+                rakamlar[i] = '0';
+            if (i >= 0) {
+                ++rakamlar[i];
+            } else {
+                rakamlar.insert(rakamlar.begin(), '1');
+                ++nokta;
+            }
+        }
+    } else {
+        rakamlar.append(static_cast<size_t>(tutulan - static_cast<int>(rakamlar.size())), '0');
+    }
+    tamBasamak = nokta;
+    return rakamlar;
+}
 
 double IkiHaneYuvarla(double deger)
 {
@@ -22,30 +60,15 @@ double IkiHaneYuvarla(double deger)
         if (std::fabs(kurus - std::floor(kurus) - 0.5) > 1e-3)
             return isaretli(std::round(kurus) / 100.0);
     }
-
-    // The decimal text of the value at 15 significant digits: d.dddddddddddddde±x.
-    char metin[40];
-    std::snprintf(metin, sizeof metin, "%.14e", mutlak);
-    char rakamlar[16];
-    rakamlar[0] = metin[0];
-    std::memcpy(rakamlar + 1, metin + 2, 14);
-    rakamlar[15] = '\0';
-    const int us = std::atoi(std::strchr(metin, 'e') + 1);
-
-    // Digits kept: those down to the hundredths, i.e. us + 3 of them.
-    const int tutulan = us + 3;
-    if (tutulan >= 15)
-        return isaretli(std::strtod(metin, nullptr));  // no digit below the hundredths
-    if (tutulan < 0)
-        return 0.0;
-    // Half away from zero: look at the first dropped digit.
-    const bool yukari = rakamlar[tutulan] >= '5';
-    rakamlar[tutulan] = '\0';
-    long long tam = tutulan ? std::atoll(rakamlar) : 0;
-    if (yukari)
-        ++tam;
-    // tam is the value in hundredths, exact below 2^53; the division rounds once.
-    return isaretli(double(tam) / 100.0);
+    // From 1e12 on, 15 significant digits reach no further than the hundredths.
+    if (mutlak >= 1e12) {
+        char metin[64];
+        *std::to_chars(metin, metin + sizeof metin - 1, mutlak, std::chars_format::scientific, 14).ptr = '\0';
+        return isaretli(std::strtod(metin, nullptr));
+    }
+    int tam = 0;
+    // The value in hundredths, exact below 2^53; the division rounds once.
+    return isaretli(double(std::atoll(OndalikRakamlar(mutlak, 2, tam).c_str())) / 100.0);
 }
 
 }  // namespace orvel::rules

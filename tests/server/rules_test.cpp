@@ -1,4 +1,4 @@
-// Rules of the server that need no process: the money text and the GIF writer.
+// Rules of the server that need no process: the GIF writer.
 #include <QBuffer>
 #include <QColor>
 #include <QImageReader>
@@ -8,13 +8,6 @@
 #include "server/methods/server_rules.h"
 
 using namespace orvel::server;
-
-TEST(ParaYazi, TurkishMoneyText)
-{
-    EXPECT_EQ(paraYazi(1234.5), QStringLiteral("1.234,50"));
-    EXPECT_EQ(paraYazi(-0.004), QStringLiteral("0,00"));
-    EXPECT_EQ(paraYazi(1234567.891), QStringLiteral("1.234.567,89"));
-}
 
 TEST(AnimatedGif, ReadsBackWithAllFramesAndColours)
 {

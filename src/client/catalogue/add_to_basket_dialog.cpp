@@ -7,6 +7,7 @@
 #include "client/orders/basket.h"
 #include "client/remote/call_frames.h"
 #include "client/widgets/dataset.h"
+#include "rules/line_amounts.h"
 #include "rules/discount_chain.h"
 #include "rules/rounding.h"
 
@@ -194,7 +195,7 @@ void AddToBasketDialog::TutarlariHesapla()
     const rules::TNetSonuc r = rules::NetHesapla(
         brut, {edindirim1->deger(), edindirim2->deger(), edindirim3->deger(), edindirim4->deger()}, miktar);
     indtutar->setDeger(r.IndirimTutari);
-    const double kdvli = rules::IkiHaneYuvarla(r.NetBirimFiyat * (kdvoran / 100 + 1));
+    const double kdvli = rules::KdvDahil(r.NetBirimFiyat, kdvoran);
     kdvdahiltutar->setDeger(kdvli);
     geneltutar->setDeger(rules::IkiHaneYuvarla(kdvli * miktar));
 }
@@ -206,7 +207,7 @@ bool AddToBasketDialog::IndirimVarmi() const
 
 void AddToBasketDialog::KdvCikar()
 {
-    birimfiyat->setDeger(birimfiyat->deger() / 1.18);
+    birimfiyat->setDeger(birimfiyat->deger() / rules::kSabitKdvCarpani);
 }
 
 void AddToBasketDialog::prepareOnShow()

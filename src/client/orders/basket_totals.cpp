@@ -1,6 +1,7 @@
 #include "client/orders/basket_totals.h"
 
 #include "client/widgets/dataset.h"
+#include "rules/line_amounts.h"
 #include "rules/rounding.h"
 
 #include <QLabel>
@@ -9,7 +10,6 @@ namespace orvel {
 
 namespace {
 
-constexpr double kSabitKdvCarpani = 1.18;
 
 double deger(const Dataset &veri, int satir, int alan)
 {
@@ -51,7 +51,7 @@ SepetToplamlari SepetHesapla(Dataset &veri, ToplamTuru tur)
 
     t.AraToplam = rules::IkiHaneYuvarla(t.Toplam - t.IndirimToplam);
     if (tur == ToplamTuru::Ayrinti)
-        t.Vergi = rules::IkiHaneYuvarla(t.AraToplam * kSabitKdvCarpani) - t.AraToplam;
+        t.Vergi = rules::IkiHaneYuvarla(t.AraToplam * rules::kSabitKdvCarpani) - t.AraToplam;
     t.GenelToplam = rules::IkiHaneYuvarla(t.AraToplam + t.Vergi);
     return t;
 }

@@ -3,6 +3,7 @@
 #include "client/orders/balance_change_dialog.h"
 
 #include "client/widgets/dataset.h"
+#include "rules/line_amounts.h"
 
 #include <QDoubleSpinBox>
 #include <QEvent>
@@ -17,8 +18,6 @@
 namespace orvel {
 
 namespace {
-
-constexpr double kSabitKdvCarpani = 1.18;
 
 QDoubleSpinBox *paraAlani(double enFazla, QWidget *ebeveyn)
 {
@@ -49,7 +48,7 @@ NetFiyat NetFiyatHesapla(double fiyat, double oran)
 {
     NetFiyat n;
     n.net = oran > 0 ? fiyat - oran * fiyat / 100 : fiyat;
-    n.kdvDahil = n.net * kSabitKdvCarpani;
+    n.kdvDahil = n.net * rules::kSabitKdvCarpani;
     return n;
 }
 

@@ -1,5 +1,7 @@
 #include "dataset.h"
 
+#include "rules/rounding.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <charconv>
@@ -31,47 +33,6 @@ NumberPattern parsePattern(QStringView pattern)
     p.minDec = static_cast<int>(fraction.count(u'0'));
     p.maxDec = p.minDec + static_cast<int>(fraction.count(u'#'));
     return p;
-}
-
-// Decimal digits of |value| at 15 significant digits, rounded half away from
-// zero at `decimals`: returns the digit string and how many of them are integer.
-std::string roundedDigits(double magnitude, int decimals, int &intDigits)
-{
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, 14);
-    std::string_view text(buf, res.ptr - buf);  // d.dddddddddddddde+XX
-    const auto ePos = text.find('e');
-    int exponent = 0;
-    std::from_chars(text.data() + ePos + 1 + (text[ePos + 1] == '+'), text.data() + text.size(), exponent);
-    std::string digits;
-    for (char c : text.substr(0, ePos))
-        if (c != '.')
-            digits += c;
-    int pointPos = exponent + 1;  // digits before the decimal point
-    if (pointPos < 0) {
-        digits.insert(0, static_cast<size_t>(-pointPos), '0');
-        pointPos = 0;
-    }
-    const int keep = pointPos + decimals;
-    if (keep < static_cast<int>(digits.size())) {
-        const bool up = digits[keep] >= '5';
-        digits.resize(keep);
-        if (up) {
-            int i = keep - 1;
-            for (; i >= 0 && digits[i] == '9'; --i)
-                digits[i] = '0';
-            if (i >= 0) {
-                ++digits[i];
-            } else {
-                digits.insert(digits.begin(), '1');
-                ++pointPos;
-            }
-        }
-    } else {
-        digits.append(static_cast<size_t>(keep - static_cast<int>(digits.size())), '0');
-    }
-    intDigits = pointPos;
-    return digits;
 }
 
 QString localDigits(std::string_view digits, const QLocale &locale)
@@ -116,7 +77,7 @@ QString formatNumber(double value, QStringView pattern, const QLocale &locale)
         return locale.toString(value);
     const NumberPattern p = parsePattern(pattern);
     int intDigits = 0;
-    const std::string digits = roundedDigits(std::fabs(value), p.maxDec, intDigits);
+    const std::string digits = rules::OndalikRakamlar(std::fabs(value), p.maxDec, intDigits);
     std::string_view whole(digits.data(), static_cast<size_t>(intDigits));
     std::string_view fraction(digits.data() + intDigits, digits.size() - intDigits);
     while (!whole.empty() && whole.front() == '0')

@@ -448,10 +448,10 @@ void ekstre(Db &db, Rng &r, int carino, int stokSayisi)
                    "irsaliyetarihi) "
                    "VALUES (?, ?, ?, ?, 10, 5, ?, ?, ?)",
                    {idno, k.stokno, miktar, k.fiyat, k.kdv, QStringLiteral("IRS%1").arg(no), gunOnce(gun)});
-            const SatirHesap h = satirHesapla(miktar, k.fiyat, k.kdv, {10, 5, 0, 0});
+            const rules::SatirTutari h = rules::SatirHesapla(miktar, k.fiyat, k.kdv, {10, 5, 0, 0});
             toplam = rules::IkiHaneYuvarla(toplam + h.tutar);
             indirim = rules::IkiHaneYuvarla(indirim + h.indirimTutar);
-            kdvToplam = rules::IkiHaneYuvarla(kdvToplam + rules::IkiHaneYuvarla(h.net * k.kdv / 100.0));
+            kdvToplam = rules::IkiHaneYuvarla(kdvToplam + h.vergi);
         }
         const double genel = rules::IkiHaneYuvarla(rules::IkiHaneYuvarla(toplam - indirim) + kdvToplam);
         db.run(iade ? "UPDATE cari_hareket SET alacak = ? WHERE idno = ?"

@@ -67,7 +67,7 @@ void CariVadeGunGecmismiBul(Call &c)
     const double gecmis = vadesiGecmis(c.db(), c.int32(0));
     c.answerText(
         gecmis > 0
-            ? QStringLiteral("Vadesi geçmiş %1 TL bakiyeniz bulunmaktadır. Lütfen ödeme yapınız.").arg(paraYazi(gecmis))
+            ? QStringLiteral("Vadesi geçmiş %1 TL bakiyeniz bulunmaktadır. Lütfen ödeme yapınız.").arg(rules::ParaYazi(gecmis))
             : QString());
 }
 
@@ -79,18 +79,11 @@ void CariVadeGunGecmismiBul(Call &c)
     "JOIN stok s ON s.stokno = f.stokno JOIN cari ca ON ca.carino = h.carino "                                     \
     "LEFT JOIN satici sa ON sa.saticino = h.saticino LEFT JOIN siparis o ON o.idno = f.siparisidno "
 
-struct FaturaSatiri {
-    SatirHesap h;
-    double masraf = 0;
-    double net() const { return rules::IkiHaneYuvarla(h.net + masraf); }
-    double vergi(double kdv) const { return rules::IkiHaneYuvarla(net() * kdv / 100.0); }
-};
-
 // One invoice line (FATURA_SATIR_SQL) and its amounts.
 struct FaturaGetirSatiri {
     const QSqlQuery &q;
-    double miktar, birim, kdv;
-    FaturaSatiri f;
+    double miktar, birim, kdv, masraf;
+    rules::SatirTutari f;
 };
 
 using FS = const FaturaGetirSatiri &;
@@ -110,8 +103,8 @@ const Kolon<FaturaGetirSatiri> kFaturaKolonlari[] = {
     {"EVRAKNO", Str, 30, sqlDeger<11>},
     {"STOKHAR_MIKTAR", Dbl, 0, [](wire::Column &c, FS r) { c.appendReal(r.miktar); }},
     {"STOKHAR_TLBIRIMFIYATI", Dbl, 0, [](wire::Column &c, FS r) { c.appendReal(r.birim); }},
-    {"STOKHAR_TLVERGI", Dbl, 0, [](wire::Column &c, FS r) { c.appendReal(r.f.vergi(r.kdv)); }},
-    {"STOKHAR_TLTUTAR", Dbl, 0, [](wire::Column &c, FS r) { c.appendReal(r.f.h.tutar); }},
+    {"STOKHAR_TLVERGI", Dbl, 0, [](wire::Column &c, FS r) { c.appendReal(r.f.vergi); }},
+    {"STOKHAR_TLTUTAR", Dbl, 0, [](wire::Column &c, FS r) { c.appendReal(r.f.tutar); }},
     {"STOKHAR_INDIRIM1", Dbl, 0, sqlReal<15>},
     {"STOKHAR_INDIRIM2", Dbl, 0, sqlReal<16>},
     {"STOKHAR_INDIRIM3", Dbl, 0, sifir},
@@ -130,17 +123,17 @@ const Kolon<FaturaGetirSatiri> kFaturaKolonlari[] = {
     {"STOKHAR_BEDEN", Str, 20, sifir},
     {"STOKHAR_RENK", Str, 20, sifir},
     {"SATIRACIKLMASI", Str, 250, sqlDeger<20>},
-    {"STOKHAR_TOPLAMINDIRIM", Dbl, 0, [](wire::Column &c, FS r) { c.appendReal(r.f.h.indirimTutar); }},
-    {"STOKHAR_MASRAF1", Dbl, 0, [](wire::Column &c, FS r) { c.appendReal(r.f.masraf); }},
+    {"STOKHAR_TOPLAMINDIRIM", Dbl, 0, [](wire::Column &c, FS r) { c.appendReal(r.f.indirimTutar); }},
+    {"STOKHAR_MASRAF1", Dbl, 0, [](wire::Column &c, FS r) { c.appendReal(r.masraf); }},
     {"STOKHAR_MASRAF2", Dbl, 0, sifir},
-    {"STOKHAR_TOPLAMMASRAF", Dbl, 0, [](wire::Column &c, FS r) { c.appendReal(r.f.masraf); }},
+    {"STOKHAR_TOPLAMMASRAF", Dbl, 0, [](wire::Column &c, FS r) { c.appendReal(r.masraf); }},
     {"STOKHAR_DOVIZTOPLAMINDIRIM", Dbl, 0, sifir},
     {"STOKHAR_DOVIZTOPLAMMASRAF", Dbl, 0, sifir},
     {"STOKHAR_SAAT", Str, 8, [](wire::Column &c, FS) { c.appendText("00:00:00"); }},
     {"STOKHAR_NETTLBIRIMFIYATI", Dbl, 0,
-     [](wire::Column &c, FS r) { c.appendReal(r.miktar != 0 ? rules::IkiHaneYuvarla(r.f.net() / r.miktar) : 0.0); }},
+     [](wire::Column &c, FS r) { c.appendReal(r.f.netBirim); }},
     {"STOKHAR_NETDOVIZBIRIMFIYATI", Dbl, 0, sifir},
-    {"STOKHAR_NETTLTUTAR", Dbl, 0, [](wire::Column &c, FS r) { c.appendReal(r.f.net()); }},
+    {"STOKHAR_NETTLTUTAR", Dbl, 0, [](wire::Column &c, FS r) { c.appendReal(r.f.net); }},
     {"STOKHAR_NETDOVIZTUTAR", Dbl, 0, sifir},
     {"STOKHAR_KURTL", Dbl, 0, [](wire::Column &c, FS) { c.appendReal(1.0); }},
     {"STOKHAR_VADE", Int, 0, sqlInt<21>},
@@ -173,9 +166,10 @@ void FaturaGetir(Call &c)
                               {c.int32(0), c.int32(1)});
     while (q.next()) {
         const double miktar = q.value(12).toDouble(), birim = q.value(13).toDouble(), kdv = q.value(14).toDouble();
-        const FaturaSatiri f{satirHesapla(miktar, birim, kdv, {q.value(15).toDouble(), q.value(16).toDouble(), 0, 0}),
-                             q.value(17).toDouble()};
-        satirEkle<FaturaGetirSatiri>(t, kFaturaKolonlari, {q, miktar, birim, kdv, f});
+        const double masraf = q.value(17).toDouble();
+        const rules::SatirTutari f =
+            rules::SatirHesapla(miktar, birim, kdv, {q.value(15).toDouble(), q.value(16).toDouble(), 0, 0}, masraf);
+        satirEkle<FaturaGetirSatiri>(t, kFaturaKolonlari, {q, miktar, birim, kdv, masraf, f});
     }
     c.answerTable(t);
 }
@@ -202,13 +196,14 @@ void FaturaAltGetir(Call &c)
     double toplam = 0, indirim = 0, masraf = 0, kdvTutar = 0;
     while (q.next()) {
         const double kdv = q.value(2).toDouble();
-        const FaturaSatiri f{satirHesapla(q.value(0).toDouble(), q.value(1).toDouble(), kdv,
-                                          {q.value(3).toDouble(), q.value(4).toDouble(), 0, 0}),
-                             q.value(5).toDouble()};
-        toplam = rules::IkiHaneYuvarla(toplam + f.h.tutar);
-        indirim = rules::IkiHaneYuvarla(indirim + f.h.indirimTutar);
-        masraf = rules::IkiHaneYuvarla(masraf + f.masraf);
-        kdvTutar = rules::IkiHaneYuvarla(kdvTutar + f.vergi(kdv));
+        const double satirMasrafi = q.value(5).toDouble();
+        const rules::SatirTutari f =
+            rules::SatirHesapla(q.value(0).toDouble(), q.value(1).toDouble(), kdv,
+                                {q.value(3).toDouble(), q.value(4).toDouble(), 0, 0}, satirMasrafi);
+        toplam = rules::IkiHaneYuvarla(toplam + f.tutar);
+        indirim = rules::IkiHaneYuvarla(indirim + f.indirimTutar);
+        masraf = rules::IkiHaneYuvarla(masraf + satirMasrafi);
+        kdvTutar = rules::IkiHaneYuvarla(kdvTutar + f.vergi);
     }
     const FaturaAlti a{toplam, indirim, masraf, rules::IkiHaneYuvarla(toplam - indirim + masraf), kdvTutar};
     wire::Table t = makeTable<FaturaAlti>(kFaturaAltiKolonlari);
@@ -273,7 +268,7 @@ void SAnalPosPdfVer(Call &c)
         if (i == 1)
             deger = q.value(i).toDate().toString(QStringLiteral("dd.MM.yyyy"));
         else if (i == 2)
-            deger = paraYazi(q.value(i).toDouble()) + QStringLiteral(" TL");
+            deger = rules::ParaYazi(q.value(i).toDouble()) + QStringLiteral(" TL");
         html += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>").arg(etiket[i], htmlKacis(deger));
     }
     html += QStringLiteral("</table><p>Bu belge sanal pos ödemenizin dekontudur.</p>");

@@ -266,8 +266,8 @@ std::map<int, SiparisToplam> cariSiparisToplamlari(Db &db, int carino)
     while (q.next())
         toplamaEkle(
             m[q.value(0).toInt()],
-            satirHesapla(q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble(),
-                         {q.value(4).toDouble(), q.value(5).toDouble(), q.value(6).toDouble(), q.value(7).toDouble()}));
+            rules::SatirHesapla(q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble(),
+                                {q.value(4).toDouble(), q.value(5).toDouble(), q.value(6).toDouble(), q.value(7).toDouble()}));
     return m;
 }
 

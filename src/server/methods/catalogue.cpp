@@ -4,6 +4,7 @@
 #include <string>
 
 #include "rules/discount_chain.h"
+#include "rules/line_amounts.h"
 #include "rules/rounding.h"
 #include "rules/stock_status.h"
 #include "rules/turkish_folding.h"
@@ -96,7 +97,7 @@ const SK kStokKolonlari[] = {
      }},
     {"NETFIYAT", Dbl, 0, [](wire::Column &c, R r) { c.appendReal(r.net); }},
     {"KDVDAHIL", Dbl, 0,
-     [](wire::Column &c, R r) { c.appendReal(rules::IkiHaneYuvarla(r.net * (1.0 + r.kdv / 100.0))); }},
+     [](wire::Column &c, R r) { c.appendReal(rules::KdvDahil(r.net, r.kdv)); }},
     {"IND1", Dbl, 0, [](wire::Column &c, R r) { c.appendReal(r.oran[0]); }},
     {"IND2", Dbl, 0, [](wire::Column &c, R r) { c.appendReal(r.oran[1]); }},
     {"IND3", Dbl, 0, [](wire::Column &c, R r) { c.appendReal(r.oran[2]); }},
@@ -202,9 +203,8 @@ void ResimVer5(Call &c)
 // One invoice line of an item and its amounts.
 struct StokHareketi {
     const QSqlQuery &q;
-    double miktar, birim, tutar;
-    rules::TNetSonuc n;
-    double masraf, net, vergi;
+    double miktar, birim, masraf;
+    rules::SatirTutari s;
     QString evrak;
 };
 
@@ -218,8 +218,8 @@ const Kolon<StokHareketi> kStokHareketKolonlari[] = {
     {"EVRAKSIRA", Str, 20, [](wire::Column &c, SH r) { metin(c, r.evrak.mid(3)); }},
     {"MIKTAR", Dbl, 0, [](wire::Column &c, SH r) { c.appendReal(r.miktar); }},
     {"TLBIRIMFIYAT", Dbl, 0, [](wire::Column &c, SH r) { c.appendReal(r.birim); }},
-    {"TLVERGI", Dbl, 0, [](wire::Column &c, SH r) { c.appendReal(r.vergi); }},
-    {"TLTUTAR", Dbl, 0, [](wire::Column &c, SH r) { c.appendReal(r.tutar); }},
+    {"TLVERGI", Dbl, 0, [](wire::Column &c, SH r) { c.appendReal(r.s.vergi); }},
+    {"TLTUTAR", Dbl, 0, [](wire::Column &c, SH r) { c.appendReal(r.s.tutar); }},
     {"INDIRIM1", Dbl, 0, sqlReal<6>},
     {"INDIRIM2", Dbl, 0, sqlReal<7>},
     {"INDIRIM3", Dbl, 0, sifir},
@@ -228,20 +228,20 @@ const Kolon<StokHareketi> kStokHareketKolonlari[] = {
     {"INDIRIM6", Dbl, 0, sifir},
     {"INDIRIM7", Dbl, 0, sifir},
     {"INDIRIM8", Dbl, 0, sifir},
-    {"TOPLAMINDIRIM", Dbl, 0, [](wire::Column &c, SH r) { c.appendReal(rules::IkiHaneYuvarla(r.n.IndirimTutari)); }},
+    {"TOPLAMINDIRIM", Dbl, 0, [](wire::Column &c, SH r) { c.appendReal(r.s.indirimTutar); }},
     {"MASRAF1", Dbl, 0, [](wire::Column &c, SH r) { c.appendReal(r.masraf); }},
     {"MASRAF2", Dbl, 0, sifir},
     {"TOPLAMMASRAF", Dbl, 0, [](wire::Column &c, SH r) { c.appendReal(r.masraf); }},
     {"NETBIRIMFIYAT", Dbl, 0,
-     [](wire::Column &c, SH r) { c.appendReal(r.miktar > 0 ? rules::IkiHaneYuvarla(r.net / r.miktar) : 0.0); }},
-    {"NETTLTUTAR", Dbl, 0, [](wire::Column &c, SH r) { c.appendReal(r.net); }},
+     [](wire::Column &c, SH r) { c.appendReal(r.miktar > 0 ? r.s.netBirim : 0.0); }},
+    {"NETTLTUTAR", Dbl, 0, [](wire::Column &c, SH r) { c.appendReal(r.s.net); }},
     {"VADE", Int, 0, sqlInt<10>},
     {"STOKCARIKOD", Str, 25, sqlDeger<11>},
     {"KDVDAHILBIRIMFIYAT", Dbl, 0,
      [](wire::Column &c, SH r) {
-         c.appendReal(r.miktar > 0 ? rules::IkiHaneYuvarla((r.net + r.vergi) / r.miktar) : 0.0);
+         c.appendReal(r.miktar > 0 ? rules::IkiHaneYuvarla((r.s.net + r.s.vergi) / r.miktar) : 0.0);
      }},
-    {"KDVDAHILTUTAR", Dbl, 0, [](wire::Column &c, SH r) { c.appendReal(rules::IkiHaneYuvarla(r.net + r.vergi)); }},
+    {"KDVDAHILTUTAR", Dbl, 0, [](wire::Column &c, SH r) { c.appendReal(rules::IkiHaneYuvarla(r.s.net + r.s.vergi)); }},
     {"SATICI", Str, 50, sqlDeger<12>},
 };
 
@@ -258,13 +258,10 @@ void StokHareketVer(Call &c)
         {c.int32(0), c.int32(1)});
     while (q.next()) {
         const double miktar = q.value(4).toDouble(), birim = q.value(5).toDouble(), kdv = q.value(8).toDouble();
-        const double tutar = rules::IkiHaneYuvarla(miktar * birim);
-        const rules::TNetSonuc n = rules::NetHesapla(tutar, {q.value(6).toDouble(), q.value(7).toDouble(), 0, 0});
         const double masraf = q.value(9).toDouble();
-        const double net = rules::IkiHaneYuvarla(n.NetTutar + masraf);
-        const double vergi = rules::IkiHaneYuvarla(net * kdv / 100.0);
-        satirEkle<StokHareketi>(t, kStokHareketKolonlari,
-                                {q, miktar, birim, tutar, n, masraf, net, vergi, q.value(3).toString()});
+        const rules::SatirTutari s =
+            rules::SatirHesapla(miktar, birim, kdv, {q.value(6).toDouble(), q.value(7).toDouble(), 0, 0}, masraf);
+        satirEkle<StokHareketi>(t, kStokHareketKolonlari, {q, miktar, birim, masraf, s, q.value(3).toString()});
     }
     c.answerTable(t);
 }

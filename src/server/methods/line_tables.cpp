@@ -6,18 +6,7 @@
 
 namespace orvel::server {
 
-SatirHesap satirHesapla(double miktar, double birimFiyat, double kdv, const std::array<double, 4> &oranlar)
-{
-    SatirHesap h;
-    h.tutar = rules::IkiHaneYuvarla(miktar * birimFiyat);
-    h.net = rules::NetHesapla(h.tutar, oranlar).NetTutar;
-    h.indirimTutar = rules::IkiHaneYuvarla(h.tutar - h.net);
-    h.netBirim = miktar != 0 ? rules::IkiHaneYuvarla(h.net / miktar) : 0.0;
-    h.vergi = rules::IkiHaneYuvarla(h.net * kdv / 100.0);
-    return h;
-}
-
-void toplamaEkle(SiparisToplam &t, const SatirHesap &h)
+void toplamaEkle(SiparisToplam &t, const rules::SatirTutari &h)
 {
     t.tutar = rules::IkiHaneYuvarla(t.tutar + h.tutar);
     t.net = rules::IkiHaneYuvarla(t.net + h.net);
@@ -36,7 +25,7 @@ struct SepetSatiri {
     const QSqlQuery &q;
     std::array<double, 4> oran;
     double miktar, birim, kdv;
-    SatirHesap h;
+    rules::SatirTutari h;
     QString stamp;
     rules::StokDurumu d;
     bool kampanya;
@@ -104,7 +93,7 @@ struct SiparisSatiri {
     const QSqlQuery &q;
     std::array<double, 4> oran;
     double miktar, birim, kdv, teslim, iptal;
-    SatirHesap h;
+    rules::SatirTutari h;
     rules::StokDurumu d;
     bool kampanya;
 };
@@ -198,7 +187,7 @@ wire::Table sepetTablosu(Db &db, int carino)
                       {q.value(33).toDouble(), q.value(34).toDouble(), q.value(35).toDouble(), q.value(36).toInt() != 0,
                        q.value(37).toInt() != 0, q.value(38).toInt() != 0},
                       q.value(39).toInt() != 0};
-        r.h = satirHesapla(r.miktar, r.birim, r.kdv, r.oran);
+        r.h = rules::SatirHesapla(r.miktar, r.birim, r.kdv, r.oran);
         satirEkle<SepetSatiri>(t, kSepetKolonlari, r);
     }
     return t;
@@ -220,7 +209,7 @@ wire::Table siparisSatirTablosu(QSqlQuery &q)
             {q.value(43).toDouble(), q.value(44).toDouble(), q.value(45).toDouble(), q.value(46).toInt() != 0,
              q.value(47).toInt() != 0, q.value(48).toInt() != 0},
             q.value(50).toInt() != 0};
-        r.h = satirHesapla(r.miktar, r.birim, r.kdv, r.oran);
+        r.h = rules::SatirHesapla(r.miktar, r.birim, r.kdv, r.oran);
         satirEkle<SiparisSatiri>(t, kSiparisSatirKolonlari, r);
     }
     return t;

@@ -4,18 +4,10 @@
 #include <QSqlQuery>
 #include <array>
 
+#include "rules/line_amounts.h"
 #include "server/methods/server_rules.h"
 
 namespace orvel::server {
-
-struct SatirHesap {
-    double tutar = 0;         // quantity x unit price
-    double indirimTutar = 0;  // tutar - net
-    double net = 0;           // after the successive discounts
-    double netBirim = 0;      // net / quantity
-    double vergi = 0;         // VAT on net
-};
-SatirHesap satirHesapla(double miktar, double birimFiyat, double kdv, const std::array<double, 4> &oranlar);
 
 wire::Table sepetTablosu(Db &db, int carino);
 
@@ -41,6 +33,6 @@ wire::Table siparisSatirTablosu(QSqlQuery &q);
 struct SiparisToplam {
     double tutar = 0, net = 0, vergi = 0;
 };
-void toplamaEkle(SiparisToplam &t, const SatirHesap &h);
+void toplamaEkle(SiparisToplam &t, const rules::SatirTutari &h);
 
 }  // namespace orvel::server

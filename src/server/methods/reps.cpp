@@ -3,6 +3,7 @@
 #include <QSqlQuery>
 #include <map>
 
+#include "rules/account_movements.h"
 #include "rules/rounding.h"
 #include "rules/turkish_folding.h"
 #include "server/methods/documents.h"
@@ -48,7 +49,7 @@ const Kolon<CariSatiri> kCariKolonlari[] = {
     {"CARIADI", Str, 100, sqlDeger<2>},
     {"SATICISI", Str, 50, sqlDeger<3>},
     {"TLBAKIYE", Dbl, 0, [](wire::Column &c, CS r) { c.appendReal(std::abs(r.bakiye)); }},
-    {"DURUM", Str, 1, [](wire::Column &c, CS r) { c.appendText(r.bakiye > 0 ? "B" : (r.bakiye < 0 ? "A" : "")); }},
+    {"DURUM", Str, 1, [](wire::Column &c, CS r) { metin(c, rules::BakiyeYonu(r.bakiye)); }},
     {"OZELKOD", Str, 50, sqlDeger<5>},
     {"KOD1", Str, 50, sqlDeger<6>},
     {"KOD2", Str, 50, sqlDeger<7>},
@@ -201,8 +202,8 @@ void RaporAlinanSiparisler(Call &c)
     while (l.next())
         toplamaEkle(
             toplam[l.value(0).toInt()],
-            satirHesapla(l.value(1).toDouble(), l.value(2).toDouble(), l.value(3).toDouble(),
-                         {l.value(4).toDouble(), l.value(5).toDouble(), l.value(6).toDouble(), l.value(7).toDouble()}));
+            rules::SatirHesapla(l.value(1).toDouble(), l.value(2).toDouble(), l.value(3).toDouble(),
+                                {l.value(4).toDouble(), l.value(5).toDouble(), l.value(6).toDouble(), l.value(7).toDouble()}));
     wire::Table t = makeTable<AlinanSiparis>(kAlinanSiparisKolonlari);
     QSqlQuery &q = db.run(
         "SELECT COALESCE(sa.adi, ''), o.tarih, o.idno, o.carino, o.verenid, kt.adi, t.adi, u.adi, "
@@ -252,12 +253,12 @@ void RaporEnCokSatilanStoklar(Call &c)
         s.adi = q.value(3).toString();
         s.departman = q.value(4).toString();
         const double kdv = q.value(7).toDouble();
-        const SatirHesap h = satirHesapla(q.value(5).toDouble(), q.value(6).toDouble(), kdv,
-                                          {q.value(8).toDouble(), q.value(9).toDouble(), 0, 0});
-        const double net = rules::IkiHaneYuvarla(h.net + q.value(10).toDouble());
+        const rules::SatirTutari h = rules::SatirHesapla(q.value(5).toDouble(), q.value(6).toDouble(), kdv,
+                                                         {q.value(8).toDouble(), q.value(9).toDouble(), 0, 0},
+                                                         q.value(10).toDouble());
         s.miktar += q.value(5).toDouble();
-        s.net = rules::IkiHaneYuvarla(s.net + net);
-        s.vergi = rules::IkiHaneYuvarla(s.vergi + rules::IkiHaneYuvarla(net * kdv / 100.0));
+        s.net = rules::IkiHaneYuvarla(s.net + h.net);
+        s.vergi = rules::IkiHaneYuvarla(s.vergi + h.vergi);
         s.tutar = rules::IkiHaneYuvarla(s.tutar + h.tutar);
     }
     std::vector<Satis> list;
@@ -304,12 +305,12 @@ QByteArray cariOzeti(Db &db, int carino, const QDate &tarih)
     while (q.next()) {
         bakiye = rules::IkiHaneYuvarla(bakiye + q.value(3).toDouble() - q.value(4).toDouble());
         satirlar << satir({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-                           paraYazi(q.value(3).toDouble()), paraYazi(q.value(4).toDouble()), paraYazi(bakiye)},
+                           rules::ParaYazi(q.value(3).toDouble()), rules::ParaYazi(q.value(4).toDouble()), rules::ParaYazi(bakiye)},
                           false, 3);
     }
     html += satirlar.mid(std::max<qsizetype>(0, satirlar.size() - 30)).join(QString()) + QStringLiteral("</table>");
     html += QStringLiteral("<p><b>Bakiye: %1 TL %2</b></p>")
-                .arg(paraYazi(std::abs(bakiye)), bakiye >= 0 ? QStringLiteral("(B)") : QStringLiteral("(A)"));
+                .arg(rules::ParaYazi(std::abs(bakiye)), bakiye >= 0 ? QStringLiteral("(B)") : QStringLiteral("(A)"));
     return pdfYap(QStringLiteral("Cari Özeti"), html);
 }
 
@@ -338,10 +339,10 @@ QByteArray topluAlacakVadeleri(Db &db, const QString &saticiAdi, const QDate &ta
             continue;
         toplam = rules::IkiHaneYuvarla(toplam + bakiye);
         html += satir({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-                       q.value(3).toString() + QStringLiteral(" gün"), paraYazi(bakiye)},
+                       q.value(3).toString() + QStringLiteral(" gün"), rules::ParaYazi(bakiye)},
                       false, 3);
     }
-    html += QStringLiteral("</table><p><b>Toplam alacak: %1 TL</b></p>").arg(paraYazi(toplam));
+    html += QStringLiteral("</table><p><b>Toplam alacak: %1 TL</b></p>").arg(rules::ParaYazi(toplam));
     return pdfYap(QStringLiteral("Cari Toplu Alacak Vadeleri"), html);
 }
 
@@ -361,10 +362,10 @@ QByteArray alisSatisTablosu(Db &db, int carino, const QString &saticiAdi, const 
     while (q.next()) {
         b = rules::IkiHaneYuvarla(b + q.value(1).toDouble());
         a = rules::IkiHaneYuvarla(a + q.value(2).toDouble());
-        html += satir({q.value(0).toString(), paraYazi(q.value(1).toDouble()), paraYazi(q.value(2).toDouble())}, false,
+        html += satir({q.value(0).toString(), rules::ParaYazi(q.value(1).toDouble()), rules::ParaYazi(q.value(2).toDouble())}, false,
                       1);
     }
-    html += satir({QStringLiteral("Toplam"), paraYazi(b), paraYazi(a)}, false, 1) + QStringLiteral("</table>");
+    html += satir({QStringLiteral("Toplam"), rules::ParaYazi(b), rules::ParaYazi(a)}, false, 1) + QStringLiteral("</table>");
     return pdfYap(QStringLiteral("Cari Alış Satış Tablosu"), html);
 }
 

@@ -66,16 +66,4 @@ QString simdi()
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
 }
 
-QString paraYazi(double v)
-{
-    const double r = std::round(std::abs(v) * 100.0) / 100.0;
-    const long long whole = (long long)r;
-    const int cents = int(std::llround((r - double(whole)) * 100.0));
-    QString digits = QString::number(whole);
-    for (int i = digits.size() - 3; i > 0; i -= 3)
-        digits.insert(i, u'.');
-    return (v < 0 && r > 0 ? QStringLiteral("-") : QString()) + digits + u','
-           + QStringLiteral("%1").arg(cents, 2, 10, QLatin1Char('0'));
-}
-
 }  // namespace orvel::server

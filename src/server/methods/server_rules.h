@@ -1,10 +1,11 @@
 #pragma once
 // Server rules shared by the handlers: order states, who may act for which
-// account, money and date texts. Rounding, discounts, status codes and letter
+// account, date texts. Money, line amounts, discounts, status codes and letter
 // folding are in src/rules, shared with the client.
 #include <QString>
 #include <optional>
 
+#include "rules/line_amounts.h"
 #include "server/methods/call.h"
 
 namespace orvel::server {
@@ -32,8 +33,5 @@ void cariYetkisi(Db &db, const Kullanici &k, int carino);
 
 QString bugun();  // "yyyy-MM-dd"
 QString simdi();  // "yyyy-MM-dd hh:mm:ss.zzz"
-
-// Turkish money text of the documents: 1234.5 -> "1.234,50".
-QString paraYazi(double v);
 
 }  // namespace orvel::server
