@@ -26,7 +26,7 @@
 
 #include "server/methods/catalogue.h"
 #include "server/store/search_index.h"
-#include "wire/tableform.h"
+#include "wire/table_form.h"
 
 using namespace orvel;
 

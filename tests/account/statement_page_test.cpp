@@ -6,7 +6,7 @@
 #include "client/account/statement_page.h"
 #include "support/modal_wait.h"
 #include "support/scripted_server.h"
-#include "wire/tableform.h"
+#include "wire/table_form.h"
 
 #include <QFontMetrics>
 #include <QHeaderView>

@@ -180,10 +180,10 @@ TEST_F(BakiyelerTest, RolAyarlariIkiKullanimda)
             EXPECT_GT(w.dataset.recordCount(), 0);
         };
         if (c.gomulu) {
-            sayfa.sTabbakiyelerShow();
+            sayfa.shown();
             ASSERT_NE(sayfa.benimbakiyesiparisler(), nullptr);
             denetle(*sayfa.benimbakiyesiparisler());
-            sayfa.sTabbakiyelerHide();
+            sayfa.hidden();
         } else {
             bool acildi = false;
             modaldaCalistir<BalancesWindow>(&sahip, [&](BalancesWindow &w) {
@@ -201,7 +201,7 @@ TEST_F(BakiyelerTest, GomuluPencereHerGosteriliseYeniVeGizleninceSilinir)
     BalancesPage sayfa(baglam);
     sayfa.resize(1200, 600);
     sayfa.show();
-    sayfa.sTabbakiyelerShow();
+    sayfa.shown();
     QPointer<BalancesWindow> ilk = sayfa.benimbakiyesiparisler();
     ASSERT_TRUE(ilk);
     EXPECT_FALSE(ilk->isWindow());
@@ -217,10 +217,10 @@ TEST_F(BakiyelerTest, GomuluPencereHerGosteriliseYeniVeGizleninceSilinir)
     EXPECT_EQ(ilk->dataset.recordCount(), sunucudaki.recordCount());
     EXPECT_EQ(ilk->grid->footerText(u"VERILISTARIHI"), QString::number(sunucudaki.recordCount()));
 
-    sayfa.sTabbakiyelerHide();
+    sayfa.hidden();
     EXPECT_FALSE(ilk);
     EXPECT_EQ(sayfa.benimbakiyesiparisler(), nullptr);
-    sayfa.sTabbakiyelerShow();
+    sayfa.shown();
     ASSERT_NE(sayfa.benimbakiyesiparisler(), nullptr);
     EXPECT_GT(sayfa.benimbakiyesiparisler()->dataset.recordCount(), 0);
 }

@@ -15,7 +15,7 @@
 #include "support/scripted_server.h"
 #include "support/test_application.h"
 #include "support/test_server.h"
-#include "wire/tableform.h"
+#include "wire/table_form.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -127,7 +127,7 @@ protected:
     {
         QSignalSpy bitti(&sayfa->loader(), &SayfaYukleyici::bitti);
         QSignalSpy uyari(sayfa.get(), &BasketPage::uyariYazildi);
-        sayfa->ssepetShow();
+        sayfa->shown();
         ASSERT_TRUE(bitti.wait(20000));
         ASSERT_TRUE(!uyari.isEmpty() || uyari.wait(20000));
     }

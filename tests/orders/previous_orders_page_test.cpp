@@ -72,7 +72,7 @@ protected:
     void yukle()
     {
         QSignalSpy bitti(&sayfa->loader(), &SayfaYukleyici::bitti);
-        sayfa->soncekiShow();
+        sayfa->shown();
         ASSERT_TRUE(bitti.wait(20000));
     }
 

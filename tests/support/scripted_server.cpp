@@ -1,5 +1,7 @@
 #include "support/scripted_server.h"
 
+#include <httplib.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -8,7 +10,7 @@
 #include <regex>
 #include <stdexcept>
 
-DenemeSunucusu::DenemeSunucusu(Isleyici isleyici, int port)
+DenemeSunucusu::DenemeSunucusu(Isleyici isleyici, int port) : sunucu_(std::make_unique<httplib::Server>())
 {
     auto cevapla = [this, isleyici](const httplib::Request &req, httplib::Response &res) {
         AlinanIstek istek;
@@ -32,25 +34,25 @@ DenemeSunucusu::DenemeSunucusu(Isleyici isleyici, int port)
         if (!c.kodlama.empty())
             res.set_header("Content-Encoding", c.kodlama);
     };
-    sunucu_.Post(".*", cevapla);
-    sunucu_.Get(".*", cevapla);
-    sunucu_.set_keep_alive_max_count(1000);
-    sunucu_.set_tcp_nodelay(true);
+    sunucu_->Post(".*", cevapla);
+    sunucu_->Get(".*", cevapla);
+    sunucu_->set_keep_alive_max_count(1000);
+    sunucu_->set_tcp_nodelay(true);
     if (port == 0) {
-        port_ = sunucu_.bind_to_any_port("127.0.0.1");
-    } else if (sunucu_.bind_to_port("127.0.0.1", port)) {
+        port_ = sunucu_->bind_to_any_port("127.0.0.1");
+    } else if (sunucu_->bind_to_port("127.0.0.1", port)) {
         port_ = port;
     }
     if (port_ <= 0)
         throw std::runtime_error("test server could not bind");
-    is_ = std::thread([this] { sunucu_.listen_after_bind(); });
-    while (!sunucu_.is_running())
+    is_ = std::thread([this] { sunucu_->listen_after_bind(); });
+    while (!sunucu_->is_running())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 DenemeSunucusu::~DenemeSunucusu()
 {
-    sunucu_.stop();
+    sunucu_->stop();
     is_.join();
 }
 

@@ -1,13 +1,16 @@
 #pragma once
 // A small HTTP server on a real loopback socket, answering remote calls with
 // whatever a test wants, and recording what it received.
-#include <httplib.h>
-
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+namespace httplib {
+class Server;
+}
 
 struct AlinanIstek {
     std::string yol;    // decoded path
@@ -37,7 +40,7 @@ public:
     std::vector<AlinanIstek> istekler() const;
 
 private:
-    httplib::Server sunucu_;
+    std::unique_ptr<httplib::Server> sunucu_;
     std::thread is_;
     int port_ = 0;
     mutable std::mutex kilit_;

@@ -3,7 +3,7 @@
 // card payment its receipt ("PDF Al"), saved in the documents folder and opened
 // with the desktop's viewer.
 #include "client/common/client_context.h"
-#include "client/widgets/grid_dialog.h"
+#include "client/pages/grid_dialog.h"
 
 namespace orvel {
 

@@ -2,7 +2,7 @@
 // "Evrak Ayrıntısı": the lines of one invoice with its header ("Evrak
 // Bilgileri") and its totals.
 #include "client/common/client_context.h"
-#include "client/widgets/grid_dialog.h"
+#include "client/pages/grid_dialog.h"
 
 class QLabel;
 

@@ -33,6 +33,7 @@ void BakiyeHesapla(Dataset &ekstre)
 StatementPage::StatementPage(ClientContext &ctx, QWidget *parent) : GridPage(ctx, parent)
 {
     setTitle(QStringLiteral("Cari Ekstre"));
+    setReloadOnShow(true);  // fetched afresh each time
     setCountInCaption(false);
     setCallErrorFailsLoad(true);
     setFill([](TServerMethods1Client &p, const TSonucBilgisi &s) { return p.CariEkstreVer(s.CARINO()); });

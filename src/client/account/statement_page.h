@@ -2,7 +2,7 @@
 // The page "Cari Ekstre": every movement of the customer account the session
 // works for, with debit, credit and the running balance the client computes in
 // the server's order. An invoice or a collection opens as its document.
-#include "client/widgets/grid_page.h"
+#include "client/pages/grid_page.h"
 
 class QAction;
 

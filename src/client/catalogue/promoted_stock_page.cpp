@@ -11,6 +11,7 @@ PromotedStockPage::PromotedStockPage(ClientContext &ctx, BasketLineEditor &eklem
                                      SepetYukleme sepetYukleme, QWidget *parent)
     : GridPage(ctx, parent), ekleme_(ekleme), yeniSatir_(yeniSatir), sepetYukleme_(sepetYukleme)
 {
+    setReloadOnShow(true);
     Grid *g = grid();
     g->setRowHeight(40);
     g->setHeaderHeight(40);

@@ -2,7 +2,7 @@
 // What the new-stock and the campaign-stock pages share: the stock grids'
 // code and name columns, the grid settings, a load on every show and the
 // double click into the basket.
-#include "client/widgets/grid_page.h"
+#include "client/pages/grid_page.h"
 
 namespace orvel {
 

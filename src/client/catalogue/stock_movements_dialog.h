@@ -1,7 +1,7 @@
 #pragma once
 // "Stok Hareketleri": the movements of one stock item for the customer account,
 // in a read-only grid.
-#include "client/widgets/grid_dialog.h"
+#include "client/pages/grid_dialog.h"
 
 namespace orvel {
 

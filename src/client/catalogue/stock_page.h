@@ -2,7 +2,7 @@
 // The stock page "Stok Listesi": the search box's behaviour, the stock grid with
 // its price layout by window width, and the grid's commands (add to basket,
 // order lines of an item, stock movements).
-#include "client/widgets/grid_page.h"
+#include "client/pages/grid_page.h"
 
 #include <QLineEdit>
 #include <QPixmap>

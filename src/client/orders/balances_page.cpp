@@ -7,7 +7,7 @@
 
 namespace orvel {
 
-BalancesPage::BalancesPage(ClientContext &ctx, QWidget *parent) : QWidget(parent), ctx_(ctx)
+BalancesPage::BalancesPage(ClientContext &ctx, QWidget *parent) : TabPage(parent), ctx_(ctx)
 {
     auto *duzen = new QVBoxLayout(this);
     duzen->setContentsMargins(0, 0, 0, 0);
@@ -16,9 +16,9 @@ BalancesPage::BalancesPage(ClientContext &ctx, QWidget *parent) : QWidget(parent
 
 BalancesPage::~BalancesPage() = default;
 
-void BalancesPage::sTabbakiyelerShow()
+void BalancesPage::shown()
 {
-    sTabbakiyelerHide();
+    hidden();
     pencere_ = new BalancesWindow(this, ctx_.bagc, ctx_.sbilgi, ctx_.durumResimleri);
     pencere_->RolAyari(ctx_.musteriTipi(), BalancesWindow::Kullanim::Gomulu);
     pencere_->Gom();
@@ -39,7 +39,7 @@ BalancesWindow *BalancesPage::benimbakiyesiparisler() const
     return pencere_;
 }
 
-void BalancesPage::sTabbakiyelerHide()
+void BalancesPage::hidden()
 {
     delete pencere_.data();
 }

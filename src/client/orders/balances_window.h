@@ -11,7 +11,7 @@
 // (another account: its own connection, a record copy with that CARINO, and
 // its own role settings through the pieces below).
 #include "client/common/client_context.h"
-#include "client/widgets/grid_dialog.h"
+#include "client/pages/grid_dialog.h"
 #include "wire/session_objects.h"
 
 #include <functional>

@@ -201,7 +201,7 @@ void BasketPage::kurAltPanel()
 
 // ---- loading ----
 
-void BasketPage::ssepetShow()
+void BasketPage::shown()
 {
     lbluyarbakiye->clear();
     CariBakiyeUyariBak();

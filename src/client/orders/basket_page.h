@@ -3,7 +3,7 @@
 // "Mesaj", the selection bar with the overdue-balance warning, the buttons
 // "Gönder" and "Excel Kaydet", and the line commands of the grid's menu.
 // The page shows the session's shared basket.
-#include "client/widgets/grid_page.h"
+#include "client/pages/grid_page.h"
 
 #include <QString>
 #include <functional>
@@ -36,7 +36,7 @@ public:
     std::function<void(int sirano)> SepetSatirDuzenle;
 
     // The page was shown: the warning and the basket load in the background.
-    void ssepetShow();
+    void shown() override;
     // The basket load alone, in the background (after another account was chosen).
     void SepetiYukle();
     // Fills the totals panel from the selected lines.

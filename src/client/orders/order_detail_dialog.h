@@ -3,7 +3,7 @@
 // quantities, the order's footer details and its totals. Opened for one look at
 // one order.
 #include "client/common/client_context.h"
-#include "client/widgets/grid_dialog.h"
+#include "client/pages/grid_dialog.h"
 #include "wire/session_objects.h"
 
 namespace orvel {

@@ -4,7 +4,7 @@
 // stock item. It only shows.
 #include "client/common/client_context.h"
 #include "client/remote/connection.h"
-#include "client/widgets/grid_dialog.h"
+#include "client/pages/grid_dialog.h"
 
 namespace orvel {
 

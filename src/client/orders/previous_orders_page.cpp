@@ -7,6 +7,7 @@ namespace orvel {
 
 PreviousOrdersPage::PreviousOrdersPage(ClientContext &ctx, QWidget *parent) : GridPage(ctx, parent)
 {
+    setReloadOnShow(true);
     using C = GridColumn;
     Grid *grid = this->grid();
     grid->setColumns({

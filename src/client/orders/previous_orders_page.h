@@ -2,7 +2,7 @@
 // The page "Önceki Siparişler": the orders the customer account has sent, one
 // row per order, loaded each time the page is shown. From a row the user opens
 // the order's detail; the menu also opens the balances and all order lines.
-#include "client/widgets/grid_page.h"
+#include "client/pages/grid_page.h"
 
 #include <functional>
 
@@ -20,8 +20,6 @@ public:
     std::function<void()> BakiyeleriGoster;
     std::function<void()> TumSiparisleriGoster;
 
-    // The page was shown: the list loads in the background.
-    void soncekiShow() { reload(); }
     // "Siparişi İncele" and double click: the detail of the focused order.
     void SiparisiIncele();
     // Best fit, then the two note columns at 200 px.

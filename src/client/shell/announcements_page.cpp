@@ -41,7 +41,7 @@ AnnouncementsPage::AnnouncementsPage(ClientContext &ctx, QWidget *parent) : Grid
     setDoubleClick([this] { followFocusedLink(); });
 }
 
-void AnnouncementsPage::sTabSheetduyuruShow()
+void AnnouncementsPage::shown()
 {
     loader().Yukle([this] { return DuyurulariGetir(); }, [this] { applyWidths(); });
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The page "Duyurular": the announcements as a list of pictures, reloaded every
 // time it is shown. A double click follows the focused announcement's link.
-#include "client/widgets/grid_page.h"
+#include "client/pages/grid_page.h"
 
 namespace orvel {
 
@@ -10,8 +10,8 @@ class AnnouncementsPage : public GridPage {
 public:
     explicit AnnouncementsPage(ClientContext &ctx, QWidget *parent = nullptr);
 
-    // The show handler: empties the list and fills it again in the background.
-    void sTabSheetduyuruShow();
+    // Empties the list and fills it again in the background.
+    void shown() override;
     // The focused announcement's link text; empty without a focused row.
     QString focusedLink() const;
 

@@ -16,6 +16,7 @@
 #include "client/orders/basket_page.h"
 #include "client/orders/order_lines_dialog.h"
 #include "client/orders/previous_orders_page.h"
+#include "client/pages/tab_page.h"
 #include "client/reps/customer_selection_dialog.h"
 #include "client/reps/reports_window.h"
 #include "client/widgets/elided_label.h"
@@ -157,42 +158,13 @@ MainWindow::MainWindow(const Endpoints &uclar, const TSonucBilgisi &bilgi, QWidg
     connect(clearButton, &QToolButton::clicked, stokSayfasi, &StockPage::clearClicked);
     sepetEkleme->sepetYenilendi = [this] { sepetSayfasi->SepetHesapla(); };
     sepetSayfasi->SepetSatirDuzenle = [this](int sirano) { sepetEkleme->SepetSatirDuzenle(sirano); };
-    // The basket is loaded each time its page is shown.
-    connect(this, &MainWindow::sayfaGosterildi, sepetSayfasi, [this](QWidget *sayfa) {
-        if (sayfa == sepetSayfasi)
-            sepetSayfasi->ssepetShow();
-    });
-    // The announcements are loaded each time their page is shown; a double
-    // click follows an announcement's link.
-    connect(this, &MainWindow::sayfaGosterildi, duyuruListesi, [this](QWidget *sayfa) {
-        if (sayfa == duyurularSayfasi)
-            duyuruListesi->sTabSheetduyuruShow();
-    });
+    // A double click follows an announcement's link.
     connect(duyuruListesi, &AnnouncementsPage::linkFollowed, this,
             [this](const QString &arama) { BaglantiyaGit(*this, arama); });
-    // The statement is fetched afresh each time its page is shown.
-    connect(this, &MainWindow::sayfaGosterildi, cariEkstreSayfasi, [this](QWidget *sayfa) {
-        if (sayfa == cariEkstreSayfasi)
-            cariEkstreSayfasi->reload();
-    });
     for (GridPage *sayfa : {static_cast<GridPage *>(stokSayfasi), static_cast<GridPage *>(sepetSayfasi)})
         RolAyariEkle([sayfa](int tip) { sayfa->setUserKind(tip); });
-    // Previous orders load on every showing; the balances page embeds a fresh
-    // window on every showing and frees it when left.
-    connect(this, &MainWindow::sayfaGosterildi, oncekiSiparislerSayfasi, [this](QWidget *sayfa) {
-        if (sayfa == oncekiSiparislerSayfasi)
-            oncekiSiparislerSayfasi->soncekiShow();
-    });
     oncekiSiparislerSayfasi->BakiyeleriGoster = [this] { BakiyeSiparisleriGoster(this, baglam); };
     oncekiSiparislerSayfasi->TumSiparisleriGoster = [this] { SiparisHareketleriGoster(this, baglam, 0); };
-    connect(this, &MainWindow::sayfaGosterildi, bakiyelerSayfasi, [this](QWidget *sayfa) {
-        if (sayfa == bakiyelerSayfasi)
-            bakiyelerSayfasi->sTabbakiyelerShow();
-    });
-    connect(this, &MainWindow::sayfaGizlendi, bakiyelerSayfasi, [this](QWidget *sayfa) {
-        if (sayfa == bakiyelerSayfasi)
-            bakiyelerSayfasi->sTabbakiyelerHide();
-    });
 
     AnaPencereGorunumu(*this);
     araedit->setFocus();
@@ -418,27 +390,28 @@ void MainWindow::kurSayfalar()
         QWidget *yeni = tabs->currentWidget();
         QWidget *eski = oncekiSayfa_;
         oncekiSayfa_ = yeni;
-        if (eski && eski != yeni)
+        // The pages do their own show work (loads, the embedded balances window).
+        if (eski && eski != yeni) {
+            if (TabPage *sayfa = TabPage::of(eski))
+                sayfa->hidden();
             emit sayfaGizlendi(eski);
-        if (yeni)
+        }
+        if (yeni) {
+            if (TabPage *sayfa = TabPage::of(yeni))
+                sayfa->shown();
             emit sayfaGosterildi(yeni);
+        }
     });
 
-    // The new- and campaign-stock pages follow "Cari Ekstre"; each loads every
-    // time it is shown.
+    // The new- and campaign-stock pages follow "Cari Ekstre".
     yenilerSayfasi = new NewStockPage(baglam, *sepetEkleme);
     yenilerSayfasi->setObjectName(QStringLiteral("yenilerSayfasi"));
     kampanyaliSayfasi = new CampaignStockPage(baglam, *sepetEkleme);
     kampanyaliSayfasi->setObjectName(QStringLiteral("kampanyaliSayfasi"));
     SayfaEkle(*tabs, *yenilerSayfasi, SekmeResmi(10), tabs->indexOf(cariEkstreSayfasi) + 1);
     SayfaEkle(*tabs, *kampanyaliSayfasi, SekmeResmi(6), tabs->indexOf(yenilerSayfasi) + 1);
-    for (GridPage *sayfa : {static_cast<GridPage *>(yenilerSayfasi), static_cast<GridPage *>(kampanyaliSayfasi)}) {
-        connect(this, &MainWindow::sayfaGosterildi, sayfa, [sayfa](QWidget *gosterilen) {
-            if (gosterilen == sayfa)
-                sayfa->reload();
-        });
+    for (GridPage *sayfa : {static_cast<GridPage *>(yenilerSayfasi), static_cast<GridPage *>(kampanyaliSayfasi)})
         RolAyariEkle([sayfa](int tip) { sayfa->setUserKind(tip); });
-    }
 }
 
 void MainWindow::kurDurumAciklamasi()

@@ -1,4 +1,4 @@
-#include "client/widgets/grid_dialog.h"
+#include "client/pages/grid_dialog.h"
 
 #include "client/widgets/grid_export.h"
 

@@ -16,16 +16,17 @@
 //       setWidthRule({WidthRule::WeightsAboveThreshold, WidthRule::Screen, 1152});
 //   }
 //
-// The main window adds pages with SayfaEkle and tells each the user kind.
+// The main window adds pages with SayfaEkle, tells each the user kind and
+// calls shown()/hidden() as its tab is entered and left.
 #include "client/common/artwork.h"
 #include "client/common/background_task.h"
 #include "client/common/client_context.h"
+#include "client/pages/tab_page.h"
 #include "client/widgets/dataset.h"
 #include "client/widgets/grid.h"
 #include "wire/table.h"
 
 #include <QPointer>
-#include <QWidget>
 #include <functional>
 #include <initializer_list>
 #include <vector>
@@ -48,7 +49,7 @@ struct WidthRule {
     int threshold = 1152;
 };
 
-class GridPage : public QWidget {
+class GridPage : public TabPage {
     Q_OBJECT
 public:
     explicit GridPage(ClientContext &ctx, QWidget *parent = nullptr);
@@ -66,6 +67,8 @@ public:
     void addMenuSeparator();
     void setDoubleClick(std::function<void()> action);
     void setWidthRule(WidthRule rule);
+    // Whether the page loads afresh each time its tab is shown.
+    void setReloadOnShow(bool on) { reloadOnShow_ = on; }
     // Whether a load writes "N=Title" (the default) or keeps the title alone.
     void setCountInCaption(bool on) { countInCaption_ = on; }
     // Whether an error of the call itself fails the load like a connection that
@@ -92,6 +95,8 @@ public:
     void reload();
     // Column widths by the declared rule.
     virtual void applyWidths();
+    // Reloads when so declared.
+    void shown() override;
 
 signals:
     void captionChanged(const QString &caption);
@@ -131,6 +136,7 @@ private:
     Fill fill_;
     std::function<void()> doubleClick_;
     WidthRule widthRule_;
+    bool reloadOnShow_ = false;
     bool countInCaption_ = true;
     bool callErrorFailsLoad_ = false;
     std::vector<MenuEntry> menuEntries_;

@@ -1,4 +1,4 @@
-#include "client/widgets/grid_page.h"
+#include "client/pages/grid_page.h"
 
 #include "client/common/artwork.h"
 #include "client/remote/call_frames.h"
@@ -12,7 +12,7 @@
 
 namespace orvel {
 
-GridPage::GridPage(ClientContext &ctx_, QWidget *parent) : QWidget(parent), ctx(ctx_)
+GridPage::GridPage(ClientContext &ctx_, QWidget *parent) : TabPage(parent), ctx(ctx_)
 {
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
@@ -45,6 +45,12 @@ GridPage::~GridPage()
 {
     if (busy_ && !busy_->parent())
         delete busy_.data();
+}
+
+void GridPage::shown()
+{
+    if (reloadOnShow_)
+        reload();
 }
 
 void GridPage::setTitle(const QString &title, const QString &counterTitle)
