@@ -3,6 +3,7 @@
 #include "client/catalogue/add_to_basket_dialog.h"
 #include "client/catalogue/stock_page.h"
 #include "client/orders/basket_page.h"
+#include "client/orders/order_line_columns.h"
 #include "client/remote/server_proxy.h"
 
 namespace orvel {
@@ -11,7 +12,9 @@ CampaignStockPage::CampaignStockPage(ClientContext &ctx, BasketLineEditor &eklem
     : PromotedStockPage(ctx, ekleme, &BasketLineEditor::KampanyaliSepeteEkle, SepetYukleme::KayittanSonra, parent)
 {
     using C = GridColumn;
-    grid()->setColumns(kodKolonlari(true)
+    ColumnSet kodlar = StokKodKolonlari();
+    kodlar.insertAfter("STOK_STOKNO", ResimKolonu());
+    grid()->setColumns(kodlar
                        << C("ESKIFIYAT", "Liste Fiyatı").weighted(2)
                        << C("FIYAT", "Kampanyalı Fiyatı").weighted(2).sized(84) << YeniKolonu() << KampanyaKolonu()
                        << C("INDIRIM", "İndirim Oran").hidden().fixed()

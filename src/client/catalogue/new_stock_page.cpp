@@ -10,7 +10,7 @@ NewStockPage::NewStockPage(ClientContext &ctx, BasketLineEditor &ekleme, QWidget
     : PromotedStockPage(ctx, ekleme, &BasketLineEditor::YeniStokSepeteEkle, SepetYukleme::KayittanOnce, parent)
 {
     using C = GridColumn;
-    grid()->setColumns(kodKolonlari(false)
+    grid()->setColumns(StokKodKolonlari()
                        << C("FIYAT", "Liste Fiyatı2").weighted(2).hidden().sized(84)
                        << KampanyaKolonu()
                               .pictured(EvetHayirResimleri(QStringLiteral("Hayır"), QStringLiteral("Evet"), false))

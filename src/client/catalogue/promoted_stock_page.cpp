@@ -24,33 +24,6 @@ PromotedStockPage::PromotedStockPage(ClientContext &ctx, BasketLineEditor &eklem
     setDoubleClick([this] { recordDoubleClicked(); });
 }
 
-QList<GridColumn> PromotedStockPage::kodKolonlari(bool resimli)
-{
-    using C = GridColumn;
-    QList<GridColumn> k = {
-        C("OEM1", "Oem1").weighted(2).hidden().sized(136).footer(Summary::Count),
-        C("OEM2", "Oem2").weighted(2).hidden().sized(125),
-        C("OEM3", "Oem3").weighted(2).hidden().sized(139),
-        C("BARKOD", "Barkod").weighted(2).sized(199),
-        C("ADI", "Açıklama").weighted(3).sized(291),
-        C("OEM4", "Oem4").weighted(2).hidden().sized(244),
-        C("STOK_STOKNO").hidden().fixed().sized(84),
-    };
-    if (resimli)
-        k << ResimKolonu();
-    k << C("FINISHKOD", "Finish Kod").weighted(2).sized(404)
-      << C("URETICIKODU", "Üretici Kod").weighted(2).hidden().sized(404)
-      << C("BARKOD_BARKODNO").hidden().fixed().sized(84) << C("DIGERADI", "Diğer Adı").weighted(3).hidden().sized(404)
-      << C("DPKOD").weighted(2).hidden().fixed().sized(404) << C("OEMNO", "Oem No").weighted(2).hidden().sized(404)
-      << C("BIRIM", "Birim").sized(84) << C("MARKA", "Marka").weighted(2).sized(404)
-      << C("MODEL", "Model").weighted(2).sized(404) << C("ANAGRUP", "Ana Grup").weighted(2).hidden().sized(404)
-      << C("OZELKOD", "Özel Kod").weighted(2).hidden().sized(204) << C("KALAN").hidden().fixed().sized(84).onFor({1, 2})
-      << C("PKOD").hidden().fixed().sized(404) << C("KDV").hidden().sized(84)
-      << C("ALINANSIPARIS").hidden().fixed().sized(84).onFor({1, 2})
-      << C("VERILENSIPARIS").hidden().fixed().sized(84).onFor({1, 2});
-    return k;
-}
-
 void PromotedStockPage::setLook(const QFont &yazi, const QColor &ciftSatir, const QColor &tekSatir)
 {
     GridLook gorunum = grid()->look();

@@ -24,9 +24,6 @@ protected:
     PromotedStockPage(ClientContext &ctx, BasketLineEditor &ekleme, YeniSatir yeniSatir, SepetYukleme sepetYukleme,
                       QWidget *parent);
 
-    // OEM1 to VERILENSIPARIS as both pages show them; with `resimli` the
-    // "Resim" column follows the stock number.
-    static QList<GridColumn> kodKolonlari(bool resimli);
     // The grid's font and its stripe colours (even rows, odd rows).
     void setLook(const QFont &yazi, const QColor &ciftSatir, const QColor &tekSatir);
 

@@ -9,10 +9,8 @@
 #include "client/orders/order_lines_dialog.h"
 #include "client/remote/call_frames.h"
 #include "rules/stock_status.h"
-#include "rules/turkish_folding.h"
 
 #include <QAction>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -92,6 +90,31 @@ PictureList EvetHayirResimleri(const QString &sifirAciklama, const QString &birA
             {{QStringLiteral("0"), sifirResimli ? 0 : -1, sifirAciklama}, {QStringLiteral("1"), 1, birAciklama}}};
 }
 
+ColumnSet StokKodKolonlari()
+{
+    using C = GridColumn;
+    ColumnSet k{
+        C("OEM1", "Oem1").weighted(2).hidden().sized(136).footer(Summary::Count),
+        C("OEM2", "Oem2").weighted(2).hidden().sized(125),
+        C("OEM3", "Oem3").weighted(2).hidden().sized(139),
+        C("BARKOD", "Barkod").weighted(2).sized(199),
+        C("ADI", "Açıklama").weighted(3).sized(291),
+        C("OEM4", "Oem4").weighted(2).hidden().sized(244),
+        C("STOK_STOKNO").hidden().fixed().sized(84),
+    };
+    k << C("FINISHKOD", "Finish Kod").weighted(2).sized(404)
+      << C("URETICIKODU", "Üretici Kod").weighted(2).hidden().sized(404)
+      << C("BARKOD_BARKODNO").hidden().fixed().sized(84) << C("DIGERADI", "Diğer Adı").weighted(3).hidden().sized(404)
+      << C("DPKOD").weighted(2).hidden().fixed().sized(404) << C("OEMNO", "Oem No").weighted(2).hidden().sized(404)
+      << C("BIRIM", "Birim").sized(84) << C("MARKA", "Marka").weighted(2).sized(404)
+      << C("MODEL", "Model").weighted(2).sized(404) << C("ANAGRUP", "Ana Grup").weighted(2).hidden().sized(404)
+      << C("OZELKOD", "Özel Kod").weighted(2).hidden().sized(204) << C("KALAN").hidden().fixed().sized(84).onFor({1, 2})
+      << C("PKOD").hidden().fixed().sized(404) << C("KDV").hidden().sized(84)
+      << C("ALINANSIPARIS").hidden().fixed().sized(84).onFor({1, 2})
+      << C("VERILENSIPARIS").hidden().fixed().sized(84).onFor({1, 2});
+    return k;
+}
+
 GridColumn ResimKolonu()
 {
     return GridColumn("RESIM", "Resim")
@@ -141,33 +164,6 @@ const QString kStokListesi = QStringLiteral("Stok Listesi");
 
 }  // namespace
 
-SearchBox::SearchBox(QWidget *parent) : QLineEdit(parent)
-{
-    // Pasted text gets the same folding as typed text.
-    connect(this, &QLineEdit::textEdited, this, [this](const QString &metin) {
-        const QString donusen = rules::AramaMetni(metin);
-        if (donusen != metin) {
-            const int imlec = cursorPosition();
-            setText(donusen);
-            setCursorPosition(imlec);
-        }
-    });
-}
-
-void SearchBox::keyPressEvent(QKeyEvent *tus)
-{
-    if (tus->key() == Qt::Key_Return || tus->key() == Qt::Key_Enter) {
-        emit searchRequested();
-        return;
-    }
-    const QString metin = tus->text();
-    if (!metin.isEmpty() && metin.front().isPrint() && !(tus->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-        insert(rules::AramaMetni(metin));
-        return;
-    }
-    QLineEdit::keyPressEvent(tus);
-}
-
 StockPage::StockPage(ClientContext &ctx, SearchBox &aramaKutusu, BasketLineEditor &ekleme, QWidget *parent)
     : GridPage(ctx, parent), stok(dataset()), aramaKutusu_(aramaKutusu), ekleme_(ekleme)
 {
@@ -179,50 +175,30 @@ StockPage::StockPage(ClientContext &ctx, SearchBox &aramaKutusu, BasketLineEdito
     Grid *grid = this->grid();
     using C = GridColumn;
     const GridLook gorunum = grid->look();
-    grid->setColumns({
+    ColumnSet kodlar = StokKodKolonlari();
+    kodlar["STOK_STOKNO"].unfocusable().unfilterable();
+    kodlar["FINISHKOD"].hidden();
+    kodlar["BIRIM"].hidden();
+    kodlar["OZELKOD"].shown = true;
+    kodlar.insertAfter("URETICIKODU", ResimKolonu());
+    QList<GridColumn> k{
         C("DURUM", "Durum").pictured(StokListesiDurumlari(ctx.durumResimleri)).centred(),
         C("DEPO2", "Depo")
             .pictured({QList<QPixmap>(ctx.durumResimleri.begin(), ctx.durumResimleri.end()),
                        {{QStringLiteral("VAR"), 0, QStringLiteral("VAR")},
                         {QStringLiteral("YOK"), 4, QStringLiteral("YOK")}}})
             .centred(),
-        C("OEM1", "Oem1").weighted(2).hidden().sized(136).footer(Summary::Count),
-        C("OEM2", "Oem2").weighted(2).hidden().sized(125),
-        C("OEM3", "Oem3").weighted(2).hidden().sized(139),
-        C("BARKOD", "Barkod").weighted(2).sized(199),
-        C("ADI", "Açıklama").weighted(3).sized(291),
-        C("OEM4", "Oem4").weighted(2).hidden().sized(244),
-        C("STOK_STOKNO").hidden().fixed().sized(84).unfocusable().unfilterable(),
-        C("FINISHKOD", "Finish Kod").weighted(2).hidden().sized(404),
-        C("URETICIKODU", "Üretici Kod").weighted(2).hidden().sized(404),
-        ResimKolonu(),
-        C("BARKOD_BARKODNO").hidden().fixed().sized(84),
-        C("DIGERADI", "Diğer Adı").weighted(3).hidden().sized(404),
-        C("DPKOD").weighted(2).hidden().fixed().sized(404),
-        C("OEMNO", "Oem No").weighted(2).hidden().sized(404),
-        C("BIRIM", "Birim").hidden().sized(84),
-        C("MARKA", "Marka").weighted(2).sized(404),
-        C("MODEL", "Model").weighted(2).sized(404),
-        C("ANAGRUP", "Ana Grup").weighted(2).hidden().sized(404),
-        C("OZELKOD", "Özel Kod").weighted(2).sized(204),
-        C("KALAN").hidden().fixed().sized(84).onFor({1, 2}),
-        C("PKOD").hidden().fixed().sized(404),
-        C("KDV").hidden().sized(84),
-        C("ALINANSIPARIS").hidden().fixed().sized(84).onFor({1, 2}),
-        C("VERILENSIPARIS").hidden().fixed().sized(84).onFor({1, 2}),
-        C("LISTEFIYAT1", "Liste Fiyatı").weighted(2),
-        C("KAMPFIYAT", "Kampanyalı Fiyat").weighted(2).offFor({4}),
-        C("FIYAT", "Liste Fiyatı").weighted(2).hidden().sized(84),
-        YeniKolonu(),
-        KampanyaKolonu().offFor({4}),
-        C("INDIRIMYAZI", "İndirim Oran").weighted(2).centred(),
-        C("NETFIYAT", "Net Fiyatı").weighted(2),
-        C("KDVDAHIL", "KDV Dahil Fiyat").weighted(3),
-        C({}, kFiyatBilgisi)
-            .weighted(2)
-            .drawn([gorunum](QPainter &p, const CellPaint &h) { fiyatBilgisiCiz(p, h, gorunum); },
-                   [](const Dataset *d, int kayit) { return d ? FiyatBilgisiMetni(*d, kayit) : QString(); }),
-    });
+    };
+    k << kodlar.columns();
+    k << C("LISTEFIYAT1", "Liste Fiyatı").weighted(2) << C("KAMPFIYAT", "Kampanyalı Fiyat").weighted(2).offFor({4})
+      << C("FIYAT", "Liste Fiyatı").weighted(2).hidden().sized(84) << YeniKolonu() << KampanyaKolonu().offFor({4})
+      << C("INDIRIMYAZI", "İndirim Oran").weighted(2).centred() << C("NETFIYAT", "Net Fiyatı").weighted(2)
+      << C("KDVDAHIL", "KDV Dahil Fiyat").weighted(3)
+      << C({}, kFiyatBilgisi)
+             .weighted(2)
+             .drawn([gorunum](QPainter &p, const CellPaint &h) { fiyatBilgisiCiz(p, h, gorunum); },
+                    [](const Dataset *d, int kayit) { return d ? FiyatBilgisiMetni(*d, kayit) : QString(); });
+    grid->setColumns(k);
     grid->setRowHeight(40);
     grid->setHeaderHeight(40);
     grid->setFilterButtons(true);

@@ -3,6 +3,8 @@
 // its price layout by window width, and the grid's commands (add to basket,
 // order lines of an item, stock movements).
 #include "client/pages/grid_page.h"
+#include "client/widgets/column_set.h"
+#include "client/widgets/search_box.h"
 
 #include <QLineEdit>
 #include <QPixmap>
@@ -35,20 +37,9 @@ GridColumn ResimKolonu();
 // The "Yeni" and "Kampanyalı" columns of the stock grids.
 GridColumn YeniKolonu();
 GridColumn KampanyaKolonu();
-
-// The search box of the main window's search bar: typed and pasted letters are
-// folded to the form the stock is searched in; Enter asks for a search.
-class SearchBox : public QLineEdit {
-    Q_OBJECT
-public:
-    explicit SearchBox(QWidget *parent = nullptr);
-
-signals:
-    void searchRequested();
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-};
+// The code, description and classification columns of an item (OEM1 to
+// VERILENSIPARIS) as the new and campaign pages show them.
+ColumnSet StokKodKolonlari();
 
 class StockPage : public GridPage {
     Q_OBJECT

@@ -2,8 +2,8 @@
 
 #include "client/common/message_dialog.h"
 #include "client/orders/balance_change_dialog.h"
-#include "client/orders/basket_page.h"
 #include "client/orders/order_footer_panel.h"
+#include "client/orders/order_line_columns.h"
 #include "client/orders/price_change_dialog.h"
 #include "client/remote/call_frames.h"
 #include "client/widgets/status_legend.h"
@@ -39,49 +39,7 @@ BalancesWindow::BalancesWindow(QWidget *sahip, Baglanti &bagim_, const TSonucBil
                                const std::vector<QPixmap> &durumResimleri)
     : GridDialog(sahip, QStringLiteral("Bakiye Siparişler"), Buttons::ExportAndClose), bagim(bagim_), bilgi(bilgi_)
 {
-    using C = GridColumn;
-    QList<GridColumn> k{
-        C("VERILISTARIHI", "Sipariş Tarihi").footer(Summary::Count),
-        C("SIRANO").hidden().fixed().weighted(0),
-        C("SIPARISNO", "Sipariş No").hidden().fixed().weighted(0),
-        C("TARIH", "Tarih").hidden(),
-        C("AKTAR").hidden().fixed().weighted(0),
-        C("STOKNO").hidden().fixed().weighted(0),
-        C("BARKOD", "Barkod").weighted(2),
-        C("FINISHKOD", "FinishKod").weighted(2),
-        C("OEMNO", "OEMNo").weighted(2),
-        C("STOKADI", "Stok Açıklama").weighted(3),
-        C("MIKTAR", "Miktar").footer(Summary::Sum),
-        C("BIRIMFIYAT", "Birim Fiyat"),
-        C("ILKFIYAT", "İlk Fiyat").hidden().fixed(),
-        C("TUTAR", "Tutar"),
-        C("INDIRIMYAZI", "İn.Oranı%").weighted(2).centred(),
-        C("INDIRIMORANI1", "İn.Oranı%").hidden(),
-        C("INDIRIMORANI2").hidden(),
-        C("INDIRIMORANI3").hidden(),
-        C("INDIRIMORANI4").hidden(),
-        C("INDIRIMTUTAR", "İndirim Tutar").hidden().fixed(),
-        C("NETBIRIMFIYAT", "Net Fiyat"),
-        C("KDV"),
-        C("VERGITUTARI", "Vergi Tutarı"),
-        C("NETTUTAR", "Net Tutar"),
-        C("KUR", "Kur").hidden(),
-    };
-    for (const char *alan : {"KURTL", "VERENIDNO", "TESLIMID", "KARGOID", "IDNO", "VERENSIRANO"})
-        k << C(alan).hidden().fixed();
-    k << C("CARIKOD", "Cari Kod").hidden().fixed() << C("CARIADI", "Cari Adı").hidden().fixed()
-      << C("STOK_STOKNO").hidden().fixed() << C("URETICIKODU").hidden().fixed() << C("SAAT", "Saat").hidden()
-      << C("ACIKLAMA", "Açıklama").hidden() << C("VEREN", "Veren");
-    for (const char *alan : {"OEM1", "OEM2", "OEM3", "OEM4", "DIGERADI", "DPKOD", "PKOD"})
-        k << C(alan).hidden();
-    k << C("MARKA", "Marka").hidden() << C("MODEL", "Model").hidden() << C("ANAGRUP", "Ana Grup").hidden()
-      << C("OZELKOD", "Özel Kod").hidden() << C("TESLIM").hidden().fixed().weighted(0)
-      << C("KARGO").hidden().fixed().weighted(0) << C("TESLIMEDILEN", "Teslim Edilen")
-      << C("KALAN", "Kalan Bakiye").footer(Summary::Sum) << C("STOKHAR_NO").hidden().fixed().weighted(0)
-      << C("ELDEKI", "Eldeki").hidden().fixed()
-      << C("DURUM", "Durum").pictured(StokDurumListesi(durumResimleri)).centred() << C("ALINANSIPARIS").hidden().fixed()
-      << C("VERILENSIPARIS").hidden().fixed();
-    grid->setColumns(k);
+    grid->setColumns(balanceLineColumns(durumResimleri));
     connect(grid, &Grid::resized, this, &BalancesWindow::genislikleriAyarla);
     connect(grid, &Grid::columnsChosen, this, &BalancesWindow::genislikleriAyarla);
     connect(grid, &Grid::focusedRecordChanged, this, &BalancesWindow::odakDegisti);

@@ -5,6 +5,7 @@
 #include "client/orders/basket.h"
 #include "client/orders/basket_totals.h"
 #include "client/orders/order_confirmation_dialog.h"
+#include "client/orders/order_line_columns.h"
 #include "client/remote/call_frames.h"
 #include "client/widgets/grid_export.h"
 #include "rules/stock_status.h"
@@ -23,15 +24,6 @@
 #include <memory>
 
 namespace orvel {
-
-PictureList StokDurumListesi(const std::vector<QPixmap> &durumResimleri)
-{
-    PictureList liste;
-    liste.images = QList<QPixmap>(durumResimleri.begin(), durumResimleri.end());
-    for (const rules::DurumTanimi &d : rules::SepetDurumKodlari())
-        liste.values.push_back({d.kod.toString(), int(d.resim), d.aciklama.toString()});
-    return liste;
-}
 
 BasketPage::BasketPage(ClientContext &ctx, QLineEdit *aramaKutusu, QWidget *parent)
     : GridPage(ctx, parent), aramaKutusu_(aramaKutusu)
@@ -68,60 +60,19 @@ void BasketPage::kurGrid()
 {
     using C = GridColumn;
     Grid *grid = this->grid();
-    grid->setColumns({
-        C("SEC", "Seç").checkBox().fixed(),
-        C("VERILISTARIHI", "Sipariş Tarihi").footer(Summary::Count),
-        C("SIRANO").hidden().fixed().weighted(0),
-        C("SIPARISNO", "Sipariş No").hidden().weighted(0),
-        C("CARINO").hidden().fixed().weighted(0),
-        C("TARIH", "Tarih").hidden(),
-        C("AKTAR").hidden().fixed().weighted(0),
-        C("STOKNO").hidden().fixed().weighted(0),
-        C("BARKOD", "Barkod").weighted(2),
-        C("FINISHKOD", "FinishKod").weighted(2),
-        C("OEMNO", "OEMNo").weighted(2),
-        C("STOKADI", "Stok Açıklama").weighted(3),
-        C("MIKTAR", "Miktar").footer(Summary::Sum),
-        C("BIRIMFIYAT", "Birim Fiyat"),
-        C("TUTAR", "Tutar"),
-        C("INDIRIMYAZI", "İndirim Oran").weighted(2).centred(),
-        C("INDIRIMORANI1", "İndirim Oranı %").hidden().fixed(),
-        C("INDIRIMORANI2").hidden().fixed(),
-        C("INDIRIMORANI3").hidden().fixed(),
-        C("INDIRIMTUTAR", "İndirim Tutar").hidden().fixed(),
-        C("NETBIRIMFIYAT", "Net Fiyat"),
-        C("KDV"),
-        C("VERGITUTARI", "Vergi Tutarı"),
-        C("NETTUTAR", "Net Tutar").footer(Summary::Sum),
-        C("KUR", "Kur").hidden(),
-        C("KURTL").hidden().fixed(),
-        C("VERENIDNO").hidden().fixed(),
-        C("SAAT", "Saat").hidden(),
-        C("TESLIMID").hidden().fixed(),
-        C("KARGOID").hidden().fixed(),
-        C("ACIKLAMA", "Açıklama").hidden(),
-        C("IDNO").hidden().fixed(),
-        C("VERENSIRANO").hidden().fixed(),
-        C("VEREN", "Veren"),
-        C("CARIKOD", "Cari Kod").hidden().fixed(),
-        C("CARIADI", "Cari Adı").hidden().fixed(),
-        C("OEM1").hidden(),
-        C("OEM2").hidden(),
-        C("OEM3").hidden(),
-        C("OEM4").hidden(),
-        C("STOK_STOKNO").hidden().fixed(),
-        C("URETICIKODU").hidden().fixed(),
-        C("DIGERADI").hidden(),
-        C("DPKOD").hidden(),
-        C("MARKA", "Marka").hidden(),
-        C("MODEL", "Model").hidden(),
-        C("ANAGRUP", "Ana Grup").hidden(),
-        C("OZELKOD", "Özel Kod").hidden(),
-        C("PKOD").hidden(),
-        C("DURUM", "Durum").pictured(StokDurumListesi(ctx.durumResimleri)).centred().offFor({3}),
-        C("KALAN", "Kalan").hidden().fixed().onFor({1, 2}),
-        C("INDIRIMORANI4").hidden().weighted(0),
-    });
+    ColumnSet k = orderLineColumns();
+    k.prepend(C("SEC", "Seç").checkBox().fixed());
+    k["INDIRIMYAZI"].caption = QStringLiteral("İndirim Oran");
+    k["INDIRIMORANI1"].fixed().caption = QStringLiteral("İndirim Oranı %");
+    k["INDIRIMORANI2"].fixed();
+    k["INDIRIMORANI3"].fixed();
+    k["INDIRIMORANI4"].weighted(0);
+    k["NETTUTAR"].footer(Summary::Sum);
+    // A basket line is not delivered yet.
+    k.without({"TESLIM", "KARGO", "TESLIMEDILEN"});
+    k["KALAN"].hidden().fixed().footer(Summary::None).onFor({1, 2}).caption = QStringLiteral("Kalan");
+    k.insertAfter("OZELKOD", C("DURUM", "Durum").pictured(StokDurumListesi(ctx.durumResimleri)).centred().offFor({3}));
+    grid->setColumns(k);
     grid->setRowHeight(60);
     grid->setHeaderHeight(40);
     grid->setFilterButtons(true);
@@ -223,6 +174,7 @@ void BasketPage::SepetiYukle()
 
 void BasketPage::CariBakiyeUyariBak()
 {
+    // The task may outlive the page and its context: it calls through its own copy.
     auto kopya = std::make_shared<Baglanti>(ctx.bagc.Clone());
     auto metin = std::make_shared<QString>();
     const int carino = ctx.sbilgi.CARINO();

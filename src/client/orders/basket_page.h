@@ -19,11 +19,6 @@ class QWidget;
 
 namespace orvel {
 
-// The stock status codes of the "Durum" columns of the basket-like grids
-// (rules::SepetDurumKodlari), over the main window's status pictures. Only
-// pictures are drawn; the descriptions serve the filters and the export.
-PictureList StokDurumListesi(const std::vector<QPixmap> &durumResimleri);
-
 class BasketPage : public GridPage {
     Q_OBJECT
 public:

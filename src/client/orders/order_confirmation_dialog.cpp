@@ -10,64 +10,11 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <stdexcept>
 
 namespace orvel {
-
-// ---- TRadioGrup ----
-
-TRadioGrup::TRadioGrup(const QString &baslik, QWidget *ebeveyn)
-    : QGroupBox(baslik, ebeveyn), grup_(new QButtonGroup(this)), duzen_(new QVBoxLayout(this))
-{
-    grup_->setExclusive(true);
-    duzen_->setAlignment(Qt::AlignTop);
-    connect(grup_, &QButtonGroup::idClicked, this, [this] { emit Click(); });
-}
-
-void TRadioGrup::Temizle()
-{
-    for (QAbstractButton *b : grup_->buttons()) {
-        grup_->removeButton(b);
-        delete b;
-    }
-    idler_.clear();
-}
-
-void TRadioGrup::Ekle(const QString &ad, int id)
-{
-    auto *dugme = new QRadioButton(ad, this);
-    grup_->addButton(dugme, Adet());
-    duzen_->addWidget(dugme);
-    idler_.push_back(id);
-}
-
-int TRadioGrup::ItemIndex() const
-{
-    return grup_->checkedId();
-}
-
-void TRadioGrup::setItemIndex(int indeks)
-{
-    if (QAbstractButton *b = grup_->button(indeks))
-        b->setChecked(true);
-}
-
-int TRadioGrup::SeciliId() const
-{
-    const int i = ItemIndex();
-    return i >= 0 && i < Adet() ? idler_[static_cast<size_t>(i)] : 0;
-}
-
-QString TRadioGrup::Baslik(int indeks) const
-{
-    QAbstractButton *b = grup_->button(indeks);
-    return b ? b->text() : QString();
-}
-
-// ---- OrderConfirmationDialog ----
 
 namespace {
 
@@ -90,8 +37,8 @@ OrderConfirmationDialog::OrderConfirmationDialog(QWidget *sahip, ClientContext &
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(894, 526);
 
-    teslimbox = new TRadioGrup(QStringLiteral("Teslim Durumu"), this);
-    boxkargo = new TRadioGrup(QStringLiteral("Kargo Türleri"), this);
+    teslimbox = new RadioGroup(QStringLiteral("Teslim Durumu"), this);
+    boxkargo = new RadioGroup(QStringLiteral("Kargo Türleri"), this);
 
     auto *kargoKutusu = new QGroupBox(QStringLiteral("Kargo"), this);
     kargocombo = new QComboBox(kargoKutusu);
@@ -151,7 +98,7 @@ OrderConfirmationDialog::OrderConfirmationDialog(QWidget *sahip, ClientContext &
     duzen->addWidget(soru);
     duzen->addLayout(alt);
 
-    connect(boxkargo, &TRadioGrup::Click, this, &OrderConfirmationDialog::boxkargoClick);
+    connect(boxkargo, &RadioGroup::Click, this, &OrderConfirmationDialog::boxkargoClick);
     connect(kargocombo, &QComboBox::activated, this, &OrderConfirmationDialog::kargocomboChange);
     connect(yesButton, &QPushButton::clicked, this, &OrderConfirmationDialog::yesClicked);
     connect(noButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -167,7 +114,7 @@ void OrderConfirmationDialog::TurleriDoldur()
 {
     // Columns are found by name: an id that does not read as one is an error,
     // never a silent 0 sent with the order.
-    auto doldur = [](TRadioGrup &grup, wire::Table &&tablo) {
+    auto doldur = [](RadioGroup &grup, wire::Table &&tablo) {
         Dataset satirlar;
         satirlar.load(std::move(tablo));
         const auto hata = [](const QString &neden) {

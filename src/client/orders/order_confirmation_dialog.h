@@ -4,13 +4,12 @@
 // note for the seller. It closes as accepted only when all three choices are
 // made; the caller then sends the order with td, kt, KN and the note.
 #include "client/widgets/dataset.h"
+#include "client/widgets/radio_group.h"
 #include "wire/session_objects.h"
 
 #include <QDialog>
-#include <QGroupBox>
 #include <vector>
 
-class QButtonGroup;
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
@@ -21,29 +20,6 @@ namespace orvel {
 
 class Baglanti;
 struct ClientContext;
-
-// A titled group of radio buttons, one entry per row of a lookup, each entry
-// carrying its id. ItemIndex is -1 while nothing is chosen.
-class TRadioGrup : public QGroupBox {
-    Q_OBJECT
-public:
-    explicit TRadioGrup(const QString &baslik, QWidget *ebeveyn = nullptr);
-    void Temizle();
-    void Ekle(const QString &ad, int id);
-    int Adet() const { return static_cast<int>(idler_.size()); }
-    int ItemIndex() const;
-    void setItemIndex(int indeks);
-    int SeciliId() const;  // id of the chosen entry; 0 when none
-    QString Baslik(int indeks) const;
-
-signals:
-    void Click();  // the user chose an entry
-
-private:
-    QButtonGroup *grup_;
-    QVBoxLayout *duzen_;
-    std::vector<int> idler_;
-};
 
 class OrderConfirmationDialog : public QDialog {
     Q_OBJECT
@@ -61,8 +37,8 @@ public:
     QString toplam;
     Dataset kargo;  // cargo firms of the chosen kind: ADI, SIRANO, UYARI
 
-    TRadioGrup *teslimbox;
-    TRadioGrup *boxkargo;
+    RadioGroup *teslimbox;
+    RadioGroup *boxkargo;
     QComboBox *kargocombo;
     QLabel *uyarikargo;
     QPlainTextEdit *aciklamagir;

@@ -1,6 +1,7 @@
 #include "client/orders/order_detail_dialog.h"
 
 #include "client/orders/order_footer_panel.h"
+#include "client/orders/order_line_columns.h"
 #include "client/remote/call_frames.h"
 
 #include <QGuiApplication>
@@ -12,46 +13,7 @@ namespace orvel {
 OrderDetailDialog::OrderDetailDialog(QWidget *sahip, ClientContext &ctx)
     : GridDialog(sahip, QStringLiteral("Sipariş Ayrıntısı"), Buttons::ExportAndClose), ctx_(ctx)
 {
-    using C = GridColumn;
-    QList<GridColumn> k{
-        C("VERILISTARIHI", "Sipariş Tarihi").footer(Summary::Count),
-        C("SIRANO").hidden().fixed().weighted(0),
-        C("SIPARISNO", "Sipariş No").hidden().weighted(0),
-        C("CARINO").hidden().fixed().weighted(0),
-        C("TARIH", "Tarih").hidden(),
-        C("AKTAR").hidden().fixed().weighted(0),
-        C("STOKNO").hidden().fixed().weighted(0),
-        C("BARKOD", "Barkod").weighted(2),
-        C("FINISHKOD", "FinishKod").weighted(2),
-        C("OEMNO", "OEMNo").weighted(2),
-        C("STOKADI", "Stok Açıklama").weighted(3),
-        C("MIKTAR", "Miktar").footer(Summary::Sum),
-        C("BIRIMFIYAT", "Birim Fiyat"),
-        C("TUTAR", "Tutar"),
-        C("INDIRIMYAZI", "İn.Oranı%").weighted(2).centred(),
-        C("INDIRIMORANI1", "İn.Oranı%").hidden(),
-        C("INDIRIMORANI2").hidden(),
-        C("INDIRIMORANI3").hidden(),
-        C("INDIRIMORANI4").hidden(),
-        C("INDIRIMTUTAR", "İndirim Tutar").hidden().fixed(),
-        C("NETBIRIMFIYAT", "Net Fiyat"),
-        C("KDV"),
-        C("VERGITUTARI", "Vergi Tutarı"),
-        C("NETTUTAR", "Net Tutar"),
-        C("KUR", "Kur").hidden(),
-    };
-    for (const char *alan :
-         {"KURTL", "VERENIDNO", "TESLIMID", "KARGOID", "IDNO", "VERENSIRANO", "STOK_STOKNO", "URETICIKODU"})
-        k << C(alan).hidden().fixed();
-    k << C("SAAT", "Saat").hidden() << C("ACIKLAMA", "Açıklama").hidden() << C("VEREN", "Veren")
-      << C("CARIKOD", "Cari Kod").hidden().fixed() << C("CARIADI", "Cari Adı").hidden().fixed();
-    for (const char *alan : {"OEM1", "OEM2", "OEM3", "OEM4", "DIGERADI", "DPKOD", "PKOD"})
-        k << C(alan).hidden();
-    k << C("MARKA", "Marka").hidden() << C("MODEL", "Model").hidden() << C("ANAGRUP", "Ana Grup").hidden()
-      << C("OZELKOD", "Özel Kod").hidden() << C("TESLIM").hidden().fixed().weighted(0)
-      << C("KARGO").hidden().fixed().weighted(0) << C("TESLIMEDILEN", "Teslim Edilen")
-      << C("KALAN", "Kalan Bakiye").footer(Summary::Sum);
-    grid->setColumns(k);
+    grid->setColumns(orderLineColumns());
     grid->setFilterButtons(false);
     // The weights share the grid's width, whatever the screen.
     connect(grid, &Grid::resized, this, [this] { grid->setWidthsFromWeights(); });

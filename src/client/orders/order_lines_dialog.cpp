@@ -1,6 +1,6 @@
 #include "client/orders/order_lines_dialog.h"
 
-#include "client/orders/basket_page.h"
+#include "client/orders/order_line_columns.h"
 #include "client/remote/call_frames.h"
 
 #include <QTimer>
@@ -12,45 +12,15 @@ OrderLinesDialog::OrderLinesDialog(QWidget *sahip, const ClientContext &ctx, int
     : GridDialog(sahip, QStringLiteral("Sipariş Hareketleri"), Buttons::ExportAndClose), bilgi(ctx.sbilgi),
       stokno(stokno_), bagim(ctx.bagc.Clone())
 {
-    using C = GridColumn;
-    QList<GridColumn> k{
-        C("VERILISTARIHI", "Sipariş Tarihi").footer(Summary::Count),
-        C("SIRANO").hidden().fixed(),
-        C("SIPARISNO", "Sipariş No").hidden().fixed(),
-        C("TARIH", "Tarih").hidden(),
-        C("AKTAR").hidden().fixed(),
-        C("STOKNO").hidden().fixed(),
-        C("BARKOD", "Barkod"),
-        C("FINISHKOD", "FinishKod"),
-        C("OEMNO", "OEMNo"),
-        C("STOKADI", "Stok Açıklama"),
-        C("MIKTAR", "Miktar").footer(Summary::Sum),
-        C("BIRIMFIYAT", "Birim Fiyat"),
-        C("ILKFIYAT", "İlk Fiyat").hidden().fixed(),
-        C("TUTAR", "Tutar"),
-        C("INDIRIMORANI1", "İn.Oranı%"),
-        C("INDIRIMORANI2").hidden().fixed(),
-        C("INDIRIMORANI3").hidden().fixed(),
-        C("INDIRIMTUTAR", "İndirim Tutar").hidden().fixed(),
-        C("NETBIRIMFIYAT", "Net Fiyat"),
-        C("KDV"),
-        C("VERGITUTARI", "Vergi Tutarı"),
-        C("NETTUTAR", "Net Tutar"),
-        C("KUR", "Kur").hidden(),
-    };
-    for (const char *alan : {"KURTL", "VERENIDNO", "TESLIMID", "KARGOID", "IDNO", "VERENSIRANO"})
-        k << C(alan).hidden().fixed();
-    k << C("CARIKOD", "Cari Kod").hidden().fixed() << C("CARIADI", "Cari Adı").hidden().fixed()
-      << C("STOK_STOKNO").hidden().fixed() << C("URETICIKODU").hidden().fixed() << C("SAAT", "Saat").hidden()
-      << C("ACIKLAMA", "Açıklama").hidden() << C("VEREN", "Veren");
-    for (const char *alan : {"OEM1", "OEM2", "OEM3", "OEM4", "DIGERADI", "DPKOD", "PKOD"})
-        k << C(alan).hidden();
-    k << C("MARKA", "Marka").hidden() << C("MODEL", "Model").hidden() << C("ANAGRUP", "Ana Grup").hidden()
-      << C("OZELKOD", "Özel Kod").hidden() << C("TESLIM").hidden().fixed() << C("KARGO").hidden().fixed()
-      << C("TESLIMEDILEN", "Teslim Edilen") << C("KALAN", "Kalan Bakiye").footer(Summary::Sum)
-      << C("STOKHAR_NO").hidden().fixed() << C("ELDEKI", "Eldeki").hidden().fixed().onFor({1, 2})
-      << C("DURUM", "Durum").pictured(StokDurumListesi(ctx.durumResimleri)).centred().offFor({3})
-      << C("ALINANSIPARIS").hidden().fixed() << C("VERILENSIPARIS").hidden().fixed();
+    ColumnSet k = balanceLineColumns(ctx.durumResimleri);
+    // The rates one by one instead of their text; every kind but the dealer
+    // sees the stock at hand, the dealer no state picture.
+    k.without({"INDIRIMYAZI", "INDIRIMORANI4"});
+    k["INDIRIMORANI1"].shown = true;
+    k["INDIRIMORANI2"].fixed();
+    k["INDIRIMORANI3"].fixed();
+    k["ELDEKI"].onFor({1, 2});
+    k["DURUM"].offFor({3});
     grid->setColumns(k);
     grid->setAutoWidth(true);
 }

@@ -97,12 +97,7 @@ void GridDialog::setFooter(QWidget *panel)
 
 void GridDialog::load(wire::Table &&table)
 {
-    grid->detach();
-    dataset.disableControls();
-    dataset.load(std::move(table));
-    SayiFormatiAyarla(dataset);
-    dataset.enableControls();
-    grid->attach();
+    loadTable(*grid, dataset, std::move(table));
     applyWidths();
 }
 

@@ -34,7 +34,8 @@ private:
 // Worker frame: a clone of `bagc` opened with BaglantiAc(…, 0) (per-attempt
 // messages, no final one), a proxy for `is`, the clone closed in every case.
 // Returns true when the connection could not be opened (the task's failure
-// flag); an error of the call itself propagates.
+// flag); an error of the call itself propagates. A window that shows
+// its own failure uses it on the UI thread as well.
 template <class Is>
 bool IsciCagrisi(const Baglanti &bagc, Is &&is)
 {

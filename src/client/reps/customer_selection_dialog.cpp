@@ -8,6 +8,7 @@
 #include "client/remote/document_download.h"
 #include "client/reps/report_date_dialog.h"
 #include "client/widgets/grid.h"
+#include "client/widgets/turkish_upper_case_edit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
@@ -45,22 +45,6 @@ constexpr DurumTusu kDurumTuslari[CustomerSelectionDialog::kDurumSayisi] = {
     {"sevktus", "Sevk Edilen Siparişler"},
 };
 
-// Typed letters become capitals (Turkish rules: i → İ, ı → I).
-class BuyukHarfKutusu : public QLineEdit {
-public:
-    explicit BuyukHarfKutusu(QWidget *ebeveyn) : QLineEdit(ebeveyn)
-    {
-        connect(this, &QLineEdit::textEdited, this, [this](const QString &metin) {
-            const QString buyuk = QLocale(QLocale::Turkish).toUpper(metin);
-            if (buyuk != metin) {
-                const int imlec = cursorPosition();
-                setText(buyuk);
-                setCursorPosition(imlec);
-            }
-        });
-    }
-};
-
 }  // namespace
 
 CustomerSelectionDialog::CustomerSelectionDialog(QWidget *sahip, Baglanti &bag, TSonucBilgisi &bilgim,
@@ -68,7 +52,7 @@ CustomerSelectionDialog::CustomerSelectionDialog(QWidget *sahip, Baglanti &bag, 
     : QDialog(sahip), bag_(bag), bilgim_(bilgim), durumResimleri_(std::move(durumResimleri))
 {
     setWindowTitle(QStringLiteral("Cari Seçimi"));
-    setObjectName(QStringLiteral("Tseccari"));
+    setObjectName(QStringLiteral("customerSelectionDialog"));
     auto *duzen = new QVBoxLayout(this);
     kurUstCubuk();
 
@@ -120,8 +104,8 @@ CustomerSelectionDialog::CustomerSelectionDialog(QWidget *sahip, Baglanti &bag, 
 void CustomerSelectionDialog::kurUstCubuk()
 {
     auto *cubuk = new QHBoxLayout;
-    aramaKutusu = new BuyukHarfKutusu(this);
-    aramaKutusu->setObjectName(QStringLiteral("NEdit1"));
+    aramaKutusu = new TurkishUpperCaseEdit(this);
+    aramaKutusu->setObjectName(QStringLiteral("customerSearchBox"));
     aramaKutusu->setMinimumWidth(260);
     QFont yazi = aramaKutusu->font();
     yazi.setPixelSize(18);
@@ -140,7 +124,7 @@ void CustomerSelectionDialog::kurUstCubuk()
         cubuk->addWidget(t);
         return t;
     };
-    tumCarilerButton = tus(QStringLiteral("sBitBtn2"), QStringLiteral("Tüm Carileri Listeler"), AraResmi());
+    tumCarilerButton = tus(QStringLiteral("allCustomersButton"), QStringLiteral("Tüm Carileri Listeler"), AraResmi());
     tumCarilerButton->setText(QStringLiteral("Tümü"));
     connect(tumCarilerButton, &QToolButton::clicked, this, [this] {
         aramaKutusu->clear();
@@ -281,12 +265,7 @@ void CustomerSelectionDialog::DurumListele(int kod)
 
 void CustomerSelectionDialog::listele(wire::Table &&tablo)
 {
-    grid->detach();
-    CARILER.disableControls();
-    CARILER.load(std::move(tablo));
-    SayiFormatiAyarla(CARILER);
-    CARILER.enableControls();
-    grid->attach();
+    loadTable(*grid, CARILER, std::move(tablo));
     grid->bestFit();
     if (CARILER.recordCount() > 0)
         grid->setFocusedRecord(0);

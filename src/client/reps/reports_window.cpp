@@ -16,7 +16,7 @@ ReportsWindow::ReportsWindow(QWidget *sahip, const Baglanti &bagc, const TSonucB
     : QDialog(sahip), bag(bagc.Clone()), sbilgi_(sbilgi)
 {
     setWindowTitle(QStringLiteral("Raporlar"));
-    setObjectName(QStringLiteral("Traporform"));
+    setObjectName(QStringLiteral("reportsWindow"));
     auto *duzen = new QVBoxLayout(this);
     auto *ust = new QHBoxLayout;
     ust->addWidget(new QLabel(QStringLiteral("Tarihler"), this));
@@ -107,13 +107,8 @@ bool ReportsWindow::yukle(Dataset &hedef, Grid &grid, Rapor rapor)
     bag.Close();
     if (IsciCagrisi(bag, [&](TServerMethods1Client &p) { tablo = rapor(p, kopya, ilk, son); }))
         return false;
-    grid.detach();
-    hedef.disableControls();
-    hedef.load(std::move(tablo));
-    SayiFormatiAyarla(hedef);
+    loadTable(grid, hedef, std::move(tablo));
     hedef.first();
-    hedef.enableControls();
-    grid.attach();
     grid.bestFit();
     return true;
 }

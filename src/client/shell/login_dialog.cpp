@@ -1,4 +1,4 @@
-#include "login_dialog.h"
+#include "client/shell/login_dialog.h"
 
 #include "client/common/artwork.h"
 #include "client/common/background_task.h"
@@ -11,7 +11,8 @@
 #include "client/remote/connection.h"
 #include "client/remote/web_get.h"
 #include "identity/workstation_identity.h"
-#include "update_download_dialog.h"
+#include "client/shell/update_download_dialog.h"
+#include "client/widgets/upper_case_validator.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -26,22 +27,10 @@
 #include <QPushButton>
 #include <QThread>
 #include <QVBoxLayout>
-#include <QValidator>
 
 namespace orvel {
 
 namespace {
-
-// The edits show and keep every typed letter in upper case.
-class BuyukHarf : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString &metin, int &) const override
-    {
-        metin = metin.toUpper();
-        return Acceptable;
-    }
-};
 
 QFont yazi(const QString &aile, int piksel, bool kalin)
 {
@@ -148,7 +137,7 @@ void LoginDialog::kurArayuz()
     sifre->setObjectName(QStringLiteral("sifre"));
     sifre->setEchoMode(QLineEdit::Password);
     for (auto *e : {adi, sifre}) {
-        e->setValidator(new BuyukHarf(e));
+        e->setValidator(new UpperCaseValidator(e));
         e->installEventFilter(this);
     }
 

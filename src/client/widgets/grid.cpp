@@ -1039,6 +1039,16 @@ void Grid::bestFitFilled()
     }
 }
 
+void loadTable(Grid &grid, Dataset &dataset, wire::Table &&table)
+{
+    grid.detach();
+    dataset.disableControls();
+    dataset.load(std::move(table));
+    SayiFormatiAyarla(dataset);
+    dataset.enableControls();
+    grid.attach();
+}
+
 void KolonGenislikAyarla(Grid &grid, int width, int threshold)
 {
     if (width > threshold)

@@ -38,6 +38,9 @@ class QTableView;
 class QLabel;
 
 namespace orvel {
+namespace wire {
+struct Table;
+}
 
 class Dataset;
 class GridModel;
@@ -359,5 +362,9 @@ private:
 // Proportional widths above the threshold width (of the screen unless a page
 // declares otherwise), best fit otherwise.
 void KolonGenislikAyarla(Grid &grid, int width, int threshold = 1152);
+
+// Replaces the dataset's contents with `table` in the number format, the grid
+// detached meanwhile so that it draws the new rows once.
+void loadTable(Grid &grid, Dataset &dataset, wire::Table &&table);
 
 }  // namespace orvel
