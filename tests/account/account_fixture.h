@@ -8,12 +8,9 @@
 #include "support/message_capture.h"
 #include "support/test_application.h"
 #include "support/test_server.h"
+#include "support/test_session.h"
 
 #include <QLocale>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
@@ -34,12 +31,8 @@ protected:
         TestSunucu::Secenekler s;
         s.kalemSayisi = 60;
         sunucu = std::make_unique<TestSunucu>(s);
-        vt = QSqlDatabase::addDatabase("QSQLITE", "hesaptest");
-        vt.setDatabaseName(sunucu->veritabani());
-        ASSERT_TRUE(vt.open());
-        bagc.setHostName("127.0.0.1");
-        bagc.setPort(QString::number(sunucu->rpcPort()));
-        ASSERT_TRUE(ArayuzCagrisi(bagc, [&](TServerMethods1Client &p) { sbilgi = *p.BuyukGetir(sunucu->istasyon()); }));
+        vt = std::make_unique<SunucuVeritabani>(sunucu->veritabani());
+        sbilgi = OturumAc(bagc, sunucu->rpcPort(), sunucu->istasyon());
         ASSERT_EQ(sbilgi.ADI(), "DEMO");
         pencere.resize(1400, 800);
         pencere.show();
@@ -47,30 +40,8 @@ protected:
 
     void TearDown() override
     {
-        vt.close();
-        vt = QSqlDatabase();
-        QSqlDatabase::removeDatabase("hesaptest");
+        vt.reset();
         sunucu.reset();
-    }
-
-    // The first row of a query on the server's database.
-    std::vector<QVariant> satir(const QString &sql, const QVariantList &degerler = {})
-    {
-        QSqlQuery q(vt);
-        q.prepare(sql);
-        for (const QVariant &d : degerler)
-            q.addBindValue(d);
-        EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
-        std::vector<QVariant> v;
-        if (q.next())
-            for (int i = 0; i < q.record().count(); ++i)
-                v.push_back(q.value(i));
-        return v;
-    }
-    QVariant sorgu(const QString &sql, const QVariantList &degerler = {})
-    {
-        const auto v = satir(sql, degerler);
-        return v.empty() ? QVariant() : v.front();
     }
 
     int mesajSayisi(MesajIstegi::Bicim bicim) const
@@ -80,7 +51,7 @@ protected:
     }
 
     std::unique_ptr<TestSunucu> sunucu;
-    QSqlDatabase vt;
+    std::unique_ptr<SunucuVeritabani> vt;
     Baglanti bagc;
     TSonucBilgisi sbilgi;
     Sepet sepet;

@@ -58,7 +58,7 @@ protected:
     // IDNO of the account's collection with or without a card payment, and its payment number.
     std::pair<int, int> tahsilat(bool kartli)
     {
-        const auto v = satir(QStringLiteral("SELECT h.idno, COALESCE(p.sirano, 0) FROM cari_hareket h "
+        const auto v = vt->satir(QStringLiteral("SELECT h.idno, COALESCE(p.sirano, 0) FROM cari_hareket h "
                                             "LEFT JOIN sanalpos p ON p.idno = h.idno WHERE h.carino = ? "
                                             "AND h.turadi = 'Tahsilat' AND p.sirano IS %1 NULL ORDER BY h.idno LIMIT 1")
                                  .arg(kartli ? "NOT" : ""),
@@ -82,7 +82,7 @@ TEST_F(TahsilatTest, LinesWithFieldNamesAndTheReceiptOfACardPayment)
         EXPECT_EQ(p.windowTitle(), QStringLiteral("Evrak Ayrıntı"));
         EXPECT_EQ(p.sirano, sirano);
         EXPECT_TRUE(p.pdfButton->isVisible());
-        EXPECT_EQ(p.dataset.recordCount(), sorgu("SELECT COUNT(*) FROM tahsilat_satir WHERE idno = ?", {idno}).toInt());
+        EXPECT_EQ(p.dataset.recordCount(), vt->deger("SELECT COUNT(*) FROM tahsilat_satir WHERE idno = ?", {idno}).toInt());
         const QStringList secici = p.grid->chooserFields();
         for (const char *alan : {"Tarih", "Türü", "Cins", "Vade", "Tutar", "Açıklama"}) {
             const QString a = QString::fromUtf8(alan);

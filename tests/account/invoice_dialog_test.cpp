@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
         HesapTesti::SetUp();
-        fatura = satir("SELECT h.idno, h.evrak, h.borc, s.adi, h.tarih, h.vade FROM cari_hareket h "
+        fatura = vt->satir("SELECT h.idno, h.evrak, h.borc, s.adi, h.tarih, h.vade FROM cari_hareket h "
                        "JOIN satici s ON s.saticino = h.saticino "
                        "WHERE h.carino = ? AND h.turadi = 'Satış Faturası' ORDER BY h.tarih LIMIT 1",
                        {sbilgi.CARINO()});

@@ -144,7 +144,7 @@ protected:
 TEST_F(EkstreSayfasiTest, LoadsTheAccountWithItsRunningBalance)
 {
     yukle();
-    const auto toplam = satir("SELECT COUNT(*), SUM(borc), SUM(alacak) FROM cari_hareket WHERE carino = ?",
+    const auto toplam = vt->satir("SELECT COUNT(*), SUM(borc), SUM(alacak) FROM cari_hareket WHERE carino = ?",
                               {sbilgi.CARINO()});
     Dataset &d = sayfa->dataset();
     ASSERT_GT(toplam[0].toInt(), 5);
@@ -295,7 +295,7 @@ TEST_F(EkstreSayfasiTest, MovementsOpenTheirDocuments)
     ModalBekleyici<InvoiceDialog> faturaBekle([&](InvoiceDialog &p) { faturaSatirlari = p.dataset.recordCount(); });
     sayfa->inspectAction->trigger();
     ASSERT_TRUE(faturaBekle.calisti());
-    EXPECT_EQ(faturaSatirlari, sorgu("SELECT COUNT(*) FROM fatura_satir WHERE idno = ?", {fatura}).toInt());
+    EXPECT_EQ(faturaSatirlari, vt->deger("SELECT COUNT(*) FROM fatura_satir WHERE idno = ?", {fatura}).toInt());
 
     // Double click does what the menu item does.
     const int tahsilat = odakla(QStringLiteral("Tahsilat"));

@@ -18,6 +18,7 @@
 #include "support/scripted_server.h"
 #include "support/test_application.h"
 #include "support/test_server.h"
+#include "support/test_session.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -25,9 +26,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -121,13 +119,9 @@ protected:
         uclar.serverPort = sunucu->rpcPort();
         uclar.webBase = sunucu->webTaban();
         UcNoktalariAyarla(uclar);
-        vt = QSqlDatabase::addDatabase("QSQLITE", "yenitest");
-        vt.setDatabaseName(sunucu->veritabani());
-        ASSERT_TRUE(vt.open());
+        vt = std::make_unique<test::SunucuVeritabani>(sunucu->veritabani());
         Baglanti b;
-        b.setHostName(uclar.serverHost);
-        b.setPort(QString::number(uclar.serverPort));
-        ASSERT_TRUE(ArayuzCagrisi(b, [&](TServerMethods1Client &p) { kayit = *p.BuyukGetir(sunucu->istasyon()); }));
+        kayit = test::OturumAc(b, uclar.serverPort, sunucu->istasyon());
         ASSERT_EQ(kayit.ADI(), "DEMO");
         kayit.setDisip(QStringLiteral("127.0.0.1"));
     }
@@ -136,9 +130,7 @@ protected:
     {
         GorevHavuzu().waitForDone(20000);
         pencere.reset();
-        vt.close();
-        vt = QSqlDatabase();
-        QSqlDatabase::removeDatabase("yenitest");
+        vt.reset();
         sunucu.reset();
         ProgramSonuAyarla(eskiSon);
     }
@@ -163,18 +155,9 @@ protected:
 
     QString baslik(QWidget *sayfa) const { return pencere->tabs->tabText(pencere->tabs->indexOf(sayfa)); }
 
-    QVariant sorgu(const QString &sql, const QVariantList &degerler = {})
-    {
-        QSqlQuery q(vt);
-        q.prepare(sql);
-        for (const QVariant &d : degerler)
-            q.addBindValue(d);
-        EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
-        return q.next() ? q.value(0) : QVariant();
-    }
     int sayi(const SayfaTanimi &s)
     {
-        return sorgu(QStringLiteral("SELECT COUNT(*) FROM stok WHERE ") + s.kosul).toInt();
+        return vt->deger(QStringLiteral("SELECT COUNT(*) FROM stok WHERE ") + s.kosul).toInt();
     }
 
     // Focuses the item's row of the page.
@@ -194,7 +177,7 @@ protected:
     }
 
     std::unique_ptr<test::TestSunucu> sunucu;
-    QSqlDatabase vt;
+    std::unique_ptr<test::SunucuVeritabani> vt;
     Endpoints uclar;
     TSonucBilgisi kayit;
     std::unique_ptr<MainWindow> pencere;
@@ -238,8 +221,8 @@ TEST_F(YeniVeKampanyaliTest, EachShowingLoadsThePageAndWritesTheCountIntoItsCapt
         pencere->hide();
 
         // Nothing is kept between showings: one more item on the server, one more row.
-        const int yeni = sorgu(QStringLiteral("SELECT MIN(stokno) FROM stok WHERE NOT (") + s->kosul + ")").toInt();
-        sorgu(QString::fromLatin1(s->isaretle), {yeni});
+        const int yeni = vt->deger(QStringLiteral("SELECT MIN(stokno) FROM stok WHERE NOT (") + s->kosul + ")").toInt();
+        vt->calistir(QString::fromLatin1(s->isaretle), {yeni});
         ASSERT_TRUE(goster(sayfa));
         EXPECT_EQ(baslik(sayfa), QString::number(adet + 1) + s->sayacAdi);
         EXPECT_TRUE(sayfa->dataset().locate(u"STOK_STOKNO", yeni));
@@ -261,8 +244,8 @@ TEST_F(YeniVeKampanyaliTest, CampaignStatusCodesShowTheBasketStatusPictures)
     const QStringList beklenen = {"Var", "Yok", "Yolda", "Tedarik Sürecinde", "Özel Sipariş", "Telefon Açınız"};
     std::vector<int> kalemler;
     for (const char *d : durumlar) {
-        const int no = sorgu("SELECT MIN(stokno) FROM stok WHERE kampfiyat = 0").toInt();
-        sorgu(QStringLiteral("UPDATE stok SET kampfiyat = 10, %1 WHERE stokno = ?").arg(QLatin1String(d)), {no});
+        const int no = vt->deger("SELECT MIN(stokno) FROM stok WHERE kampfiyat = 0").toInt();
+        vt->calistir(QStringLiteral("UPDATE stok SET kampfiyat = 10, %1 WHERE stokno = ?").arg(QLatin1String(d)), {no});
         kalemler.push_back(no);
     }
     PromotedStockPage *sayfa = pencere->kampanyaliSayfasi;
@@ -389,18 +372,18 @@ TEST_F(YeniVeKampanyaliTest, DoubleClickAddsOrChangesTheBasketLine)
         SCOPED_TRACE(testing::Message() << d.sayfa->ad << (d.sepette ? ", in the basket" : ", new line"));
         // A new item of the page's kind that is not a campaign item on the new page.
         const int stokno =
-            d.sepette ? sorgu("SELECT MIN(s.stokno) FROM sepet b JOIN stok s ON s.stokno = b.stokno WHERE b.carino = ? "
+            d.sepette ? vt->deger("SELECT MIN(s.stokno) FROM sepet b JOIN stok s ON s.stokno = b.stokno WHERE b.carino = ? "
                               "AND s.kampfiyat = 0 AND s.yeni = 0",
                               {carino})
                             .toInt()
-                      : sorgu("SELECT MIN(stokno) FROM stok WHERE kampfiyat = 0 AND yeni = 0 AND stokno NOT IN "
+                      : vt->deger("SELECT MIN(stokno) FROM stok WHERE kampfiyat = 0 AND yeni = 0 AND stokno NOT IN "
                               "(SELECT stokno FROM sepet WHERE carino = ?)",
                               {carino})
                             .toInt();
         ASSERT_GT(stokno, 0);
-        sorgu(QString::fromLatin1(d.sayfa->isaretle), {stokno});
+        vt->deger(QString::fromLatin1(d.sayfa->isaretle), {stokno});
         const double onceki =
-            sorgu("SELECT miktar FROM sepet WHERE carino = ? AND stokno = ?", {carino, stokno}).toDouble();
+            vt->deger("SELECT miktar FROM sepet WHERE carino = ? AND stokno = ?", {carino, stokno}).toDouble();
 
         pencereAc(5);
         PromotedStockPage *sayfa = d.sayfa->sayfa(*pencere);
@@ -427,17 +410,17 @@ TEST_F(YeniVeKampanyaliTest, DoubleClickAddsOrChangesTheBasketLine)
 
         EXPECT_TRUE(pencere->sepet.yuklendi());
         EXPECT_EQ(dialogStokNo, 0);  // only the stock list passes the number to the dialog
-        EXPECT_EQ(barkod, sorgu("SELECT barkod FROM stok WHERE stokno = ?", {stokno}).toString());
-        EXPECT_EQ(sorgu("SELECT COUNT(*) FROM sepet WHERE carino = ? AND stokno = ?", {carino, stokno}).toInt(), 1);
+        EXPECT_EQ(barkod, vt->deger("SELECT barkod FROM stok WHERE stokno = ?", {stokno}).toString());
+        EXPECT_EQ(vt->deger("SELECT COUNT(*) FROM sepet WHERE carino = ? AND stokno = ?", {carino, stokno}).toInt(), 1);
         const double miktar =
-            sorgu("SELECT miktar FROM sepet WHERE carino = ? AND stokno = ?", {carino, stokno}).toDouble();
+            vt->deger("SELECT miktar FROM sepet WHERE carino = ? AND stokno = ?", {carino, stokno}).toDouble();
         EXPECT_DOUBLE_EQ(miktar, gosterilenAdet + 2);
         if (d.sepette) {
             EXPECT_EQ(gosterilenAdet, int(onceki));  // the line's quantity
         } else {
             EXPECT_EQ(gosterilenAdet, 1);
             EXPECT_DOUBLE_EQ(gosterilenFiyat, listeFiyati);
-            EXPECT_EQ(sorgu("SELECT k FROM sepet WHERE carino = ? AND stokno = ?", {carino, stokno}).toInt(),
+            EXPECT_EQ(vt->deger("SELECT k FROM sepet WHERE carino = ? AND stokno = ?", {carino, stokno}).toInt(),
                       d.sayfa == &kKampanyalilar ? 1 : 0);
         }
         EXPECT_EQ(fiyatBasligi, d.fiyatBasligi);
@@ -466,7 +449,7 @@ TEST_F(YeniVeKampanyaliTest, DoubleClickWithoutAConnectionTriesTheBasketOnce)
         PromotedStockPage *sayfa = s->sayfa(*pencere);
         ASSERT_TRUE(goster(sayfa));
         sayfa->grid()->setFocusedRecord(0);
-        const int oncekiSatirlar = sorgu("SELECT COUNT(*) FROM sepet").toInt();
+        const int oncekiSatirlar = vt->deger("SELECT COUNT(*) FROM sepet").toInt();
         pencere->bagc.setPort(QString::number(KapaliPort()));
         yakalama.istekler.clear();
         ModalBekleyici<AddToBasketDialog> dialog([](AddToBasketDialog &d) { d.cancelButton->click(); });
@@ -475,7 +458,7 @@ TEST_F(YeniVeKampanyaliTest, DoubleClickWithoutAConnectionTriesTheBasketOnce)
         EXPECT_EQ(mesajSayisi(MesajIstegi::Paylasilan, kKurulamiyor), 2);  // the basket, the picture
         EXPECT_EQ(mesajSayisi(MesajIstegi::Duz), 22);
         EXPECT_FALSE(pencere->sepet.yuklendi());
-        EXPECT_EQ(sorgu("SELECT COUNT(*) FROM sepet").toInt(), oncekiSatirlar);
+        EXPECT_EQ(vt->deger("SELECT COUNT(*) FROM sepet").toInt(), oncekiSatirlar);
     }
 }
 

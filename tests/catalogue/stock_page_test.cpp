@@ -16,6 +16,7 @@
 #include "support/scripted_server.h"
 #include "support/test_application.h"
 #include "support/test_server.h"
+#include "support/test_session.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,8 +28,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QSqlDatabase>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
@@ -82,13 +81,9 @@ protected:
         uclar.serverPort = sunucu->rpcPort();
         uclar.webBase = sunucu->webTaban();
         UcNoktalariAyarla(uclar);
-        vt = QSqlDatabase::addDatabase("QSQLITE", "stoktest");
-        vt.setDatabaseName(sunucu->veritabani());
-        ASSERT_TRUE(vt.open());
+        vt = std::make_unique<test::SunucuVeritabani>(sunucu->veritabani());
 
-        bagc.setHostName("127.0.0.1");
-        bagc.setPort(QString::number(sunucu->rpcPort()));
-        girisYap(sunucu->istasyon());
+        sbilgi = test::OturumAc(bagc, sunucu->rpcPort(), sunucu->istasyon());
         ASSERT_EQ(sbilgi.ADI(), "DEMO");
 
         auto *duzen = new QVBoxLayout(&pencere);
@@ -115,15 +110,8 @@ protected:
         GorevHavuzu().waitForDone(20000);
         sayfa.reset();
         ekleme.reset();
-        vt.close();
-        vt = QSqlDatabase();
-        QSqlDatabase::removeDatabase("stoktest");
+        vt.reset();
         sunucu.reset();
-    }
-
-    void girisYap(const QString &istasyon)
-    {
-        ASSERT_TRUE(ArayuzCagrisi(bagc, [&](TServerMethods1Client &p) { sbilgi = *p.BuyukGetir(istasyon); }));
     }
 
     // Types the text, presses Enter and waits for the search to end.
@@ -137,17 +125,6 @@ protected:
 
     QString baslik() const { return sekmeler->tabText(sekmeler->indexOf(sstoklistesi)); }
 
-    // A value of the first row of a query on the server's database.
-    QVariant sorgu(const QString &sql, const QVariantList &degerler = {})
-    {
-        QSqlQuery q(vt);
-        q.prepare(sql);
-        for (const QVariant &d : degerler)
-            q.addBindValue(d);
-        EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
-        return q.next() ? q.value(0) : QVariant();
-    }
-
     // Gives 'ELLIYEDI' to exactly 57 items, so that searching it answers 57 rows.
     void ellliYediKalem()
     {
@@ -158,7 +135,7 @@ protected:
     // Searches an item by its barcode and focuses its row.
     void kalemiBul(int stokno)
     {
-        const QString barkod = sorgu("SELECT barkod FROM stok WHERE stokno = ?", {stokno}).toString();
+        const QString barkod = vt->deger("SELECT barkod FROM stok WHERE stokno = ?", {stokno}).toString();
         ASSERT_TRUE(ara(barkod));
         ASSERT_TRUE(sayfa->stok.locate(u"STOK_STOKNO", stokno)) << barkod.toStdString();
         sayfa->grid()->setFocusedRecord(sayfa->stok.recNo());
@@ -173,7 +150,7 @@ protected:
     }
 
     std::unique_ptr<test::TestSunucu> sunucu;
-    QSqlDatabase vt;
+    std::unique_ptr<test::SunucuVeritabani> vt;
     Baglanti bagc;
     TSonucBilgisi sbilgi;
     Sepet sepet;
@@ -371,7 +348,7 @@ TEST_F(StokSayfasiTest, RoleSwitchOfTheStockView)
 
 TEST_F(StokSayfasiTest, DoubleClickAddsANewLineOrChangesTheExistingOne)
 {
-    const int stokno = sorgu("SELECT stokno FROM stok WHERE kampfiyat = 0 ORDER BY stokno LIMIT 1").toInt();
+    const int stokno = vt->deger("SELECT stokno FROM stok WHERE kampfiyat = 0 ORDER BY stokno LIMIT 1").toInt();
     kalemiBul(stokno);
     ASSERT_FALSE(sepet.yuklendi());
 
@@ -392,8 +369,8 @@ TEST_F(StokSayfasiTest, DoubleClickAddsANewLineOrChangesTheExistingOne)
     EXPECT_EQ(fiyatBasligi, QStringLiteral("Fiyat:"));
     EXPECT_EQ(acilanStok, stokno);
     EXPECT_TRUE(sepet.yuklendi());
-    EXPECT_EQ(sorgu("SELECT COUNT(*) FROM sepet WHERE stokno = ?", {stokno}).toInt(), 1);
-    EXPECT_DOUBLE_EQ(sorgu("SELECT miktar FROM sepet WHERE stokno = ?", {stokno}).toDouble(), 2);
+    EXPECT_EQ(vt->deger("SELECT COUNT(*) FROM sepet WHERE stokno = ?", {stokno}).toInt(), 1);
+    EXPECT_DOUBLE_EQ(vt->deger("SELECT miktar FROM sepet WHERE stokno = ?", {stokno}).toDouble(), 2);
     // The basket was reloaded after the add.
     ASSERT_TRUE(sepet.sepet.locate(u"STOKNO", stokno));
 
@@ -409,8 +386,8 @@ TEST_F(StokSayfasiTest, DoubleClickAddsANewLineOrChangesTheExistingOne)
     ASSERT_TRUE(degisim.calisti());
     EXPECT_EQ(gosterilenAdet, 2);
     EXPECT_EQ(acilanStok, 0);
-    EXPECT_EQ(sorgu("SELECT COUNT(*) FROM sepet WHERE stokno = ?", {stokno}).toInt(), 1);
-    EXPECT_DOUBLE_EQ(sorgu("SELECT miktar FROM sepet WHERE stokno = ?", {stokno}).toDouble(), 5);
+    EXPECT_EQ(vt->deger("SELECT COUNT(*) FROM sepet WHERE stokno = ?", {stokno}).toInt(), 1);
+    EXPECT_DOUBLE_EQ(vt->deger("SELECT miktar FROM sepet WHERE stokno = ?", {stokno}).toDouble(), 5);
     ASSERT_TRUE(sepet.sepet.locate(u"STOKNO", stokno));
     EXPECT_DOUBLE_EQ(sepet.sepet.field(u"MIKTAR").asDouble(), 5);
 
@@ -421,19 +398,19 @@ TEST_F(StokSayfasiTest, DoubleClickAddsANewLineOrChangesTheExistingOne)
     });
     sayfa->recordDoubleClicked();
     ASSERT_TRUE(vazgec.calisti());
-    EXPECT_DOUBLE_EQ(sorgu("SELECT miktar FROM sepet WHERE stokno = ?", {stokno}).toDouble(), 5);
+    EXPECT_DOUBLE_EQ(vt->deger("SELECT miktar FROM sepet WHERE stokno = ?", {stokno}).toDouble(), 5);
 }
 
 TEST_F(StokSayfasiTest, StaffSendsPriceAndRatesInOrderAndAChangeKeepsTheStoredRates)
 {
     const int carino = sbilgi.CARINO();
     sunucu->calistir({"bind", "--database", sunucu->veritabani(), "--workstation", "TEMSILCIWS", "--user", "TEMSILCI"});
-    girisYap(QStringLiteral("TEMSILCIWS"));
+    sbilgi = test::OturumAc(bagc, QStringLiteral("TEMSILCIWS"));
     ASSERT_EQ(sbilgi.MusteriTipi(), 2);
     sbilgi.setCARINO(carino);
     const int temsilci = sbilgi.Sirano();
 
-    const int stokno = sorgu("SELECT stokno FROM stok WHERE kampfiyat = 0 ORDER BY stokno DESC LIMIT 1").toInt();
+    const int stokno = vt->deger("SELECT stokno FROM stok WHERE kampfiyat = 0 ORDER BY stokno DESC LIMIT 1").toInt();
     kalemiBul(stokno);
     bool panel = false;
     ModalBekleyici<AddToBasketDialog> yeni([&](AddToBasketDialog &d) {
@@ -449,7 +426,7 @@ TEST_F(StokSayfasiTest, StaffSendsPriceAndRatesInOrderAndAChangeKeepsTheStoredRa
     ASSERT_TRUE(yeni.calisti());
     EXPECT_TRUE(panel);
 
-    QSqlQuery q(vt);
+    QSqlQuery q(vt->db());
     auto satir = [&] {
         EXPECT_TRUE(q.exec(QStringLiteral("SELECT carino, barkod, stokadi, miktar, kdv, birimfiyat, ind1, ind2, ind3, "
                                           "ind4, verenid FROM sepet WHERE stokno = %1")
@@ -458,8 +435,8 @@ TEST_F(StokSayfasiTest, StaffSendsPriceAndRatesInOrderAndAChangeKeepsTheStoredRa
     };
     satir();
     EXPECT_EQ(q.value(0).toInt(), carino);
-    EXPECT_EQ(q.value(1).toString(), sorgu("SELECT barkod FROM stok WHERE stokno = ?", {stokno}).toString());
-    EXPECT_EQ(q.value(2).toString(), sorgu("SELECT adi FROM stok WHERE stokno = ?", {stokno}).toString());
+    EXPECT_EQ(q.value(1).toString(), vt->deger("SELECT barkod FROM stok WHERE stokno = ?", {stokno}).toString());
+    EXPECT_EQ(q.value(2).toString(), vt->deger("SELECT adi FROM stok WHERE stokno = ?", {stokno}).toString());
     EXPECT_DOUBLE_EQ(q.value(3).toDouble(), 6);
     EXPECT_DOUBLE_EQ(q.value(4).toDouble(), 20);
     EXPECT_DOUBLE_EQ(q.value(5).toDouble(), 77.5);
@@ -491,10 +468,10 @@ TEST_F(StokSayfasiTest, PriceAndRatesAreSentAtFullPrecisionAlsoAfterF4)
 {
     const int carino = sbilgi.CARINO();
     sunucu->calistir({"bind", "--database", sunucu->veritabani(), "--workstation", "TEMSILCIWS", "--user", "TEMSILCI"});
-    girisYap(QStringLiteral("TEMSILCIWS"));
+    sbilgi = test::OturumAc(bagc, QStringLiteral("TEMSILCIWS"));
     ASSERT_EQ(sbilgi.MusteriTipi(), 2);  // staff: the server keeps the price and rates sent
     sbilgi.setCARINO(carino);
-    const int stokno = sorgu("SELECT stokno FROM stok WHERE kampfiyat = 0 ORDER BY stokno DESC LIMIT 1").toInt();
+    const int stokno = vt->deger("SELECT stokno FROM stok WHERE kampfiyat = 0 ORDER BY stokno DESC LIMIT 1").toInt();
     kalemiBul(stokno);
     // Values the two-decimal display rounds.
     const double fiyat = 33.335, oranlar[4] = {3.333, 12.345, 0.005, 7.777};
@@ -504,7 +481,7 @@ TEST_F(StokSayfasiTest, PriceAndRatesAreSentAtFullPrecisionAlsoAfterF4)
         sayfa->stok.field(alanlar[i]).setValue(oranlar[i]);
 
     const auto sepetSatiri = [&] {
-        QSqlQuery q(vt);
+        QSqlQuery q(vt->db());
         EXPECT_TRUE(q.exec(
             QStringLiteral("SELECT birimfiyat, ind1, ind2, ind3, ind4 FROM sepet WHERE stokno = %1").arg(stokno)));
         EXPECT_TRUE(q.next());
@@ -539,7 +516,7 @@ TEST_F(StokSayfasiTest, PriceAndRatesAreSentAtFullPrecisionAlsoAfterF4)
 
 TEST_F(StokSayfasiTest, DialogShowsTheServerPictureAndTheWebPictureOverIt)
 {
-    const int stokno = sorgu("SELECT s.stokno FROM stok s JOIN resim r ON r.resimno = s.resimno "
+    const int stokno = vt->deger("SELECT s.stokno FROM stok s JOIN resim r ON r.resimno = s.resimno "
                              "WHERE r.tur = 'image/jpeg' ORDER BY s.stokno LIMIT 1")
                            .toInt();
     kalemiBul(stokno);
@@ -563,12 +540,12 @@ TEST_F(StokSayfasiTest, DialogShowsTheServerPictureAndTheWebPictureOverIt)
 
 TEST_F(StokSayfasiTest, MovementsWindowListsTheItemsMovements)
 {
-    const int stokno = sorgu("SELECT f.stokno FROM fatura_satir f JOIN cari_hareket h ON h.idno = f.idno "
+    const int stokno = vt->deger("SELECT f.stokno FROM fatura_satir f JOIN cari_hareket h ON h.idno = f.idno "
                              "WHERE h.carino = ? GROUP BY f.stokno ORDER BY COUNT(*) DESC LIMIT 1",
                              {sbilgi.CARINO()})
                            .toInt();
     ASSERT_GT(stokno, 0);
-    const int adet = sorgu("SELECT COUNT(*) FROM fatura_satir f JOIN cari_hareket h ON h.idno = f.idno "
+    const int adet = vt->deger("SELECT COUNT(*) FROM fatura_satir f JOIN cari_hareket h ON h.idno = f.idno "
                            "WHERE h.carino = ? AND f.stokno = ?",
                            {sbilgi.CARINO(), stokno})
                          .toInt();
@@ -616,12 +593,12 @@ TEST_F(StokSayfasiTest, MovementsNeedARowAndAConnection)
 
 TEST_F(StokSayfasiTest, OrderLinesOfTheFocusedItem)
 {
-    const int stokno = sorgu("SELECT l.stokno FROM siparis_satir l JOIN siparis o ON o.idno = l.idno "
+    const int stokno = vt->deger("SELECT l.stokno FROM siparis_satir l JOIN siparis o ON o.idno = l.idno "
                              "WHERE o.carino = ? GROUP BY l.stokno ORDER BY COUNT(*) DESC LIMIT 1",
                              {sbilgi.CARINO()})
                            .toInt();
     ASSERT_GT(stokno, 0);
-    const int adet = sorgu("SELECT COUNT(*) FROM siparis_satir l JOIN siparis o ON o.idno = l.idno "
+    const int adet = vt->deger("SELECT COUNT(*) FROM siparis_satir l JOIN siparis o ON o.idno = l.idno "
                            "WHERE o.carino = ? AND l.stokno = ?",
                            {sbilgi.CARINO(), stokno})
                          .toInt();
@@ -667,7 +644,7 @@ TEST_F(StokSayfasiTest, OrderLinesWindowRoleSettingsAndFailure)
     // All lines of the account for the stock number 0.
     iki.Getir();
     EXPECT_EQ(iki.dataset.recordCount(),
-              sorgu("SELECT COUNT(*) FROM siparis_satir l JOIN siparis o ON o.idno = l.idno WHERE o.carino = ?",
+              vt->deger("SELECT COUNT(*) FROM siparis_satir l JOIN siparis o ON o.idno = l.idno WHERE o.carino = ?",
                     {sbilgi.CARINO()})
                   .toInt());
     EXPECT_FALSE(iki.bagim.Connected());

@@ -8,6 +8,7 @@
 #include "support/message_capture.h"
 #include "support/test_application.h"
 #include "support/test_server.h"
+#include "support/test_session.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -30,15 +31,10 @@ protected:
         TestSunucu::Secenekler s;
         s.kalemSayisi = 30;
         sunucu = std::make_unique<TestSunucu>(s);
-        vt = QSqlDatabase::addDatabase("QSQLITE", "mesajtest");
-        vt.setDatabaseName(sunucu->veritabani());
-        ASSERT_TRUE(vt.open());
-        bagc.setHostName("127.0.0.1");
-        bagc.setPort(QString::number(sunucu->rpcPort()));
-        ASSERT_TRUE(ArayuzCagrisi(bagc, [&](TServerMethods1Client &p) {
-            sbilgi = *p.BuyukGetir(sunucu->istasyon());
-            cari = *p.MobilCariBilgisiGetir(0, sunucu->istasyon());
-        }));
+        vt = std::make_unique<SunucuVeritabani>(sunucu->veritabani());
+        sbilgi = OturumAc(bagc, sunucu->rpcPort(), sunucu->istasyon());
+        ASSERT_TRUE(ArayuzCagrisi(
+            bagc, [&](TServerMethods1Client &p) { cari = *p.MobilCariBilgisiGetir(0, sunucu->istasyon()); }));
         ASSERT_EQ(sbilgi.BILGISAYARID(), sunucu->istasyon());
         ASSERT_FALSE(cari.ADRES1().isEmpty());
         ASSERT_FALSE(cari.SIFRE().isEmpty());
@@ -46,16 +42,14 @@ protected:
 
     void TearDown() override
     {
-        vt.close();
-        vt = QSqlDatabase();
-        QSqlDatabase::removeDatabase("mesajtest");
+        vt.reset();
         sunucu.reset();
     }
 
     // The outbox rows, oldest first, as column name → value.
     std::vector<QVariantMap> giden()
     {
-        QSqlQuery q(vt);
+        QSqlQuery q(vt->db());
         EXPECT_TRUE(q.exec("SELECT * FROM giden_posta ORDER BY sirano"));
         std::vector<QVariantMap> satirlar;
         while (q.next()) {
@@ -71,7 +65,7 @@ protected:
     void sunucuyuDurdur() { sunucu->durdur(); }
 
     std::unique_ptr<TestSunucu> sunucu;
-    QSqlDatabase vt;
+    std::unique_ptr<SunucuVeritabani> vt;
     Baglanti bagc;
     TSonucBilgisi sbilgi;
     TMobilCariBilgisi cari;

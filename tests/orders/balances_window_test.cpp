@@ -18,6 +18,7 @@
 #include "support/test_application.h"
 #include "support/test_server.h"
 #include "support/wait.h"
+#include "support/test_session.h"
 
 #include <QAction>
 #include <QDoubleSpinBox>
@@ -65,9 +66,7 @@ protected:
         // Every call passes the relay, which keeps its body.
         aktarici = std::make_unique<DenemeSunucusu>(
             [this](const AlinanIstek &i) { return GercekSunucuyaAktar(sunucu->rpcPort(), i); });
-        bagc.setHostName("127.0.0.1");
-        bagc.setPort(QString::number(aktarici->port()));
-        ASSERT_TRUE(ArayuzCagrisi(bagc, [&](TServerMethods1Client &p) { sbilgi = *p.BuyukGetir(sunucu->istasyon()); }));
+        sbilgi = test::OturumAc(bagc, aktarici->port(), sunucu->istasyon());
         for (int i = 0; i < 11; ++i) {
             QPixmap pm(24, 24);
             pm.fill(QColor::fromHsv(i * 30, 200, 200));
@@ -122,7 +121,7 @@ protected:
     void temsilciOl()
     {
         const int carino = sbilgi.CARINO();
-        ASSERT_TRUE(ArayuzCagrisi(bagc, [&](TServerMethods1Client &p) { sbilgi = *p.BuyukGetir("TEMSILCIWS"); }));
+        sbilgi = test::OturumAc(bagc, "TEMSILCIWS");
         ASSERT_EQ(sbilgi.MusteriTipi(), 2);
         sbilgi.setCARINO(carino);
     }

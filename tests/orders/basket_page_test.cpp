@@ -15,6 +15,7 @@
 #include "support/scripted_server.h"
 #include "support/test_application.h"
 #include "support/test_server.h"
+#include "support/test_session.h"
 #include "wire/table_form.h"
 
 #include <QComboBox>
@@ -69,9 +70,7 @@ protected:
         sunucu = std::make_unique<test::TestSunucu>(s);
         kargoTurleriEkle();
 
-        bagc.setHostName("127.0.0.1");
-        bagc.setPort(QString::number(sunucu->rpcPort()));
-        ASSERT_TRUE(ArayuzCagrisi(bagc, [&](TServerMethods1Client &p) { sbilgi = *p.BuyukGetir(sunucu->istasyon()); }));
+        sbilgi = test::OturumAc(bagc, sunucu->rpcPort(), sunucu->istasyon());
         ASSERT_EQ(sbilgi.ADI(), "DEMO");
 
         pencere.resize(1300, 700);
@@ -106,19 +105,14 @@ protected:
     {
         sunucu->durdur();
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "kargo");
-            db.setDatabaseName(sunucu->veritabani());
-            ASSERT_TRUE(db.open());
-            QSqlQuery q(db);
+            test::SunucuVeritabani vt(sunucu->veritabani());
             for (const char *sql :
                  {"INSERT INTO kargo_turu (id, adi) VALUES (4, 'Tek Firmalı'), (5, 'Firmasız'), (6, 'Aynı Adlı')",
                   "INSERT INTO kargo_firma (sirano, turid, adi, uyari) VALUES "
                   "(10, 4, 'Yalnız Kargo', 'Yalnız hafta içi'), "
                   "(21, 6, 'İkiz Kargo', 'Birinci ikiz'), (20, 6, 'İkiz Kargo', 'İkinci ikiz')"})
-                ASSERT_TRUE(q.exec(sql)) << sql;
-            db.close();
+                vt.calistir(QString::fromUtf8(sql));
         }
-        QSqlDatabase::removeDatabase("kargo");
         sunucu->baslat();
     }
 
@@ -191,7 +185,7 @@ protected:
         zamanlayici->start();
     }
 
-    static void radyoSec(TRadioGrup *g, int i) { g->findChildren<QRadioButton *>().at(i)->click(); }
+    static void radyoSec(RadioGroup *g, int i) { g->findChildren<QRadioButton *>().at(i)->click(); }
 
     static int kargoTuruSirasi(OrderConfirmationDialog &d, int id)
     {
@@ -721,7 +715,7 @@ TEST_P(OnayTurleriTest, KolonlarAdlaOkunurOkunamayanIdHataGosterir)
         &alici,
         [&] {
             OrderConfirmationDialog d(&pencere, baglam, "", "1,00");
-            for (TRadioGrup *g : {d.teslimbox, d.boxkargo})
+            for (RadioGroup *g : {d.teslimbox, d.boxkargo})
                 for (int i = 0; i < g->Adet(); ++i) {
                     g->setItemIndex(i);
                     okunan << g->Baslik(i) + "=" + QString::number(g->SeciliId());

@@ -15,6 +15,7 @@
 #include "support/scripted_server.h"
 #include "support/test_application.h"
 #include "support/test_server.h"
+#include "support/test_session.h"
 
 #include <QAction>
 #include <QLabel>
@@ -55,9 +56,7 @@ protected:
         test::TestSunucu::Secenekler s;
         s.kalemSayisi = 60;
         sunucu = std::make_unique<test::TestSunucu>(s);
-        bagc.setHostName("127.0.0.1");
-        bagc.setPort(QString::number(sunucu->rpcPort()));
-        ASSERT_TRUE(ArayuzCagrisi(bagc, [&](TServerMethods1Client &p) { sbilgi = *p.BuyukGetir(sunucu->istasyon()); }));
+        sbilgi = test::OturumAc(bagc, sunucu->rpcPort(), sunucu->istasyon());
         pencere.resize(1300, 700);
         auto *duzen = new QVBoxLayout(&pencere);
         sekmeler = new QTabWidget(&pencere);
@@ -79,17 +78,7 @@ protected:
     // Writes into the demo database while the server runs.
     void sql(const QString &komut, const QVariantList &degerler = {})
     {
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "yaz");
-            db.setDatabaseName(sunucu->veritabani());
-            ASSERT_TRUE(db.open());
-            QSqlQuery q(db);
-            q.prepare(komut);
-            for (const QVariant &v : degerler)
-                q.addBindValue(v);
-            ASSERT_TRUE(q.exec()) << komut.toStdString();
-        }
-        QSqlDatabase::removeDatabase("yaz");
+        test::SunucuVeritabani(sunucu->veritabani()).calistir(komut, degerler);
     }
 
     // The account's order in a state, by the server's status text.

@@ -12,6 +12,7 @@
 #include "support/scripted_server.h"
 #include "support/test_application.h"
 #include "support/test_server.h"
+#include "support/test_session.h"
 
 #include <QAction>
 #include <QMenu>
@@ -61,9 +62,7 @@ protected:
     void SetUp() override
     {
         sunucu = std::make_unique<test::TestSunucu>();
-        bagc.setHostName("127.0.0.1");
-        bagc.setPort(QString::number(sunucu->rpcPort()));
-        ASSERT_TRUE(ArayuzCagrisi(bagc, [&](TServerMethods1Client &p) { sbilgi = *p.BuyukGetir(sunucu->istasyon()); }));
+        sbilgi = test::OturumAc(bagc, sunucu->rpcPort(), sunucu->istasyon());
         sayfa = new YeniStokSayfasi(baglam);
         SayfaEkle(sekmeler, *sayfa);
     }

@@ -388,7 +388,7 @@ INSTANTIATE_TEST_SUITE_P(Raporlar, RaporTest,
 
 TEST_F(CariSecimiTest, ReceivablesOfAKindOneRepresentativeAreLimitedToHisName)
 {
-    girisYap("DEMO-SATICI2");
+    sbilgi = test::OturumAc(bagc, "DEMO-SATICI2");
     ASSERT_EQ(sbilgi.MusteriTipi(), 1);
     auto d = ac();
     ModalBekleyici<ReportDateDialog> tarih([](ReportDateDialog &t) { t.selectButton->click(); });

@@ -11,6 +11,7 @@
 #include "support/scripted_server.h"
 #include "support/test_application.h"
 #include "support/test_server.h"
+#include "support/test_session.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -54,12 +55,9 @@ protected:
                 cevap.govde = cevapDegistir(i.metod, cevap.govde);
             return cevap;
         });
-        bagc.setHostName("127.0.0.1");
-        bagc.setPort(QString::number(aktarici->port()));
         // The representative (kind 2) working for the demo dealer's account.
-        girisYap(sunucu->istasyon());
-        const TSonucBilgisi bayi = sbilgi;
-        girisYap("DEMO-TEMSILCI");
+        const TSonucBilgisi bayi = OturumAc(bagc, aktarici->port(), sunucu->istasyon());
+        sbilgi = OturumAc(bagc, "DEMO-TEMSILCI");
         ASSERT_EQ(sbilgi.MusteriTipi(), 2);
         sbilgi.setCARINO(bayi.CARINO());
         sbilgi.setcarikod(bayi.carikod());
@@ -76,25 +74,8 @@ protected:
         sunucu.reset();
     }
 
-    void girisYap(const QString &istasyon)
-    {
-        ASSERT_TRUE(ArayuzCagrisi(bagc, [&](TServerMethods1Client &p) { sbilgi = *p.BuyukGetir(istasyon); }));
-    }
-
     // Runs a statement on the server's database (the data a case needs).
-    void veritabaninda(const QString &sql) const
-    {
-        QSqlDatabase vt = QSqlDatabase::addDatabase("QSQLITE", "repstest");
-        vt.setDatabaseName(sunucu->veritabani());
-        ASSERT_TRUE(vt.open());
-        {
-            QSqlQuery q(vt);
-            ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
-        }
-        vt.close();
-        vt = QSqlDatabase();
-        QSqlDatabase::removeDatabase("repstest");
-    }
+    void veritabaninda(const QString &sql) const { SunucuVeritabani(sunucu->veritabani()).calistir(sql); }
 
     // The parameters of every call of `metod` the relay has passed, in order.
     std::vector<QJsonArray> cagrilar(const std::string &metod) const

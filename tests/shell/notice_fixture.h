@@ -13,6 +13,7 @@
 #include "support/scripted_server.h"
 #include "support/test_application.h"
 #include "support/test_server.h"
+#include "support/test_session.h"
 #include "support/wait.h"
 
 #include <QApplication>
@@ -47,11 +48,7 @@ protected:
     {
         gorevlerBitsin();
         f.reset();
-        if (vt.isValid()) {
-            vt.close();
-            vt = QSqlDatabase();
-            QSqlDatabase::removeDatabase("bildirimtest");
-        }
+        vt.reset();
         sunucu.reset();
     }
 
@@ -67,12 +64,9 @@ protected:
     void gercekSunucu()
     {
         sunucu = std::make_unique<TestSunucu>();
-        vt = QSqlDatabase::addDatabase("QSQLITE", "bildirimtest");
-        vt.setDatabaseName(sunucu->veritabani());
-        ASSERT_TRUE(vt.open());
+        vt = std::make_unique<SunucuVeritabani>(sunucu->veritabani());
         pencereAc(sunucu->rpcPort());
-        ASSERT_TRUE(
-            ArayuzCagrisi(f->bagc, [&](TServerMethods1Client &p) { f->sbilgi = *p.BuyukGetir(sunucu->istasyon()); }));
+        f->sbilgi = OturumAc(f->bagc, sunucu->istasyon());
         ASSERT_EQ(f->sbilgi.ADI(), "DEMO");
     }
 
@@ -96,24 +90,9 @@ protected:
         ASSERT_TRUE(bekle([&] { return bitti; }, 30000));
     }
 
-    void sql(const QString &komut, const QVariantList &degerler = {})
-    {
-        QSqlQuery q(vt);
-        ASSERT_TRUE(q.prepare(komut)) << q.lastError().text().toStdString();
-        for (const QVariant &d : degerler)
-            q.addBindValue(d);
-        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
-    }
+    void sql(const QString &komut, const QVariantList &degerler = {}) { vt->calistir(komut, degerler); }
 
-    QVariant deger(const QString &sorgu, const QVariantList &degerler = {})
-    {
-        QSqlQuery q(vt);
-        q.prepare(sorgu);
-        for (const QVariant &d : degerler)
-            q.addBindValue(d);
-        EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
-        return q.next() ? q.value(0) : QVariant();
-    }
+    QVariant deger(const QString &sorgu, const QVariantList &degerler = {}) { return vt->deger(sorgu, degerler); }
 
     QString sekme(QWidget *sayfa) const { return f->tabs->tabText(f->tabs->indexOf(sayfa)); }
 
@@ -122,7 +101,7 @@ protected:
 
     MesajYakalama mesajlar;
     std::unique_ptr<TestSunucu> sunucu;
-    QSqlDatabase vt;
+    std::unique_ptr<SunucuVeritabani> vt;
     std::unique_ptr<MainWindow> f;
 };
 
