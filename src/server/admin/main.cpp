@@ -67,9 +67,11 @@ Usage:
       Creates or updates the schema only.
 
   orvel-server user-add --database ... --name NAME --password PASS --kind K
-                        [--account CARINO] [--salesperson SATICINO] [--inactive]
+                        [--account CARINO] [--salesperson SATICINO] [--inactive] [--admin]
       Adds a user. Kinds: 1 and 2 staff (choose an account after login),
       3 and 4 restricted dealer views, 5 plain dealer. Dealers need --account.
+      --admin lets a staff user administer users, requests and notices in the
+      back office.
 
   orvel-server user-list --database ...
   orvel-server bind --database ... --workstation ID --user NAME
@@ -109,7 +111,7 @@ bool parse(int argc, char **argv, int from, Options &o, std::string &error)
             return false;
         }
         a = a.substr(2);
-        if (a == "inactive" || a == "quiet" || a == "help" || a == "dry-run") {
+        if (a == "inactive" || a == "admin" || a == "quiet" || a == "help" || a == "dry-run") {
             o[a] = "1";
         } else if (i + 1 < argc) {
             o[a] = argv[++i];
@@ -294,6 +296,7 @@ int run(const std::string &cmd, const Options &o)
         k.carino = number(o, "account", 0);
         k.saticino = number(o, "salesperson", 0);
         k.aktif = !o.count("inactive");
+        k.yonetici = o.count("admin") > 0;
         std::printf("user %d added\n", kullaniciEkle(db, k));
     } else if (cmd == "user-list") {
         std::printf("%s", kullaniciListesi(db).toUtf8().constData());

@@ -17,12 +17,14 @@ int kullaniciEkle(Db &db, const YeniKullanici &k)
     const bool personel = k.tip == 1 || k.tip == 2;
     if (!personel && k.carino <= 0)
         throw DbError("Bayi kullanıcısı için --account gerekli");
+    if (!personel && k.yonetici)
+        throw DbError("Yalnız personel (tür 1 ve 2) yönetici olabilir");
     Transaction tx(db);
     QSqlQuery &q = db.run(
-        "INSERT INTO kullanici (adi, sifre, musteritipi, aktif, carino, saticino) VALUES (?, ?, ?, ?, ?, ?) "
+        "INSERT INTO kullanici (adi, sifre, musteritipi, aktif, carino, saticino, yonetici) VALUES (?, ?, ?, ?, ?, ?, ?) "
         "RETURNING sirano",
         {adi, sifre, k.tip, k.aktif ? 1 : 0, k.carino > 0 ? QVariant(k.carino) : QVariant(QMetaType(QMetaType::Int)),
-         k.saticino > 0 ? QVariant(k.saticino) : QVariant(QMetaType(QMetaType::Int))});
+         k.saticino > 0 ? QVariant(k.saticino) : QVariant(QMetaType(QMetaType::Int)), k.yonetici ? 1 : 0});
     q.next();
     const int no = q.value(0).toInt();
     q.finish();
