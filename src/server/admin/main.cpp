@@ -36,14 +36,19 @@ Usage:
                      [--installer FILE] [--client-version 3] [--threads 8]
                      [--max-search-rows 1000] [--tls-cert FILE --tls-key FILE] [--quiet]
                      [--header-timeout-ms 5000] [--body-rate 65536] [--max-waiting 256]
-                     [--max-per-address 5000]
+                     [--max-per-address 5000] [--admin-port P [--admin-bind 127.0.0.1]]
                      [--smtp smtp://host:587 [--smtp-user U] [--smtp-password P]
                       [--smtp-from ADDRESS] [--smtp-retry SECONDS]]
       Serves the remote methods on --port and the web endpoints on --web-port.
       With --tls-cert and --tls-key (PEM) both speak HTTPS; without them plain
       HTTP, with a warning when bound to an address other than loopback.
       Port 0 picks a free port. The first line of standard output is always
-      "listening rpc=<port> web=<port>"; then one line per request.
+      "listening rpc=<port> web=<port>"; with --admin-port the second is
+      "listening admin=<port>"; then one line per request.
+      --admin-port serves the back office (staff login, orders, requests,
+      users, notices, outbox, audit log) in a browser, on loopback unless
+      --admin-bind names another address; over HTTPS with the same
+      certificate when --tls-cert and --tls-key are given.
       The installer defaults to OrvelSetup.exe next to an SQLite database.
       SIGTERM or SIGINT stops the server cleanly.
       A request's header must arrive whole within --header-timeout-ms of its
@@ -188,6 +193,8 @@ int serve(const Options &o)
     f.limits.maxWaiting = std::size_t(std::max(0, number(o, "max-waiting", 256)));
     f.limits.maxPerAddress = std::size_t(std::max(1, number(o, "max-per-address", 5000)));
     f.limits.maxBuffered = std::size_t(std::max(1, number(o, "max-buffered-mb", 256))) << 20;
+    f.adminPort = o.count("admin-port") ? number(o, "admin-port", 0) : -1;
+    f.adminBind = o.count("admin-bind") ? o.at("admin-bind") : "127.0.0.1";
     f.installer = text(o, "installer");
     if (f.installer.isEmpty() && !s.database.isPostgres())
         f.installer = QFileInfo(s.database.url).absoluteDir().filePath(QStringLiteral("OrvelSetup.exe"));
@@ -208,6 +215,11 @@ int serve(const Options &o)
                      "orvel-server: warning: serving plain HTTP on %s; passwords travel readable "
                      "(give --tls-cert and --tls-key)\n",
                      f.bind.c_str());
+    if (f.adminPort >= 0 && f.tlsCert.empty() && !isLoopback(f.adminBind))
+        std::fprintf(stderr,
+                     "orvel-server: warning: serving the back office over plain HTTP on %s; staff passwords "
+                     "and sessions travel readable (give --tls-cert and --tls-key)\n",
+                     f.adminBind.c_str());
     raiseOpenFileLimit();
     Front front(s, f);
     std::string error;
@@ -216,6 +228,8 @@ int serve(const Options &o)
         return 1;
     }
     std::printf("listening rpc=%d web=%d\n", front.rpcPort(), front.webPort());
+    if (front.adminPort())
+        std::printf("listening admin=%d\n", front.adminPort());
     std::fflush(stdout);
     logToNonBlockingPipe();
     std::unique_ptr<MailSender> posta;
