@@ -204,9 +204,19 @@ void iletiBirak(Db &db, const HttpRequest &req, const QString &ileti)
     tx.commit();
 }
 
-void girisFormu(HttpResponse &res, bool https, const std::string &hata, const std::string &kullanici, int durum = 200)
+bool onaltilik(const std::string &t)
 {
-    const std::string belirtec = rastgele();
+    return t.size() == 64 && t.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+// The login form's token is the value of its own cookie (a double submit); one
+// already given is kept, so that a second tab or a stray request does not void
+// the open form.
+void girisFormu(const HttpRequest &req, HttpResponse &res, bool https, const std::string &hata,
+                const std::string &kullanici, int durum = 200)
+{
+    const std::string eski = cerez(req, "giris");
+    const std::string belirtec = onaltilik(eski) ? eski : rastgele();
     res.status = durum;
     res.contentType = kHtml;
     res.headers.emplace_back("Set-Cookie", "giris=" + belirtec + "; Path=/; HttpOnly; SameSite=Strict"
@@ -234,7 +244,7 @@ void girisYap(Db &db, const HttpRequest &req, HttpResponse &res, bool https)
     k.finish();
     if (kilitli) {
         tx.commit();
-        girisFormu(res, https, "Çok sayıda hatalı giriş: bu kullanıcı adı 15 dakika kilitli.", s(adi), 429);
+        girisFormu(req, res, https, "Çok sayıda hatalı giriş: bu kullanıcı adı 15 dakika kilitli.", s(adi), 429);
         return;
     }
     QSqlQuery &q = db.run("SELECT sirano, sifre, musteritipi, aktif FROM kullanici WHERE adi = ?", {adi});
@@ -255,7 +265,7 @@ void girisYap(Db &db, const HttpRequest &req, HttpResponse &res, bool https)
                     QStringLiteral("%1 hatalı giriş, adres %2").arg(kHataSiniri).arg(QString::fromStdString(req.peer))});
         }
         tx.commit();
-        girisFormu(res, https,
+        girisFormu(req, res, https,
                    kilitle ? "Çok sayıda hatalı giriş: bu kullanıcı adı 15 dakika kilitli."
                            : "Kullanıcı adı ya da şifre hatalı.",
                    s(adi), 401);
@@ -263,7 +273,7 @@ void girisYap(Db &db, const HttpRequest &req, HttpResponse &res, bool https)
     }
     if (tip != 1 && tip != 2) {
         tx.commit();
-        girisFormu(res, https, "Bayi kullanıcıları arka ofise giremez.", s(adi), 403);
+        girisFormu(req, res, https, "Bayi kullanıcıları arka ofise giremez.", s(adi), 403);
         return;
     }
     db.run("DELETE FROM giris_hatasi WHERE adi = ?", {adi});
@@ -313,6 +323,10 @@ const std::map<std::string, Sayfa> &postSayfalari()
 void isle(const ServerSettings &settings, bool https, const HttpRequest &req, HttpResponse &res)
 {
     const bool get = req.method == "GET" || req.method == "HEAD", post = req.method == "POST";
+    if (get && req.path == "/favicon.ico") {
+        res.status = 404;
+        return;
+    }
     if (get && req.path == "/stil.css") {
         res.contentType = "text/css; charset=utf-8";
         res.body = sablonlar().at("stil.css");
@@ -321,7 +335,7 @@ void isle(const ServerSettings &settings, bool https, const HttpRequest &req, Ht
     Db &db = Db::forThread(settings.database);
     if (req.path == "/giris") {
         if (get)
-            girisFormu(res, https, {}, {});
+            girisFormu(req, res, https, {}, {});
         else if (post)
             girisYap(db, req, res, https);
         else
