@@ -6,10 +6,13 @@ read back through the remote methods the client uses.
 
 With ORVEL_OFFICE_SCREENSHOTS=DIR every page is also saved there at 1366 x 768.
 """
+import datetime
 import json
 import os
 import re
 import shutil
+import sqlite3
+import ssl
 import subprocess
 import sys
 import tempfile
@@ -39,7 +42,7 @@ WORKSTATION = "BROWSER-TEST-WS"
 class Server:
     """A demo store and a serving orvel-server on free ports."""
 
-    def __init__(self, backend):
+    def __init__(self, backend, serve_options=()):
         self.dir = tempfile.TemporaryDirectory()
         self.pg_admin = os.environ.get("ORVEL_PG_URL", "")
         self.pg_db = None
@@ -56,7 +59,7 @@ class Server:
         self.tool("user-add", "--name", "KILIT", "--password", "dogru1", "--kind", "2")
         self.proc = subprocess.Popen(
             [SERVER, "serve", "--database", self.database, "--port", "0", "--web-port", "0",
-             "--admin-port", "0", "--threads", "2", "--quiet"],
+             "--admin-port", "0", "--threads", "2", "--quiet", *serve_options],
             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         first = self.proc.stdout.readline().split()
         second = self.proc.stdout.readline().split()
@@ -70,12 +73,22 @@ class Server:
         subprocess.run(["psql", "-q", "-v", "ON_ERROR_STOP=1", self.pg_admin, "-c", sql], check=True,
                        capture_output=True)
 
+    def sql(self, statement):
+        if self.pg_db:
+            subprocess.run(["psql", "-q", "-v", "ON_ERROR_STOP=1", self.database, "-c", statement], check=True,
+                           capture_output=True)
+        else:
+            with sqlite3.connect(self.database) as db:
+                db.execute(statement)
+
     def tool(self, *args):
         subprocess.run([SERVER, args[0], "--database", self.database, *args[1:]], check=True, capture_output=True)
 
     def stop(self):
         self.proc.terminate()
         self.proc.wait(10)
+        self.proc.stdout.close()
+        self.proc.stderr.close()
         if self.pg_db:
             self.psql("DROP DATABASE IF EXISTS %s WITH (FORCE)" % self.pg_db)
         self.dir.cleanup()
@@ -340,6 +353,18 @@ class OfficeInBrowser:
         orders = self.server.table("OncekiSiparisler", [1])
         self.assertEqual(orders["DURUM"][orders["IDNO"].index(number)], state, "nothing changed")
 
+    def test_session_ends_after_30_idle_minutes(self):
+        self.login("TEMSILCI", "1234")
+
+        def idle(minutes):
+            last = datetime.datetime.now() - datetime.timedelta(minutes=minutes)
+            self.server.sql("UPDATE ofis_oturum SET son = '%s'" % last.strftime("%Y-%m-%d %H:%M:%S.000"))
+            self.browser.get(self.server.url("/siparisler"))
+            return self.browser.current_url
+
+        self.assertTrue(idle(29).endswith("/siparisler"), "29 idle minutes keep the session")
+        self.assertTrue(idle(31).endswith("/giris"), "31 idle minutes end it")
+
     def test_five_failed_logins_lock_the_name(self):
         for _ in range(4):
             self.login("KILIT", "yanlis")
@@ -372,6 +397,46 @@ class OfficeInBrowser:
         self.assertIn("Sipariş bulunamadı", self.error())
         self.browser.get(self.server.url("/kullanicilar"))
         self.assertEqual(self.error(), "Bu sayfa için yönetici yetkisi gerekir.")
+
+
+class OverHttps(unittest.TestCase):
+    """With --tls-cert/--tls-key the back office speaks HTTPS and its cookies are Secure."""
+
+    def test_cookies_are_secure(self):
+        folder = tempfile.mkdtemp()
+        cert, key = os.path.join(folder, "cert.pem"), os.path.join(folder, "key.pem")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256",
+                        "-nodes", "-keyout", key, "-out", cert, "-days", "1", "-subj", "/CN=127.0.0.1"],
+                       check=True, capture_output=True)
+        server = Server("sqlite", ("--tls-cert", cert, "--tls-key", key))
+        try:
+            context = ssl.create_default_context(cafile=cert)
+            context.check_hostname = False
+            base = "https://127.0.0.1:%d" % server.admin
+
+            class NoRedirect(urllib.request.HTTPRedirectHandler):
+                def redirect_request(self, *args):
+                    return None
+
+            opener = urllib.request.build_opener(urllib.request.HTTPSHandler(context=context), NoRedirect)
+            with opener.open(base + "/giris", timeout=30) as r:
+                form_cookie = r.headers["Set-Cookie"]
+                token = re.search(r'name="belirtec" value="([0-9a-f]{64})"', r.read().decode()).group(1)
+            self.assertIn("; Secure", form_cookie)
+            request = urllib.request.Request(
+                base + "/giris", urllib.parse.urlencode({"belirtec": token, "kullanici": "TEMSILCI",
+                                                          "sifre": "1234"}).encode(), method="POST")
+            request.add_header("Cookie", form_cookie.split(";")[0])
+            with self.assertRaises(urllib.error.HTTPError) as answer:  # 303 to the summary, not followed
+                opener.open(request, timeout=30)
+            self.assertEqual(answer.exception.code, 303)
+            session = [c for c in answer.exception.headers.get_all("Set-Cookie") if c.startswith("oturum=")]
+            self.assertEqual(len(session), 1)
+            for flag in ("HttpOnly", "SameSite=Strict", "Secure"):
+                self.assertIn(flag, session[0])
+        finally:
+            server.stop()
+            shutil.rmtree(folder)
 
 
 class SQLite(OfficeInBrowser, unittest.TestCase):
