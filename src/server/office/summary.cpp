@@ -41,7 +41,7 @@ int sayi(Db &db, const char *sql)
 // Bars of the daily amount, a line of the daily order count; all in SVG units.
 mstch::map grafik(const std::map<QString, std::pair<int, double>> &gunler, const QDate &bugun)
 {
-    constexpr int kGen = 1000, kYuk = 260, kSol = 70, kSag = 50, kUst = 20, kAlt = 40, kGun = 30;
+    constexpr int kGen = 1000, kYuk = 220, kSol = 70, kSag = 50, kUst = 20, kAlt = 40, kGun = 30;
     double enCokTutar = 1;
     int enCokAdet = 1;
     for (const auto &[g, v] : gunler) {
