@@ -369,6 +369,11 @@ class OfficeInBrowser:
         for _ in range(4):
             self.login("KILIT", "yanlis")
             self.assertEqual(self.error(), "Kullanıcı adı ya da şifre hatalı.")
+        old = datetime.datetime.now() - datetime.timedelta(minutes=16)
+        self.server.sql("UPDATE giris_hatasi SET son = '%s'" % old.strftime("%Y-%m-%d %H:%M:%S.000"))
+        for _ in range(4):  # failures older than the lock's span are forgotten
+            self.login("KILIT", "yanlis")
+            self.assertEqual(self.error(), "Kullanıcı adı ya da şifre hatalı.")
         self.login("KILIT", "yanlis")
         self.assertEqual(self.error(), "Çok sayıda hatalı giriş: bu kullanıcı adı 15 dakika kilitli.")
         self.login("KILIT", "dogru1")

@@ -253,8 +253,11 @@ void girisYap(Db &db, const HttpRequest &req, HttpResponse &res, bool https)
     const bool dogru = var && !sifre.isEmpty() && q.value(1).toString() == sifre && q.value(3).toInt() == 1;
     q.finish();
     if (!dogru) {
+        // Failures count within the lock's span; older ones and ended locks are forgotten.
+        const QString once = dakikaSonra(-kKilitDakika), simdiki = simdi();
+        db.run("DELETE FROM giris_hatasi WHERE son < ? AND kilit < ?", {once, simdiki});
         db.run("INSERT INTO giris_hatasi (adi, sayi) VALUES (?, 0) ON CONFLICT (adi) DO NOTHING", {adi});
-        db.run("UPDATE giris_hatasi SET sayi = sayi + 1 WHERE adi = ?", {adi});
+        db.run("UPDATE giris_hatasi SET sayi = sayi + 1, son = ? WHERE adi = ?", {simdiki, adi});
         QSqlQuery &n = db.run("SELECT sayi FROM giris_hatasi WHERE adi = ?", {adi});
         const bool kilitle = n.next() && n.value(0).toInt() >= kHataSiniri;
         n.finish();
@@ -516,6 +519,8 @@ HttpHandler officeHandler(const ServerSettings &settings, bool https)
             office::hataSayfasi(res, e.status ? e.status : 400, e.what());
         } catch (const std::exception &e) {
             logLine(std::string("admin: ") + e.what());
+            if (Db::forThread(settings.database).inTransaction())
+                Db::forThread(settings.database).rollback();
             res = HttpResponse();
             office::hataSayfasi(res, 500, std::string("Beklenmeyen hata: ") + e.what());
         }

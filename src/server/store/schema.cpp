@@ -111,7 +111,7 @@ const char *const kV5 = "";
 
 // The back office: administrators, the audit log ("Kayıt"), browser sessions
 // (the id's hash, the form token, the last use and a message for the next
-// page), failed logins per name with the end of a lock-out, and the decision
+// page), failed logins per name (count, last one, end of a lock-out), and the decision
 // on an outbox request (ONAY or RET, its reason, who decided and when).
 const char *const kV6 = R"SQL(
 ALTER TABLE kullanici ADD COLUMN yonetici INTEGER NOT NULL DEFAULT 0;
@@ -120,7 +120,8 @@ CREATE TABLE kayit (sirano {ID}, tarih TEXT NOT NULL, kullanici TEXT NOT NULL, i
 CREATE INDEX kayit_tarih ON kayit(tarih);
 CREATE TABLE ofis_oturum (kimlik TEXT PRIMARY KEY, kullanici INTEGER NOT NULL REFERENCES kullanici(sirano),
   belirtec TEXT NOT NULL, son TEXT NOT NULL, ileti TEXT NOT NULL DEFAULT '');
-CREATE TABLE giris_hatasi (adi TEXT PRIMARY KEY, sayi INTEGER NOT NULL DEFAULT 0, kilit TEXT NOT NULL DEFAULT '');
+CREATE TABLE giris_hatasi (adi TEXT PRIMARY KEY, sayi INTEGER NOT NULL DEFAULT 0, son TEXT NOT NULL DEFAULT '',
+  kilit TEXT NOT NULL DEFAULT '');
 ALTER TABLE giden_posta ADD COLUMN istek_durum TEXT NOT NULL DEFAULT '';
 ALTER TABLE giden_posta ADD COLUMN istek_neden TEXT NOT NULL DEFAULT '';
 ALTER TABLE giden_posta ADD COLUMN istek_karar TEXT NOT NULL DEFAULT ''
