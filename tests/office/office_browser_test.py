@@ -23,10 +23,9 @@ import urllib.request
 
 try:
     from selenium import webdriver
-    from selenium.common.exceptions import NoAlertPresentException
+    from selenium.common.exceptions import NoAlertPresentException, WebDriverException
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.by import By
-    from selenium.webdriver.support import expected_conditions
     from selenium.webdriver.support.ui import Select, WebDriverWait
 except ImportError:
     print("python3-selenium is not installed (scripts/deps.sh)")
@@ -159,8 +158,17 @@ class OfficeInBrowser:
         """Clicks and, when it leads on, waits until the next page has replaced this one."""
         page = self.browser.find_element(By.TAG_NAME, "html")
         element.click()
-        if navigates:
-            WebDriverWait(self.browser, 20).until(expected_conditions.staleness_of(page))
+        if not navigates:
+            return
+
+        def replaced(_):
+            try:  # during the switch Chromium may answer any error about the old page
+                page.is_enabled()
+                return False
+            except WebDriverException:
+                return True
+
+        WebDriverWait(self.browser, 20).until(replaced)
 
     def menu(self, text):
         self.follow(self.browser.find_element(By.XPATH, "//nav/a[normalize-space()='%s']" % text))
@@ -337,6 +345,21 @@ class OfficeInBrowser:
         self.assertEqual(orders["DURUM"][row], "Sevk Edildi")
         self.menu("Kayıt")
         self.assertIn("Sipariş %d: Alındı → Sevk Edildi" % number, self.browser.find_element(By.TAG_NAME, "table").text)
+
+    def test_outbox_message_sent_again(self):
+        self.assertEqual(self.server.call("MailGonserCariNormal", [WORKSTATION, "Fatura sorusu", "", "", "", "", "", "",
+                                                                   "", "", "", "", "DEMO", "", "", "", "Merhaba"]), [1])
+        self.server.sql("UPDATE giden_posta SET gonderildi = '2026-01-02 10:00:00.000' WHERE baslik = 'Fatura sorusu'")
+        self.login("TEMSILCI", "1234")
+        self.menu("Giden Posta")
+        row = self.browser.find_element(By.XPATH, "//tr[td[normalize-space()='Fatura sorusu']]")
+        self.assertIn("Gönderildi 02.01.2026 10:00", row.text)
+        self.button("Tekrar gönder", row)
+        self.assertIn("yeniden gönderilmek üzere kuyruğa alındı", self.message())
+        row = self.browser.find_element(By.XPATH, "//tr[td[normalize-space()='Fatura sorusu']]")
+        self.assertIn("Kuyrukta", row.text)
+        self.menu("Kayıt")
+        self.assertIn("Posta yeniden gönderilecek", self.browser.find_element(By.TAG_NAME, "table").text)
 
     def test_post_without_or_with_a_wrong_token_is_refused(self):
         self.login("TEMSILCI", "1234")

@@ -66,7 +66,8 @@ Usage:
       Creates the schema and a deterministic demo data set (an SQLite file is
       replaced). Binds this machine's computer id (or ID) to the dealer DEMO.
       Users: DEMO / 1234 (dealer), TEMSILCI / 1234 (representative, bound to
-      the id DEMO-TEMSILCI), PASIF / 1234 (inactive, DEMO-PASIF).
+      the id DEMO-TEMSILCI, administrator of the back office), PASIF / 1234
+      (inactive, DEMO-PASIF).
 
   orvel-server migrate --database ...
       Creates or updates the schema only.
