@@ -346,6 +346,42 @@ class OfficeInBrowser:
         self.menu("Kayıt")
         self.assertIn("Sipariş %d: Alındı → Sevk Edildi" % number, self.browser.find_element(By.TAG_NAME, "table").text)
 
+    def test_user_added_bound_reset_deactivated_unbound(self):
+        self.login("TEMSILCI", "1234")
+        self.menu("Kullanıcılar")
+        form = self.browser.find_element(By.CSS_SELECTOR, "form[action='/kullanici/ekle']")
+        form.find_element(By.NAME, "adi").send_keys("usta")
+        form.find_element(By.NAME, "sifre").send_keys("ilk123")
+        form.find_element(By.NAME, "carikod").send_keys("120.01.005")
+        self.button("Ekle", form)
+        self.assertEqual(self.message(), "Kullanıcı USTA eklendi.")
+
+        def row():
+            return self.browser.find_element(By.XPATH, "//tr[td[starts-with(normalize-space(), 'USTA')]]")
+
+        row().find_element(By.NAME, "bilgisayarid").send_keys("USTA-WS")
+        self.button("Bağla", row())
+        self.assertIn("USTA-WS", row().text)
+        record = self.server.call("BuyukGetir", ["USTA-WS"])[0]["fields"]
+        self.assertEqual((record["FADI"], record["FSIFRE"], record["FCARINO"]), ("USTA", "ILK123", 5))
+
+        row().find_element(By.CSS_SELECTOR, "input[name='sifre']").send_keys("yeni456")
+        self.button("Şifre", row())
+        self.assertEqual(self.server.call("BuyukGetir", ["USTA-WS"])[0]["fields"]["FSIFRE"], "YENI456")
+
+        self.button("Pasif yap", row())
+        self.assertIn("Pasif", row().text)
+        self.assertEqual(self.server.call("BuyukGetir", ["USTA-WS"])[0]["fields"]["FAKTIF"], 0)
+
+        self.button("Çöz", row())
+        self.assertNotIn("USTA-WS", row().text)
+        self.assertNotEqual(self.server.call("BuyukGetir", ["USTA-WS"])[0]["fields"].get("FADI"), "USTA")
+        self.menu("Kayıt")
+        log = self.browser.find_element(By.TAG_NAME, "table").text
+        for entry in ("USTA (no", "USTA bilgisayar USTA-WS bağlandı", "USTA şifresi yenilendi", "USTA pasif yapıldı",
+                      "USTA bilgisayar USTA-WS çözüldü"):
+            self.assertIn(entry, log)
+
     def test_outbox_message_sent_again(self):
         self.assertEqual(self.server.call("MailGonserCariNormal", [WORKSTATION, "Fatura sorusu", "", "", "", "", "", "",
                                                                    "", "", "", "", "DEMO", "", "", "", "Merhaba"]), [1])
