@@ -4,7 +4,6 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
-#include <QLocale>
 #include <QSqlQuery>
 #include <QUrl>
 #include <QUrlQuery>
