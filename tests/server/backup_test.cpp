@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "server_fixture.h"
+#include "server/store/schema.h"
 
 using namespace orvel::test;
 
@@ -129,7 +130,7 @@ TEST_P(Backup, CopyTakenDuringBasketAddsIsConsistent)
     const QString copy = restore(file);
     // Opens as a store of this schema, whole, with a basket of one moment within the run.
     EXPECT_TRUE(orvelServer({QStringLiteral("migrate"), QStringLiteral("--database"), copy})
-                    .out.contains(QStringLiteral("schema version 3")));
+                    .out.contains(QStringLiteral("schema version %1").arg(orvel::server::kSchemaVersion)));
     if (!server().postgres) {
         EXPECT_EQ(scalar(copy, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     }

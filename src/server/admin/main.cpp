@@ -36,14 +36,19 @@ Usage:
                      [--installer FILE] [--client-version 3] [--threads 8]
                      [--max-search-rows 1000] [--tls-cert FILE --tls-key FILE] [--quiet]
                      [--header-timeout-ms 5000] [--body-rate 65536] [--max-waiting 256]
-                     [--max-per-address 5000]
+                     [--max-per-address 5000] [--admin-port P [--admin-bind 127.0.0.1]]
                      [--smtp smtp://host:587 [--smtp-user U] [--smtp-password P]
                       [--smtp-from ADDRESS] [--smtp-retry SECONDS]]
       Serves the remote methods on --port and the web endpoints on --web-port.
       With --tls-cert and --tls-key (PEM) both speak HTTPS; without them plain
       HTTP, with a warning when bound to an address other than loopback.
       Port 0 picks a free port. The first line of standard output is always
-      "listening rpc=<port> web=<port>"; then one line per request.
+      "listening rpc=<port> web=<port>"; with --admin-port the second is
+      "listening admin=<port>"; then one line per request.
+      --admin-port serves the back office (staff login, orders, requests,
+      users, notices, outbox, audit log) in a browser, on loopback unless
+      --admin-bind names another address; over HTTPS with the same
+      certificate when --tls-cert and --tls-key are given.
       The installer defaults to OrvelSetup.exe next to an SQLite database.
       SIGTERM or SIGINT stops the server cleanly.
       A request's header must arrive whole within --header-timeout-ms of its
@@ -61,15 +66,18 @@ Usage:
       Creates the schema and a deterministic demo data set (an SQLite file is
       replaced). Binds this machine's computer id (or ID) to the dealer DEMO.
       Users: DEMO / 1234 (dealer), TEMSILCI / 1234 (representative, bound to
-      the id DEMO-TEMSILCI), PASIF / 1234 (inactive, DEMO-PASIF).
+      the id DEMO-TEMSILCI, administrator of the back office), PASIF / 1234
+      (inactive, DEMO-PASIF).
 
   orvel-server migrate --database ...
       Creates or updates the schema only.
 
   orvel-server user-add --database ... --name NAME --password PASS --kind K
-                        [--account CARINO] [--salesperson SATICINO] [--inactive]
+                        [--account CARINO] [--salesperson SATICINO] [--inactive] [--admin]
       Adds a user. Kinds: 1 and 2 staff (choose an account after login),
       3 and 4 restricted dealer views, 5 plain dealer. Dealers need --account.
+      --admin lets a staff user administer users, requests and notices in the
+      back office.
 
   orvel-server user-list --database ...
   orvel-server bind --database ... --workstation ID --user NAME
@@ -109,7 +117,7 @@ bool parse(int argc, char **argv, int from, Options &o, std::string &error)
             return false;
         }
         a = a.substr(2);
-        if (a == "inactive" || a == "quiet" || a == "help" || a == "dry-run") {
+        if (a == "inactive" || a == "admin" || a == "quiet" || a == "help" || a == "dry-run") {
             o[a] = "1";
         } else if (i + 1 < argc) {
             o[a] = argv[++i];
@@ -186,6 +194,8 @@ int serve(const Options &o)
     f.limits.maxWaiting = std::size_t(std::max(0, number(o, "max-waiting", 256)));
     f.limits.maxPerAddress = std::size_t(std::max(1, number(o, "max-per-address", 5000)));
     f.limits.maxBuffered = std::size_t(std::max(1, number(o, "max-buffered-mb", 256))) << 20;
+    f.adminPort = o.count("admin-port") ? number(o, "admin-port", 0) : -1;
+    f.adminBind = o.count("admin-bind") ? o.at("admin-bind") : "127.0.0.1";
     f.installer = text(o, "installer");
     if (f.installer.isEmpty() && !s.database.isPostgres())
         f.installer = QFileInfo(s.database.url).absoluteDir().filePath(QStringLiteral("OrvelSetup.exe"));
@@ -206,6 +216,11 @@ int serve(const Options &o)
                      "orvel-server: warning: serving plain HTTP on %s; passwords travel readable "
                      "(give --tls-cert and --tls-key)\n",
                      f.bind.c_str());
+    if (f.adminPort >= 0 && f.tlsCert.empty() && !isLoopback(f.adminBind))
+        std::fprintf(stderr,
+                     "orvel-server: warning: serving the back office over plain HTTP on %s; staff passwords "
+                     "and sessions travel readable (give --tls-cert and --tls-key)\n",
+                     f.adminBind.c_str());
     raiseOpenFileLimit();
     Front front(s, f);
     std::string error;
@@ -214,6 +229,8 @@ int serve(const Options &o)
         return 1;
     }
     std::printf("listening rpc=%d web=%d\n", front.rpcPort(), front.webPort());
+    if (front.adminPort())
+        std::printf("listening admin=%d\n", front.adminPort());
     std::fflush(stdout);
     logToNonBlockingPipe();
     std::unique_ptr<MailSender> posta;
@@ -294,6 +311,7 @@ int run(const std::string &cmd, const Options &o)
         k.carino = number(o, "account", 0);
         k.saticino = number(o, "salesperson", 0);
         k.aktif = !o.count("inactive");
+        k.yonetici = o.count("admin") > 0;
         std::printf("user %d added\n", kullaniciEkle(db, k));
     } else if (cmd == "user-list") {
         std::printf("%s", kullaniciListesi(db).toUtf8().constData());

@@ -1,10 +1,32 @@
 #include "server/admin/users.h"
 
 #include <QSqlQuery>
+#include <optional>
 
 #include "rules/turkish_folding.h"
 
 namespace orvel::server {
+
+namespace {
+// Joins the caller's transaction (the back office approves a request in one),
+// or runs in its own.
+class Islem {
+public:
+    explicit Islem(Db &db)
+    {
+        if (!db.inTransaction())
+            tx_.emplace(db);
+    }
+    void commit()
+    {
+        if (tx_)
+            tx_->commit();
+    }
+
+private:
+    std::optional<Transaction> tx_;
+};
+}  // namespace
 
 int kullaniciEkle(Db &db, const YeniKullanici &k)
 {
@@ -17,12 +39,19 @@ int kullaniciEkle(Db &db, const YeniKullanici &k)
     const bool personel = k.tip == 1 || k.tip == 2;
     if (!personel && k.carino <= 0)
         throw DbError("Bayi kullanıcısı için --account gerekli");
-    Transaction tx(db);
+    if (!personel && k.yonetici)
+        throw DbError("Yalnız personel (tür 1 ve 2) yönetici olabilir");
+    Islem tx(db);
+    QSqlQuery &ayni = db.run("SELECT COUNT(*) FROM kullanici WHERE adi = ?", {adi});
+    const bool var = ayni.next() && ayni.value(0).toInt() > 0;
+    ayni.finish();
+    if (var)
+        throw DbError("Bu kullanıcı adı zaten var: " + adi.toStdString());
     QSqlQuery &q = db.run(
-        "INSERT INTO kullanici (adi, sifre, musteritipi, aktif, carino, saticino) VALUES (?, ?, ?, ?, ?, ?) "
+        "INSERT INTO kullanici (adi, sifre, musteritipi, aktif, carino, saticino, yonetici) VALUES (?, ?, ?, ?, ?, ?, ?) "
         "RETURNING sirano",
         {adi, sifre, k.tip, k.aktif ? 1 : 0, k.carino > 0 ? QVariant(k.carino) : QVariant(QMetaType(QMetaType::Int)),
-         k.saticino > 0 ? QVariant(k.saticino) : QVariant(QMetaType(QMetaType::Int))});
+         k.saticino > 0 ? QVariant(k.saticino) : QVariant(QMetaType(QMetaType::Int)), k.yonetici ? 1 : 0});
     q.next();
     const int no = q.value(0).toInt();
     q.finish();
@@ -34,7 +63,7 @@ void istasyonBagla(Db &db, const QString &id, const QString &kullaniciAdi)
 {
     if (id.trimmed().isEmpty())
         throw DbError("Bilgisayar ID boş olamaz");
-    Transaction tx(db);
+    Islem tx(db);
     QSqlQuery &q = db.run("SELECT sirano FROM kullanici WHERE adi = ?", {kullaniciAdi.toUpper()});
     if (!q.next())
         throw DbError("Kullanıcı bulunamadı: " + kullaniciAdi.toStdString());

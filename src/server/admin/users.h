@@ -12,6 +12,7 @@ struct YeniKullanici {
     int carino = 0;    // the dealer's account
     int saticino = 0;  // the representative's own salesperson record
     bool aktif = true;
+    bool yonetici = false;  // may administer users, requests and notices in the back office
 };
 int kullaniciEkle(Db &db, const YeniKullanici &k);  // returns its number
 void istasyonBagla(Db &db, const QString &bilgisayarId, const QString &kullaniciAdi);

@@ -262,6 +262,7 @@ void kisiler(Db &db, const QString &istasyon)
                 k.cari ? QVariant(k.cari) : QVariant(QMetaType(QMetaType::Int)),
                 k.satici ? QVariant(k.satici) : QVariant(QMetaType(QMetaType::Int)),
                 QStringLiteral("%1@ornek.com.tr").arg(QString::fromUtf8(k.adi).toLower())});
+    db.run("UPDATE kullanici SET yonetici = 1 WHERE adi = 'TEMSILCI'");  // the demo shows every back-office page
     if (!istasyon.isEmpty())
         db.run("INSERT INTO istasyon (bilgisayarid, kullanici) VALUES (?, 1)", {istasyon});
     db.run("INSERT INTO istasyon (bilgisayarid, kullanici) VALUES (?, 2)",
@@ -542,7 +543,7 @@ void bannerlar(Db &db)
 
 void dropAll(Db &db)
 {
-    const char *tablolar[] = {"giden_posta",  "ayar",         "banner",        "duyuru",  "sanalpos", "tahsilat_satir",
+    const char *tablolar[] = {"kayit", "ofis_oturum", "giris_hatasi", "giden_posta",  "ayar",         "banner",        "duyuru",  "sanalpos", "tahsilat_satir",
                               "fatura_satir", "cari_hareket", "siparis_satir", "siparis", "sepet",    "kargo_firma",
                               "kargo_turu",   "teslim_cinsi", "stok_ara",      "stok",    "resim",    "istasyon",
                               "kullanici",    "cari",         "satici",        "surum"};

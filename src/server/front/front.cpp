@@ -17,6 +17,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "server/office/office.h"
 #include "server/web/web.h"
 #include "wire/method_catalogue.h"
 
@@ -71,7 +72,7 @@ struct Front::Impl {
     FrontSettings front;
     TlsContext tls;
     std::unique_ptr<EventServer> server;
-    int rpcPort = 0, webPort = 0;
+    int rpcPort = 0, webPort = 0, adminPort = 0;
 };
 
 Front::Front(ServerSettings settings, FrontSettings front) : d(std::make_unique<Impl>())
@@ -104,9 +105,17 @@ bool Front::bind(std::string &error)
         return false;
     d->webPort = d->server->listen(f.bind, f.webPort, "web", std::max(2, f.threads / 2),
                                    webHandler(d->settings, f.installer), error, d->tls.ctx, f.log);
-    if (!d->webPort)
+    if (!d->webPort) {
         error = "web " + error;
-    return d->webPort != 0;
+        return false;
+    }
+    if (f.adminPort < 0)
+        return true;
+    d->adminPort = d->server->listen(f.adminBind, f.adminPort, "admin", 2, officeHandler(d->settings, d->tls.ctx != nullptr),
+                                     error, d->tls.ctx, f.log);
+    if (!d->adminPort)
+        error = "admin " + error;
+    return d->adminPort != 0;
 }
 
 int Front::rpcPort() const
@@ -116,6 +125,10 @@ int Front::rpcPort() const
 int Front::webPort() const
 {
     return d->webPort;
+}
+int Front::adminPort() const
+{
+    return d->adminPort;
 }
 
 void Front::run()

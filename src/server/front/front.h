@@ -1,7 +1,8 @@
 #pragma once
 // The HTTP front: the remote-call port (protocol of the remote class
 // TServerMethods1) and the web port (pictures, access request form, address
-// echo, installer). Both run on one event loop, their handlers on worker pools.
+// echo, installer), and the back office when asked for. All run on one event
+// loop, their handlers on worker pools.
 #include <QString>
 #include <memory>
 #include <string>
@@ -15,6 +16,8 @@ struct FrontSettings {
     std::string bind = "127.0.0.1";
     int rpcPort = 9090;
     int webPort = 8080;
+    int adminPort = -1;  // the back office; -1: not served
+    std::string adminBind = "127.0.0.1";
     QString installer;  // file served as /exe/OrvelSetup.exe
     int threads = 8;
     bool log = true;
@@ -31,6 +34,7 @@ public:
     bool bind(std::string &error);
     int rpcPort() const;
     int webPort() const;
+    int adminPort() const;  // 0 when not served
     void run();   // serves until stop()
     void stop();  // safe from any thread
 

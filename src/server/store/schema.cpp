@@ -105,6 +105,28 @@ ALTER TABLE giden_posta ADD COLUMN son_hata TEXT NOT NULL DEFAULT '';
 ALTER TABLE giden_posta ADD COLUMN sonraki_deneme TEXT NOT NULL DEFAULT ''
 )SQL";
 
+// Steps 4 and 5 belong to other lines of work and are merged in order.
+const char *const kV4 = "";
+const char *const kV5 = "";
+
+// The back office: administrators, the audit log ("Kayıt"), browser sessions
+// (the id's hash, the form token, the last use and a message for the next
+// page), failed logins per name (count, last one, end of a lock-out), and the decision
+// on an outbox request (ONAY or RET, its reason, who decided and when).
+const char *const kV6 = R"SQL(
+ALTER TABLE kullanici ADD COLUMN yonetici INTEGER NOT NULL DEFAULT 0;
+CREATE TABLE kayit (sirano {ID}, tarih TEXT NOT NULL, kullanici TEXT NOT NULL, islem TEXT NOT NULL,
+  ayrinti TEXT NOT NULL DEFAULT '');
+CREATE INDEX kayit_tarih ON kayit(tarih);
+CREATE TABLE ofis_oturum (kimlik TEXT PRIMARY KEY, kullanici INTEGER NOT NULL REFERENCES kullanici(sirano),
+  belirtec TEXT NOT NULL, son TEXT NOT NULL, ileti TEXT NOT NULL DEFAULT '');
+CREATE TABLE giris_hatasi (adi TEXT PRIMARY KEY, sayi INTEGER NOT NULL DEFAULT 0, son TEXT NOT NULL DEFAULT '',
+  kilit TEXT NOT NULL DEFAULT '');
+ALTER TABLE giden_posta ADD COLUMN istek_durum TEXT NOT NULL DEFAULT '';
+ALTER TABLE giden_posta ADD COLUMN istek_neden TEXT NOT NULL DEFAULT '';
+ALTER TABLE giden_posta ADD COLUMN istek_karar TEXT NOT NULL DEFAULT ''
+)SQL";
+
 QString dialect(const char *sql, bool pg)
 {
     QString s = QString::fromUtf8(sql);
@@ -140,7 +162,7 @@ int schemaVersion(Db &db)
 
 void migrate(Db &db)
 {
-    const char *const steps[] = {kV1, kV2, kV3};
+    const char *const steps[] = {kV1, kV2, kV3, kV4, kV5, kV6};
     Transaction tx(db);
     if (!hasVersionTable(db))
         db.execute(QStringLiteral("CREATE TABLE surum (surum INTEGER NOT NULL)"));

@@ -1,0 +1,15 @@
+# Writes OUT: a C++ source that holds every file of DIR as a named text, so
+# that the back office's templates and stylesheet travel inside the binary.
+file(GLOB files RELATIVE ${DIR} ${DIR}/*)
+list(SORT files)
+set(out "// Generated from src/server/office/templates by embed_templates.cmake.\n")
+string(APPEND out "#include \"server/office/page.h\"\n\nnamespace orvel::server::office {\n\n")
+string(APPEND out "const std::map<std::string, std::string> &sablonlar()\n{\n")
+string(APPEND out "    static const std::map<std::string, std::string> t{\n")
+foreach(f ${files})
+  file(READ ${DIR}/${f} text)
+  string(APPEND out "        {\"${f}\", R\"SABLON(${text})SABLON\"},\n")
+endforeach()
+string(APPEND out "    };\n    return t;\n}\n\n}  // namespace orvel::server::office\n")
+file(WRITE ${OUT}.tmp "${out}")
+execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different ${OUT}.tmp ${OUT})

@@ -1,0 +1,213 @@
+// "Siparişler": orders by state, customer, salesperson and date, an order's
+// lines and balances, and the change of its state and seller's note.
+#include <QSqlQuery>
+#include <QUrlQuery>
+
+#include "rules/line_amounts.h"
+#include "rules/turkish_folding.h"
+#include "server/methods/server_rules.h"
+#include "server/office/page.h"
+
+namespace orvel::server::office {
+
+namespace {
+
+constexpr int kSayfaBoyu = 50;
+
+// The net amount of an order's lines: the discount chain, rates of 0 or less skipped.
+#define SIPARIS_TUTARI                                                                                        \
+    "(SELECT COALESCE(SUM(l.miktar * l.birimfiyat * (CASE WHEN l.ind1 > 0 THEN 1 - l.ind1 / 100 ELSE 1 END) " \
+    "* (CASE WHEN l.ind2 > 0 THEN 1 - l.ind2 / 100 ELSE 1 END) * (CASE WHEN l.ind3 > 0 THEN 1 - l.ind3 / 100 " \
+    "ELSE 1 END) * (CASE WHEN l.ind4 > 0 THEN 1 - l.ind4 / 100 ELSE 1 END)), 0) FROM siparis_satir l "        \
+    "WHERE l.idno = s.idno)"
+
+// Every filter is optional: an empty text or 0 matches everything.
+#define SIPARIS_SUZGECI                                                                              \
+    "FROM siparis s JOIN cari c ON c.carino = s.carino LEFT JOIN satici sa ON sa.saticino = c.saticino " \
+    "WHERE (? = 0 OR s.durum = ?) AND (? = '' OR c.arama LIKE ?) AND (? = 0 OR c.saticino = ?) "        \
+    "AND (? = '' OR s.tarih >= ?) AND (? = '' OR s.tarih <= ?) "
+
+mstch::array durumSecenekleri(int secili, bool hepsi)
+{
+    mstch::array a;
+    if (hepsi)
+        a.push_back(mstch::map{{"deger", std::string("0")}, {"yazi", std::string("Tümü")}, {"secili", secili == 0}});
+    for (int d = Alindi; d <= SevkEdildi; ++d)
+        a.push_back(mstch::map{{"deger", std::to_string(d)}, {"yazi", s(siparisDurumYazi(d))}, {"secili", secili == d}});
+    return a;
+}
+
+// A kind-1 user's salesperson, or the chosen one (0: all).
+int saticiSuzgeci(const Istek &r)
+{
+    return r.kim.kisitli() ? (r.kim.saticino > 0 ? r.kim.saticino : -1) : r.sayi("satici");
+}
+
+QString tarihAlani(const Istek &r, const char *ad)
+{
+    const QDate d = QDate::fromString(r.alan(ad).trimmed(), QStringLiteral("yyyy-MM-dd"));
+    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+// The order if this user may see it; throws otherwise.
+void siparisYetkisi(const Istek &r, qint64 no)
+{
+    QSqlQuery &q = r.db.run("SELECT COALESCE(c.saticino, 0) FROM siparis s JOIN cari c ON c.carino = s.carino "
+                            "WHERE s.idno = ?",
+                            {no});
+    const bool var = q.next();
+    const int satici = var ? q.value(0).toInt() : 0;
+    q.finish();
+    if (!var || (r.kim.kisitli() && satici != r.kim.saticino))
+        throw SayfaHatasi(QStringLiteral("Sipariş bulunamadı: %1").arg(no), 404);
+}
+
+}  // namespace
+
+void siparislerSayfasi(Istek &r, HttpResponse &res)
+{
+    const int durum = std::clamp(r.sayi("durum"), 0, int(SevkEdildi));
+    const QString cari = r.alan("cari").trimmed().left(100);
+    const QString arama = cari.isEmpty() ? QString() : u'%' + rules::AramaMetni(cari) + u'%';
+    const int satici = saticiSuzgeci(r);
+    const QString t1 = tarihAlani(r, "tarih1"), t2 = tarihAlani(r, "tarih2");
+    const QVariantList suzgec{durum, durum, arama, arama, satici, satici, t1, t1, t2, t2};
+
+    QSqlQuery &say = r.db.run("SELECT COUNT(*) " SIPARIS_SUZGECI, suzgec);
+    const int toplam = say.next() ? say.value(0).toInt() : 0;
+    say.finish();
+    const int sayfa = std::clamp(r.sayi("sayfa", 1), 1, std::max(1, (toplam + kSayfaBoyu - 1) / kSayfaBoyu));
+    QVariantList binds = suzgec;
+    binds << kSayfaBoyu << (sayfa - 1) * kSayfaBoyu;
+    QSqlQuery &q = r.db.run("SELECT s.idno, s.tarih, s.saat, c.carikod, c.cariadi, COALESCE(sa.adi, ''), s.durum, "
+                            "s.saticinotu, " SIPARIS_TUTARI " " SIPARIS_SUZGECI
+                            "ORDER BY s.tarih DESC, s.saat DESC, s.idno DESC LIMIT ? OFFSET ?",
+                            binds);
+    mstch::array satirlar;
+    while (q.next())
+        satirlar.push_back(mstch::map{{"no", std::to_string(q.value(0).toLongLong())},
+                                      {"tarih", tarihYazi(q.value(1).toString() + u' ' + q.value(2).toString())},
+                                      {"carikod", s(q.value(3).toString())},
+                                      {"cariadi", s(q.value(4).toString())},
+                                      {"satici", s(q.value(5).toString())},
+                                      {"durum", s(siparisDurumYazi(q.value(6).toInt()))},
+                                      {"not", s(q.value(7).toString())},
+                                      {"tutar", para(q.value(8).toDouble())}});
+    q.finish();
+
+    mstch::array saticilar{mstch::map{{"deger", std::string("0")}, {"yazi", std::string("Tümü")}, {"secili", satici == 0}}};
+    if (!r.kim.kisitli()) {
+        QSqlQuery &sq = r.db.run("SELECT saticino, adi FROM satici ORDER BY adi");
+        while (sq.next())
+            saticilar.push_back(mstch::map{{"deger", std::to_string(sq.value(0).toInt())},
+                                           {"yazi", s(sq.value(1).toString())},
+                                           {"secili", sq.value(0).toInt() == satici}});
+        sq.finish();
+    }
+    QUrlQuery sorgu;
+    sorgu.addQueryItem(QStringLiteral("durum"), QString::number(durum));
+    sorgu.addQueryItem(QStringLiteral("cari"), cari);
+    sorgu.addQueryItem(QStringLiteral("satici"), QString::number(r.kim.kisitli() ? 0 : satici));
+    sorgu.addQueryItem(QStringLiteral("tarih1"), t1);
+    sorgu.addQueryItem(QStringLiteral("tarih2"), t2);
+    mstch::map v{{"satirlar", satirlar},
+                 {"durumlar", durumSecenekleri(durum, true)},
+                 {"saticilar", saticilar},
+                 {"saticiSecimi", !r.kim.kisitli()},
+                 {"cari", s(cari)},
+                 {"tarih1", s(t1)},
+                 {"tarih2", s(t2)},
+                 {"bos", satirlar.empty()},
+                 {"sayfalama", sayfalama(sayfa, toplam, kSayfaBoyu,
+                                         sorgu.toString(QUrl::FullyEncoded).toStdString())}};
+    sayfaGoster(r, res, "siparisler.mustache", "Siparişler", v);
+}
+
+void siparisSayfasi(Istek &r, HttpResponse &res)
+{
+    const qint64 no = r.alan("no").toLongLong();
+    siparisYetkisi(r, no);
+    QSqlQuery &q = r.db.run(
+        "SELECT s.idno, s.tarih, s.saat, c.carikod, c.cariadi, COALESCE(sa.adi, ''), s.durum, s.saticinotu, "
+        "s.aciklama, s.alannotu, u.adi, t.adi, k.adi, COALESCE(f.adi, '') FROM siparis s "
+        "JOIN cari c ON c.carino = s.carino LEFT JOIN satici sa ON sa.saticino = c.saticino "
+        "JOIN kullanici u ON u.sirano = s.verenid JOIN teslim_cinsi t ON t.id = s.teslimid "
+        "JOIN kargo_turu k ON k.id = s.kargoturid LEFT JOIN kargo_firma f ON f.sirano = s.kargofirma "
+        "WHERE s.idno = ?",
+        {no});
+    if (!q.next())
+        throw SayfaHatasi(QStringLiteral("Sipariş bulunamadı: %1").arg(no), 404);
+    auto t = [&](int i) { return s(q.value(i).toString()); };
+    mstch::map v{{"no", std::to_string(no)},
+                 {"tarih", tarihYazi(q.value(1).toString() + u' ' + q.value(2).toString())},
+                 {"carikod", t(3)},
+                 {"cariadi", t(4)},
+                 {"satici", t(5)},
+                 {"durumYazi", s(siparisDurumYazi(q.value(6).toInt()))},
+                 {"durumlar", durumSecenekleri(q.value(6).toInt(), false)},
+                 {"saticinotu", t(7)},
+                 {"aciklama", t(8)},
+                 {"alannotu", t(9)},
+                 {"veren", t(10)},
+                 {"teslim", t(11)},
+                 {"kargo", t(12) + (q.value(13).toString().isEmpty() ? "" : " / " + t(13))}};
+    q.finish();
+    QSqlQuery &l = r.db.run("SELECT barkod, stokadi, miktar, teslimedilen, iptal, birimfiyat, kdv, ind1, ind2, ind3, "
+                            "ind4, aciklama FROM siparis_satir WHERE idno = ? ORDER BY stokhar_no",
+                            {no});
+    mstch::array satirlar;
+    double toplamNet = 0, toplamKdv = 0;
+    while (l.next()) {
+        const double miktar = l.value(2).toDouble(), teslim = l.value(3).toDouble(), iptal = l.value(4).toDouble();
+        const rules::SatirTutari tutar =
+            rules::SatirHesapla(miktar, l.value(5).toDouble(), l.value(6).toDouble(),
+                                {l.value(7).toDouble(), l.value(8).toDouble(), l.value(9).toDouble(),
+                                 l.value(10).toDouble()});
+        toplamNet += tutar.net;
+        toplamKdv += tutar.vergi;
+        satirlar.push_back(mstch::map{{"barkod", s(l.value(0).toString())},
+                                      {"stokadi", s(l.value(1).toString())},
+                                      {"miktar", para(miktar)},
+                                      {"teslim", para(teslim)},
+                                      {"iptal", para(iptal)},
+                                      {"bakiye", para(std::max(0.0, miktar - teslim - iptal))},
+                                      {"fiyat", para(l.value(5).toDouble())},
+                                      {"indirim", s(rules::IndirimYazi({l.value(7).toDouble(), l.value(8).toDouble(),
+                                                                        l.value(9).toDouble(), l.value(10).toDouble()}))},
+                                      {"net", para(tutar.net)},
+                                      {"aciklama", s(l.value(11).toString())}});
+    }
+    l.finish();
+    v["satirlar"] = satirlar;
+    v["toplamNet"] = para(toplamNet);
+    v["toplamKdv"] = para(toplamKdv);
+    v["toplam"] = para(toplamNet + toplamKdv);
+    sayfaGoster(r, res, "siparis.mustache", "Sipariş " + std::to_string(no), v);
+}
+
+void siparisKaydet(Istek &r, HttpResponse &res)
+{
+    const qint64 no = r.alan("no").toLongLong();
+    r.donus = "/siparis?no=" + std::to_string(no);
+    const int durum = r.sayi("durum");
+    const QString not_ = r.alan("saticinotu").trimmed();
+    if (not_.size() > 500)
+        throw SayfaHatasi(QStringLiteral("Satıcı notu en fazla 500 karakter olabilir."));
+    Transaction tx(r.db);
+    siparisYetkisi(r, no);
+    QSqlQuery &q = r.db.run("SELECT durum, saticinotu FROM siparis WHERE idno = ?", {no});
+    q.next();
+    const int eski = q.value(0).toInt();
+    const QString eskiNot = q.value(1).toString();
+    q.finish();
+    siparisDurumuDegistir(r.db, no, durum, not_);
+    QString ayrinti = QStringLiteral("Sipariş %1: %2 → %3").arg(no).arg(siparisDurumYazi(eski), siparisDurumYazi(durum));
+    if (eskiNot != not_)
+        ayrinti += QStringLiteral("; satıcı notu: \"%1\" → \"%2\"").arg(eskiNot, not_);
+    kayitYaz(r.db, r.kim, QStringLiteral("Sipariş durumu"), ayrinti);
+    tx.commit();
+    r.ileti = QStringLiteral("Sipariş %1 kaydedildi: %2.").arg(no).arg(siparisDurumYazi(durum));
+    yonlendir(res, r.donus);
+}
+
+}  // namespace orvel::server::office

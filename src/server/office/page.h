@@ -1,0 +1,92 @@
+#pragma once
+// What every back-office page shares: the signed-in staff member, the decoded
+// request, rendering through the templates, the audit log and page errors.
+#include <QByteArray>
+#include <QString>
+#include <map>
+#include <mstch/mstch.hpp>
+#include <stdexcept>
+#include <string>
+
+#include "server/front/event_front.h"
+#include "server/store/db.h"
+
+namespace orvel::server::office {
+
+struct Personel {
+    int sirano = 0;
+    QString adi;
+    int tip = 0;
+    int saticino = 0;
+    bool yonetici = false;
+    // Kind 1 sees only the customers and orders of his own salesperson.
+    bool kisitli() const { return tip == 1; }
+};
+
+struct Yukleme {
+    QString dosyaAdi;
+    QByteArray veri;
+};
+
+struct Istek {
+    const HttpRequest &http;
+    Db &db;
+    Personel kim;
+    std::string belirtec;               // the session's form token
+    std::map<QString, QString> alanlar;  // query and form fields
+    std::map<QString, Yukleme> dosyalar;
+    QString ileti;                       // shown once on the next page
+    std::string donus = "/ozet";         // where a POST returns, also after an error
+
+    QString alan(const char *ad) const;
+    int sayi(const char *ad, int varsayilan = 0) const;
+};
+
+// A page refused the request: shown as the next page's message (status 200) or,
+// with a status, as an error page.
+struct SayfaHatasi : std::runtime_error {
+    explicit SayfaHatasi(const QString &metin, int durum = 0)
+        : std::runtime_error(metin.toStdString()), status(durum) {}
+    int status;
+};
+
+inline std::string s(const QString &q) { return q.toStdString(); }
+std::string para(double tutar);  // "1.234,50"
+std::string tarihYazi(const QString &iso);  // "2026-12-13 10:20:00.000" -> "13.12.2026 10:20"
+
+// Renders a page template inside the layout (menu, user, token, message).
+void sayfaGoster(Istek &r, HttpResponse &res, const std::string &sablon, const std::string &baslik,
+                 mstch::map veri);
+void yonlendir(HttpResponse &res, const std::string &yer);
+void yoneticiGerekli(const Istek &r);
+// One row of the audit log, inside the change's own transaction.
+void kayitYaz(Db &db, const Personel &kim, const QString &islem, const QString &ayrinti);
+// Paging links: `sayfa` from 1; the query without the page number.
+mstch::map sayfalama(int sayfa, int toplam, int boyut, const std::string &sorgu);
+
+const std::map<std::string, std::string> &sablonlar();  // the compiled-in templates
+
+// The pages; each GET renders, each POST changes and redirects.
+void ozetSayfasi(Istek &r, HttpResponse &res);
+void siparislerSayfasi(Istek &r, HttpResponse &res);
+void siparisSayfasi(Istek &r, HttpResponse &res);
+void siparisKaydet(Istek &r, HttpResponse &res);
+void isteklerSayfasi(Istek &r, HttpResponse &res);
+void istekSayfasi(Istek &r, HttpResponse &res);
+void istekOnayla(Istek &r, HttpResponse &res);
+void istekReddet(Istek &r, HttpResponse &res);
+void kullanicilarSayfasi(Istek &r, HttpResponse &res);
+void kullaniciEklePost(Istek &r, HttpResponse &res);
+void kullaniciDegistir(Istek &r, HttpResponse &res);
+void duyurularSayfasi(Istek &r, HttpResponse &res);
+void duyuruEkle(Istek &r, HttpResponse &res);
+void duyuruSil(Istek &r, HttpResponse &res);
+void kayanYaziKaydet(Istek &r, HttpResponse &res);
+void bannerKaydet(Istek &r, HttpResponse &res);
+void resimVer(Istek &r, HttpResponse &res);
+void bannerVer(Istek &r, HttpResponse &res);
+void postaSayfasi(Istek &r, HttpResponse &res);
+void postaTekrar(Istek &r, HttpResponse &res);
+void kayitSayfasi(Istek &r, HttpResponse &res);
+
+}  // namespace orvel::server::office

@@ -1,0 +1,237 @@
+// "Erişim İstekleri": the access form's requests (FORM) and the client's
+// password-change requests (ISTEK) from the outbox. Approving an access request
+// creates the user and binds the requesting workstation in one transaction;
+// approving a password change sets the wanted password. A rejection keeps the
+// request with its reason.
+#include <QSqlQuery>
+
+#include "rules/turkish_folding.h"
+#include "server/admin/users.h"
+#include "server/methods/server_rules.h"
+#include "server/office/page.h"
+
+namespace orvel::server::office {
+
+namespace {
+
+constexpr int kSayfaBoyu = 50;
+
+std::string turYazi(const QString &tur)
+{
+    return tur == u"FORM" ? "Erişim isteği" : "Şifre değişikliği";
+}
+
+std::string durumYazi(const QString &durum)
+{
+    if (durum == u"ONAY")
+        return "Onaylandı";
+    if (durum == u"RET")
+        return "Reddedildi";
+    return "Bekliyor";
+}
+
+struct Talep {
+    int no = 0;
+    QString tur, durum, bilgisayarid, kullaniciadi, sifre;
+};
+
+// A pending request, read inside the deciding transaction.
+Talep bekleyenTalep(Db &db, int no)
+{
+    QSqlQuery &q = db.run("SELECT sirano, tur, istek_durum, bilgisayarid, kullaniciadi, sifre FROM giden_posta "
+                          "WHERE sirano = ? AND tur IN ('FORM', 'ISTEK')",
+                          {no});
+    if (!q.next())
+        throw SayfaHatasi(QStringLiteral("İstek bulunamadı: %1").arg(no), 404);
+    Talep t{q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+            q.value(4).toString(), q.value(5).toString()};
+    q.finish();
+    if (!t.durum.isEmpty())
+        throw SayfaHatasi(QStringLiteral("İstek %1 zaten karara bağlanmış.").arg(no));
+    return t;
+}
+
+// The user a password change is for: the one bound to the requesting workstation.
+int sifreSahibi(Db &db, const Talep &t, QString &adi)
+{
+    QSqlQuery &q = db.run("SELECT u.sirano, u.adi FROM istasyon i JOIN kullanici u ON u.sirano = i.kullanici "
+                          "WHERE i.bilgisayarid = ?",
+                          {t.bilgisayarid});
+    const int sirano = q.next() ? q.value(0).toInt() : 0;
+    adi = sirano ? q.value(1).toString() : QString();
+    q.finish();
+    return sirano;
+}
+
+void kararYaz(Istek &r, int no, const char *durum, const QString &neden)
+{
+    r.db.run("UPDATE giden_posta SET istek_durum = ?, istek_neden = ?, istek_karar = ? WHERE sirano = ?",
+             {QString::fromLatin1(durum), neden, QStringLiteral("%1, %2").arg(r.kim.adi, simdi().left(16)), no});
+}
+
+}  // namespace
+
+void isteklerSayfasi(Istek &r, HttpResponse &res)
+{
+    yoneticiGerekli(r);
+    const QString durum = r.alan("durum");  // "", "bekleyen"
+    const bool bekleyen = durum != u"hepsi";
+    QSqlQuery &say = r.db.run("SELECT COUNT(*) FROM giden_posta WHERE tur IN ('FORM', 'ISTEK') "
+                              "AND (? = 0 OR istek_durum = '')",
+                              {bekleyen ? 1 : 0});
+    const int toplam = say.next() ? say.value(0).toInt() : 0;
+    say.finish();
+    const int sayfa = std::max(1, r.sayi("sayfa", 1));
+    QSqlQuery &q = r.db.run("SELECT sirano, tarih, tur, firmaadi, yetkili, kullaniciadi, bilgisayarid, istek_durum, "
+                            "istek_neden, ip FROM giden_posta WHERE tur IN ('FORM', 'ISTEK') "
+                            "AND (? = 0 OR istek_durum = '') ORDER BY sirano DESC LIMIT ? OFFSET ?",
+                            {bekleyen ? 1 : 0, kSayfaBoyu, (sayfa - 1) * kSayfaBoyu});
+    mstch::array satirlar;
+    while (q.next())
+        satirlar.push_back(mstch::map{{"no", std::to_string(q.value(0).toInt())},
+                                      {"tarih", tarihYazi(q.value(1).toString())},
+                                      {"tur", turYazi(q.value(2).toString())},
+                                      {"firma", s(q.value(3).toString())},
+                                      {"yetkili", s(q.value(4).toString())},
+                                      {"kullanici", s(q.value(5).toString())},
+                                      {"bilgisayar", s(q.value(6).toString())},
+                                      {"durumKod", s(q.value(7).toString())},
+                                      {"durum", durumYazi(q.value(7).toString())},
+                                      {"neden", s(q.value(8).toString())},
+                                      {"ip", s(q.value(9).toString())}});
+    q.finish();
+    mstch::map v{{"satirlar", satirlar},
+                 {"bos", satirlar.empty()},
+                 {"bekleyen", bekleyen},
+                 {"sayfalama", sayfalama(sayfa, toplam, kSayfaBoyu, bekleyen ? "" : "durum=hepsi")}};
+    sayfaGoster(r, res, "istekler.mustache", "Erişim İstekleri", v);
+}
+
+void istekSayfasi(Istek &r, HttpResponse &res)
+{
+    yoneticiGerekli(r);
+    const int no = r.sayi("no");
+    QSqlQuery &q = r.db.run(
+        "SELECT sirano, tarih, tur, bilgisayarid, ip, baslik, firmaadi, adres1, adres2, ilce, sehir, telefon, fax, "
+        "vd, vn, yetkili, kullaniciadi, sifre, mail, kargoambar, konu, istek_durum, istek_neden, istek_karar "
+        "FROM giden_posta WHERE sirano = ? AND tur IN ('FORM', 'ISTEK')",
+        {no});
+    if (!q.next())
+        throw SayfaHatasi(QStringLiteral("İstek bulunamadı: %1").arg(no), 404);
+    const char *etiketler[] = {"Başlık", "Firma adı", "Adres",       "Adres 2",   "İlçe",          "Şehir",
+                               "Telefon", "Fax",      "Vergi dairesi", "Vergi no", "Yetkili",        "Kullanıcı adı",
+                               "İstenen şifre", "Mail", "Kargo ambar", "Not"};
+    mstch::array alanlar;
+    for (int i = 5; i <= 20; ++i)
+        if (!q.value(i).toString().isEmpty())
+            alanlar.push_back(mstch::map{{"ad", std::string(etiketler[i - 5])}, {"deger", s(q.value(i).toString())}});
+    const QString tur = q.value(2).toString(), durum = q.value(21).toString();
+    Talep t{no, tur, durum, q.value(3).toString(), q.value(16).toString(), q.value(17).toString()};
+    mstch::map v{{"no", std::to_string(no)},
+                 {"tarih", tarihYazi(q.value(1).toString())},
+                 {"tur", turYazi(tur)},
+                 {"bilgisayar", s(q.value(3).toString())},
+                 {"ip", s(q.value(4).toString())},
+                 {"alanlar", alanlar},
+                 {"durum", durumYazi(durum)},
+                 {"neden", s(q.value(22).toString())},
+                 {"karar", s(q.value(23).toString())},
+                 {"bekliyor", durum.isEmpty()},
+                 {"erisim", tur == u"FORM"},
+                 {"kullaniciadi", s(t.kullaniciadi.trimmed().toUpper())}};
+    q.finish();
+    if (tur == u"ISTEK") {
+        QString sahip;
+        sifreSahibi(r.db, t, sahip);
+        v["sahip"] = sahip.isEmpty() ? std::string() : s(sahip);
+        v["sahipYok"] = sahip.isEmpty();
+    }
+    // The customer account of a new dealer is chosen from a search.
+    const QString ara = r.alan("cariara").trimmed().left(100);
+    v["cariara"] = s(ara);
+    if (!ara.isEmpty()) {
+        QSqlQuery &c = r.db.run("SELECT carino, carikod, cariadi FROM cari WHERE arama LIKE ? ORDER BY carikod LIMIT 50",
+                                {u'%' + rules::AramaMetni(ara) + u'%'});
+        mstch::array cariler;
+        while (c.next())
+            cariler.push_back(mstch::map{{"carino", std::to_string(c.value(0).toInt())},
+                                         {"yazi", s(c.value(1).toString() + QStringLiteral(" · ") + c.value(2).toString())}});
+        c.finish();
+        v["cariler"] = cariler;
+        v["cariYok"] = cariler.empty();
+    }
+    sayfaGoster(r, res, "istek.mustache", "İstek " + std::to_string(no), v);
+}
+
+void istekOnayla(Istek &r, HttpResponse &res)
+{
+    yoneticiGerekli(r);
+    const int no = r.sayi("no");
+    r.donus = "/istek?no=" + std::to_string(no);
+    Transaction tx(r.db);
+    const Talep t = bekleyenTalep(r.db, no);
+    if (t.tur == u"FORM") {
+        YeniKullanici k;
+        k.adi = r.alan("kullanici").trimmed();
+        k.sifre = r.alan("sifre");
+        k.tip = r.sayi("tip", 5);
+        k.carino = r.sayi("carino");
+        if (k.tip < 3 || k.tip > 5)
+            throw SayfaHatasi(QStringLiteral("Bayi türü 3, 4 ya da 5 olmalı."));
+        if (k.carino <= 0)
+            throw SayfaHatasi(QStringLiteral("Önce cari hesabı arayıp seçin."));
+        if (k.sifre.size() < 4)
+            throw SayfaHatasi(QStringLiteral("Şifre en az 4 karakter olmalı."));
+        QSqlQuery &c = r.db.run("SELECT carikod FROM cari WHERE carino = ?", {k.carino});
+        if (!c.next())
+            throw SayfaHatasi(QStringLiteral("Cari hesap bulunamadı."));
+        const QString carikod = c.value(0).toString();
+        c.finish();
+        kullaniciEkle(r.db, k);
+        istasyonBagla(r.db, t.bilgisayarid, k.adi);
+        kararYaz(r, no, "ONAY", QString());
+        kayitYaz(r.db, r.kim, QStringLiteral("Erişim isteği onaylandı"),
+                 QStringLiteral("İstek %1: kullanıcı %2 (tür %3, cari %4), bilgisayar %5 bağlandı")
+                     .arg(no)
+                     .arg(k.adi.toUpper())
+                     .arg(k.tip)
+                     .arg(carikod, t.bilgisayarid));
+        r.ileti = QStringLiteral("Kullanıcı %1 oluşturuldu ve bilgisayar %2 bağlandı.").arg(k.adi.toUpper(), t.bilgisayarid);
+    } else {
+        QString adi;
+        const int sirano = sifreSahibi(r.db, t, adi);
+        if (!sirano)
+            throw SayfaHatasi(QStringLiteral("İsteği gönderen bilgisayar hiçbir kullanıcıya bağlı değil."));
+        if (t.sifre.trimmed().isEmpty())
+            throw SayfaHatasi(QStringLiteral("İstekte şifre yok."));
+        r.db.run("UPDATE kullanici SET sifre = ? WHERE sirano = ?", {t.sifre.toUpper(), sirano});
+        r.db.run("DELETE FROM ofis_oturum WHERE kullanici = ? AND kullanici <> ?", {sirano, r.kim.sirano});
+        kararYaz(r, no, "ONAY", QString());
+        kayitYaz(r.db, r.kim, QStringLiteral("Şifre değişikliği onaylandı"),
+                 QStringLiteral("İstek %1: %2 kullanıcısının şifresi değişti").arg(no).arg(adi));
+        r.ileti = QStringLiteral("%1 kullanıcısının şifresi değiştirildi.").arg(adi);
+    }
+    tx.commit();
+    yonlendir(res, r.donus);
+}
+
+void istekReddet(Istek &r, HttpResponse &res)
+{
+    yoneticiGerekli(r);
+    const int no = r.sayi("no");
+    r.donus = "/istek?no=" + std::to_string(no);
+    const QString neden = r.alan("neden").trimmed();
+    if (neden.isEmpty())
+        throw SayfaHatasi(QStringLiteral("Ret nedeni yazın."));
+    if (neden.size() > 500)
+        throw SayfaHatasi(QStringLiteral("Ret nedeni en fazla 500 karakter olabilir."));
+    Transaction tx(r.db);
+    bekleyenTalep(r.db, no);
+    kararYaz(r, no, "RET", neden);
+    kayitYaz(r.db, r.kim, QStringLiteral("İstek reddedildi"), QStringLiteral("İstek %1: %2").arg(no).arg(neden));
+    tx.commit();
+    r.ileti = QStringLiteral("İstek %1 reddedildi.").arg(no);
+    yonlendir(res, r.donus);
+}
+
+}  // namespace orvel::server::office

@@ -1,0 +1,135 @@
+// "Özet": today's and this week's orders, the orders in each state, open
+// requests and outbox failures, and a server-drawn chart of the last 30 days.
+#include <QDate>
+#include <QSqlQuery>
+#include <cmath>
+
+#include "server/methods/server_rules.h"
+#include "server/office/page.h"
+
+namespace orvel::server::office {
+
+namespace {
+
+#define SATIR_NETI                                                                                              \
+    "l.miktar * l.birimfiyat * (CASE WHEN l.ind1 > 0 THEN 1 - l.ind1 / 100 ELSE 1 END) * (CASE WHEN l.ind2 > 0 " \
+    "THEN 1 - l.ind2 / 100 ELSE 1 END) * (CASE WHEN l.ind3 > 0 THEN 1 - l.ind3 / 100 ELSE 1 END) * (CASE WHEN "  \
+    "l.ind4 > 0 THEN 1 - l.ind4 / 100 ELSE 1 END)"
+
+// Orders and their net amounts per day from `ilk` on (a kind-1 user: his salesperson's only).
+std::map<QString, std::pair<int, double>> gunluk(Db &db, const QString &ilk, int satici)
+{
+    std::map<QString, std::pair<int, double>> m;
+    QSqlQuery &q = db.run("SELECT s.tarih, COUNT(DISTINCT s.idno), COALESCE(SUM(" SATIR_NETI "), 0) FROM siparis s "
+                          "JOIN cari c ON c.carino = s.carino LEFT JOIN siparis_satir l ON l.idno = s.idno "
+                          "WHERE s.tarih >= ? AND (? = 0 OR c.saticino = ?) GROUP BY s.tarih",
+                          {ilk, satici, satici});
+    while (q.next())
+        m[q.value(0).toString()] = {q.value(1).toInt(), q.value(2).toDouble()};
+    q.finish();
+    return m;
+}
+
+int sayi(Db &db, const char *sql)
+{
+    QSqlQuery &q = db.run(sql);
+    const int n = q.next() ? q.value(0).toInt() : 0;
+    q.finish();
+    return n;
+}
+
+// Bars of the daily amount, a line of the daily order count; all in SVG units.
+mstch::map grafik(const std::map<QString, std::pair<int, double>> &gunler, const QDate &bugun)
+{
+    constexpr int kGen = 1000, kYuk = 220, kSol = 70, kSag = 50, kUst = 20, kAlt = 40, kGun = 30;
+    double enCokTutar = 1;
+    int enCokAdet = 1;
+    for (const auto &[g, v] : gunler) {
+        enCokTutar = std::max(enCokTutar, v.second);
+        enCokAdet = std::max(enCokAdet, v.first);
+    }
+    const double adim = double(kGen - kSol - kSag) / kGun, yukseklik = kYuk - kUst - kAlt;
+    mstch::array cubuklar, noktalar;
+    std::string cizgi;
+    for (int i = 0; i < kGun; ++i) {
+        const QDate d = bugun.addDays(i - kGun + 1);
+        const auto it = gunler.find(d.toString(QStringLiteral("yyyy-MM-dd")));
+        const int adet = it == gunler.end() ? 0 : it->second.first;
+        const double tutar = it == gunler.end() ? 0 : it->second.second;
+        const double x = kSol + i * adim, h = yukseklik * tutar / enCokTutar;
+        const double cy = kUst + yukseklik * (1 - double(adet) / enCokAdet);
+        const std::string ipucu =
+            d.toString(QStringLiteral("dd.MM.yyyy")).toStdString() + ": " + std::to_string(adet) + " sipariş, " + para(tutar);
+        cubuklar.push_back(mstch::map{{"x", std::to_string(int(x + 2))},
+                                      {"y", std::to_string(int(kUst + yukseklik - h))},
+                                      {"w", std::to_string(int(adim - 4))},
+                                      {"h", std::to_string(int(h))},
+                                      {"ipucu", ipucu},
+                                      {"etiket", d.day() % 5 == 0 || i == kGun - 1},
+                                      {"gun", d.toString(QStringLiteral("dd.MM")).toStdString()},
+                                      {"tx", std::to_string(int(x + adim / 2))}});
+        cizgi += (i ? " " : "") + std::to_string(int(x + adim / 2)) + "," + std::to_string(int(cy));
+        noktalar.push_back(mstch::map{{"cx", std::to_string(int(x + adim / 2))}, {"cy", std::to_string(int(cy))}});
+    }
+    return mstch::map{{"genislik", std::to_string(kGen)},
+                      {"yukseklik", std::to_string(kYuk)},
+                      {"cubuklar", cubuklar},
+                      {"noktalar", noktalar},
+                      {"cizgi", cizgi},
+                      {"solX", std::to_string(kSol - 6)},
+                      {"sagX", std::to_string(kGen - kSag + 6)},
+                      {"ustY", std::to_string(kUst + 4)},
+                      {"altY", std::to_string(kUst + int(yukseklik))},
+                      {"eksenX2", std::to_string(kGen - kSag)},
+                      {"etiketY", std::to_string(kYuk - kAlt + 18)},
+                      {"enCokTutar", para(enCokTutar)},
+                      {"enCokAdet", std::to_string(enCokAdet)}};
+}
+
+}  // namespace
+
+void ozetSayfasi(Istek &r, HttpResponse &res)
+{
+    const int satici = r.kim.kisitli() ? (r.kim.saticino > 0 ? r.kim.saticino : -1) : 0;
+    const QDate bugun = QDate::currentDate();
+    const QDate haftaBasi = bugun.addDays(1 - bugun.dayOfWeek());
+    const auto gunler = gunluk(r.db, bugun.addDays(-29).toString(QStringLiteral("yyyy-MM-dd")), satici);
+    int bugunAdet = 0, haftaAdet = 0;
+    double bugunTutar = 0, haftaTutar = 0;
+    for (const auto &[g, v] : gunler) {
+        const QDate d = QDate::fromString(g, QStringLiteral("yyyy-MM-dd"));
+        if (d == bugun) {
+            bugunAdet += v.first;
+            bugunTutar += v.second;
+        }
+        if (d >= haftaBasi) {
+            haftaAdet += v.first;
+            haftaTutar += v.second;
+        }
+    }
+    mstch::array durumlar;
+    QSqlQuery &q = r.db.run("SELECT s.durum, COUNT(*) FROM siparis s JOIN cari c ON c.carino = s.carino "
+                            "WHERE (? = 0 OR c.saticino = ?) GROUP BY s.durum ORDER BY s.durum",
+                            {satici, satici});
+    std::map<int, int> adetler;
+    while (q.next())
+        adetler[q.value(0).toInt()] = q.value(1).toInt();
+    q.finish();
+    for (int d = Alindi; d <= SevkEdildi; ++d)
+        durumlar.push_back(mstch::map{{"durum", s(siparisDurumYazi(d))},
+                                      {"deger", std::to_string(d)},
+                                      {"adet", std::to_string(adetler[d])}});
+    mstch::map v{{"bugunAdet", std::to_string(bugunAdet)}, {"bugunTutar", para(bugunTutar)},
+                 {"haftaAdet", std::to_string(haftaAdet)}, {"haftaTutar", para(haftaTutar)},
+                 {"durumlar", durumlar},                   {"grafik", grafik(gunler, bugun)},
+                 {"yonetici", r.kim.yonetici}};
+    if (r.kim.yonetici) {
+        v["istekler"] = std::to_string(
+            sayi(r.db, "SELECT COUNT(*) FROM giden_posta WHERE tur IN ('FORM', 'ISTEK') AND istek_durum = ''"));
+        v["postaHatalari"] =
+            std::to_string(sayi(r.db, "SELECT COUNT(*) FROM giden_posta WHERE gonderildi IS NULL AND deneme > 0"));
+    }
+    sayfaGoster(r, res, "ozet.mustache", "Özet", v);
+}
+
+}  // namespace orvel::server::office

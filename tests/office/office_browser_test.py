@@ -1,0 +1,518 @@
+#!/usr/bin/python3
+"""The back office in a real browser (headless Chromium through Selenium)
+against a real `orvel-server serve --admin-port` over a fresh demo store:
+SQLite, and PostgreSQL when ORVEL_PG_URL is set. What the browser changes is
+read back through the remote methods the client uses.
+
+With ORVEL_OFFICE_SCREENSHOTS=DIR every page is also saved there at 1366 x 768.
+"""
+import datetime
+import json
+import os
+import re
+import shutil
+import sqlite3
+import ssl
+import subprocess
+import sys
+import tempfile
+import unittest
+import urllib.error
+import urllib.parse
+import urllib.request
+
+try:
+    from selenium import webdriver
+    from selenium.common.exceptions import NoAlertPresentException, WebDriverException
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.support.ui import Select, WebDriverWait
+except ImportError:
+    print("python3-selenium is not installed (scripts/deps.sh)")
+    sys.exit(77)
+
+SERVER = os.environ.get("ORVEL_SERVER_BIN", "")
+CHROMIUM = shutil.which("chromium")
+DRIVER = shutil.which("chromedriver")
+MENU = ["Özet", "Siparişler", "Erişim İstekleri", "Kullanıcılar", "Duyurular", "Giden Posta", "Kayıt"]
+WORKSTATION = "BROWSER-TEST-WS"
+
+
+class Server:
+    """A demo store and a serving orvel-server on free ports."""
+
+    def __init__(self, backend, serve_options=()):
+        self.dir = tempfile.TemporaryDirectory()
+        self.pg_admin = os.environ.get("ORVEL_PG_URL", "")
+        self.pg_db = None
+        if backend == "postgresql":
+            self.pg_db = "orvel_office_%d" % os.getpid()
+            self.psql("DROP DATABASE IF EXISTS %s WITH (FORCE)" % self.pg_db)
+            self.psql("CREATE DATABASE %s" % self.pg_db)
+            url = urllib.parse.urlsplit(self.pg_admin)
+            self.database = urllib.parse.urlunsplit(url._replace(path="/" + self.pg_db))
+        else:
+            self.database = os.path.join(self.dir.name, "demo.db")
+        self.tool("demo", "--items", "300", "--workstation", WORKSTATION)
+        # A staff user of its own for the lock-out, so that no other case is locked.
+        self.tool("user-add", "--name", "KILIT", "--password", "dogru1", "--kind", "2")
+        self.proc = subprocess.Popen(
+            [SERVER, "serve", "--database", self.database, "--port", "0", "--web-port", "0",
+             "--admin-port", "0", "--threads", "2", "--quiet", *serve_options],
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        first = self.proc.stdout.readline().split()
+        second = self.proc.stdout.readline().split()
+        if len(first) != 3 or len(second) != 2:
+            raise RuntimeError("unexpected start: %r %r %s" % (first, second, self.proc.stderr.read()))
+        self.rpc = int(first[1].split("=")[1])
+        self.web = int(first[2].split("=")[1])
+        self.admin = int(second[1].split("=")[1])
+
+    def psql(self, sql):
+        subprocess.run(["psql", "-q", "-v", "ON_ERROR_STOP=1", self.pg_admin, "-c", sql], check=True,
+                       capture_output=True)
+
+    def sql(self, statement):
+        if self.pg_db:
+            subprocess.run(["psql", "-q", "-v", "ON_ERROR_STOP=1", self.database, "-c", statement], check=True,
+                           capture_output=True)
+        else:
+            with sqlite3.connect(self.database) as db:
+                db.execute(statement)
+
+    def tool(self, *args):
+        subprocess.run([SERVER, args[0], "--database", self.database, *args[1:]], check=True, capture_output=True)
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait(10)
+        self.proc.stdout.close()
+        self.proc.stderr.close()
+        if self.pg_db:
+            self.psql("DROP DATABASE IF EXISTS %s WITH (FORCE)" % self.pg_db)
+        self.dir.cleanup()
+
+    def call(self, method, params):
+        body = json.dumps({"_parameters": params}).encode()
+        req = urllib.request.Request(
+            "http://127.0.0.1:%d/datasnap/rest/TServerMethods1/%%22%s%%22/" % (self.rpc, method), body, method="POST")
+        with urllib.request.urlopen(req, timeout=30) as r:
+            return json.loads(r.read())["result"]
+
+    def table(self, method, params):
+        return self.call(method, params)[-1]
+
+    def url(self, path):
+        return "http://127.0.0.1:%d%s" % (self.admin, path)
+
+
+def post(url, fields, cookie=None):
+    """A plain form POST; returns (status, body)."""
+    req = urllib.request.Request(url, urllib.parse.urlencode(fields).encode(), method="POST")
+    if cookie:
+        req.add_header("Cookie", cookie)
+    try:
+        with urllib.request.urlopen(req, timeout=30) as r:
+            return r.status, r.read().decode()
+    except urllib.error.HTTPError as e:
+        return e.code, e.read().decode()
+
+
+class OfficeInBrowser:
+    backend = None
+
+    @classmethod
+    def setUpClass(cls):
+        if not (CHROMIUM and DRIVER):
+            raise unittest.SkipTest("chromium and chromium-driver are not installed (scripts/deps.sh)")
+        if cls.backend == "postgresql" and not os.environ.get("ORVEL_PG_URL"):
+            raise unittest.SkipTest("ORVEL_PG_URL is not set")
+        cls.server = Server(cls.backend)
+        options = webdriver.ChromeOptions()
+        options.binary_location = CHROMIUM
+        for a in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage", "--disable-gpu",
+                  "--window-size=1366,768", "--lang=tr-TR"):
+            options.add_argument(a)
+        cls.browser = webdriver.Chrome(service=Service(DRIVER), options=options)
+        cls.browser.set_window_size(1366, 768)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.quit()
+        cls.server.stop()
+
+    def setUp(self):
+        self.browser.get(self.server.url("/giris"))
+        self.browser.delete_all_cookies()
+
+    # helpers -------------------------------------------------------------
+
+    def login(self, name, password):
+        b = self.browser
+        b.get(self.server.url("/giris"))
+        b.find_element(By.NAME, "kullanici").send_keys(name)
+        b.find_element(By.NAME, "sifre").send_keys(password)
+        self.button("Giriş")
+
+    def follow(self, element, navigates=True):
+        """Clicks and, when it leads on, waits until the next page has replaced this one."""
+        page = self.browser.find_element(By.TAG_NAME, "html")
+        element.click()
+        if not navigates:
+            return
+
+        def replaced(_):
+            try:  # during the switch Chromium may answer any error about the old page
+                page.is_enabled()
+                return False
+            except WebDriverException:
+                return True
+
+        WebDriverWait(self.browser, 20).until(replaced)
+
+    def menu(self, text):
+        self.follow(self.browser.find_element(By.XPATH, "//nav/a[normalize-space()='%s']" % text))
+
+    def button(self, text, scope=None, navigates=True):
+        self.follow((scope or self.browser).find_element(By.XPATH, ".//button[normalize-space()='%s']" % text),
+                    navigates)
+
+    def message(self):
+        return self.browser.find_element(By.CSS_SELECTOR, "p.ileti").text
+
+    def error(self):
+        return self.browser.find_element(By.CSS_SELECTOR, ".hata").text
+
+    def session_cookie(self):
+        c = self.browser.get_cookie("oturum")
+        return "oturum=" + c["value"] if c else None
+
+    def shot(self, name):
+        folder = os.environ.get("ORVEL_OFFICE_SCREENSHOTS")
+        if folder and self.backend == "sqlite":
+            os.makedirs(folder, exist_ok=True)
+            self.browser.save_screenshot(os.path.join(folder, name + ".png"))
+
+    # cases ---------------------------------------------------------------
+
+    def test_login_form_menu_and_every_page(self):
+        b = self.browser
+        b.get(self.server.url("/ozet"))
+        self.assertTrue(b.current_url.endswith("/giris"), "a page without a session leads to the login")
+        self.shot("giris")
+        self.login("TEMSILCI", "yanlis")
+        self.assertEqual(self.error(), "Kullanıcı adı ya da şifre hatalı.")
+        self.login("temsilci", "1234")
+        self.assertTrue(b.current_url.endswith("/ozet"))
+        self.assertEqual([a.text for a in b.find_elements(By.CSS_SELECTOR, "nav a")], MENU)
+        cookie = b.get_cookie("oturum")
+        self.assertTrue(cookie["httpOnly"])
+        self.assertEqual(cookie["sameSite"], "Strict")
+        self.assertEqual(len(b.find_elements(By.CSS_SELECTOR, "svg.grafik rect")), 30, "one bar a day")
+        for text, page in zip(MENU, ("ozet", "siparisler", "istekler", "kullanicilar", "duyurular", "posta",
+                                     "kayit")):
+            self.menu(text)
+            self.assertEqual(b.find_element(By.TAG_NAME, "h1").text, text)
+            self.shot(page)
+        self.button("Çıkış")
+        b.get(self.server.url("/siparisler"))
+        self.assertTrue(b.current_url.endswith("/giris"), "the session ended with the logout")
+
+    def test_access_request_approved_then_login_over_the_wire(self):
+        ws = "BROWSER-NEW-WS"
+        script = "<script>alert(1)</script>"
+        status, _ = post("http://127.0.0.1:%d/formmailgonder.aspx" % self.server.web, {
+            "id": ws, "firmaadi": script, "adres1": "Sanayi Sitesi 4. Blok", "ilce": "Ostim", "sehir": "Ankara",
+            "telefon": "0312 555 44 33", "yetkili": "Ayşe Demir", "kullaniciadi": "ayse", "mail": "ayse@ornek.com.tr",
+            "not": script})
+        self.assertEqual(status, 200)
+        self.login("TEMSILCI", "1234")
+        self.menu("Erişim İstekleri")
+        row = self.browser.find_element(By.XPATH, "//tr[td[normalize-space()='%s']]" % ws)
+        self.assertIn(script, row.text, "the request's text is shown as text")
+        self.follow(row.find_element(By.TAG_NAME, "a"))
+        self.assertIn(script, self.browser.find_element(By.CSS_SELECTOR, "dl.bilgi").text)
+        self.assertIn("&lt;script&gt;alert(1)&lt;/script&gt;", self.browser.page_source)
+        with self.assertRaises(NoAlertPresentException):
+            self.browser.switch_to.alert.text
+        self.shot("istek")
+        self.browser.find_element(By.NAME, "cariara").send_keys("120.01.004")
+        self.button("Ara")
+        Select(self.browser.find_element(By.NAME, "carino")).select_by_visible_text("120.01.004 · ÖZGÜR OTO ELEKTRİK")
+        name = self.browser.find_element(By.ID, "kullanici")
+        self.assertEqual(name.get_attribute("value"), "AYSE", "the requested name is offered")
+        self.browser.find_element(By.ID, "sifre").send_keys("gizli42")
+        self.button("Onayla")
+        self.assertIn("AYSE oluşturuldu", self.message())
+        self.assertIn("Onaylandı", self.browser.find_element(By.CSS_SELECTOR, "dl.bilgi").text)
+
+        record = self.server.call("BuyukGetir", [ws])[0]["fields"]
+        self.assertEqual((record["FADI"], record["FSIFRE"], record["FCARINO"], record["FAKTIF"], record["FMusteriTipi"]),
+                         ("AYSE", "GIZLI42", 4, 1, 5))
+        self.menu("Kayıt")
+        self.assertIn("Erişim isteği onaylandı", self.browser.find_element(By.TAG_NAME, "table").text)
+
+    def test_password_change_approved_and_another_request_rejected(self):
+        fields = ["DEMO-BAYI2", "Şifre Değiştirme İsteği", "YILDIZ MOTORLU", "", "", "", "", "", "", "", "", "",
+                  "BAYI2", "YENI77", "bayi2@ornek.com.tr", ""]
+        self.assertEqual(self.server.call("MailGonserCari", fields), [1])
+        self.login("TEMSILCI", "1234")
+        self.menu("Erişim İstekleri")
+        self.follow(self.browser.find_element(By.XPATH, "//tr[td[normalize-space()='DEMO-BAYI2']]//a"))
+        self.assertIn("BAYI2", self.browser.find_element(By.CSS_SELECTOR, "form.bilgi").text)
+        self.button("Onayla")
+        self.assertIn("BAYI2 kullanıcısının şifresi değiştirildi", self.message())
+        self.assertEqual(self.server.call("BuyukGetir", ["DEMO-BAYI2"])[0]["fields"]["FSIFRE"], "YENI77")
+
+        status, _ = post("http://127.0.0.1:%d/formmailgonder.aspx" % self.server.web, {
+            "id": "REJECTED-WS", "firmaadi": "Bilinmeyen Firma", "adres1": "Yok", "ilce": "Yok", "sehir": "Yok",
+            "telefon": "0312 555 44 30", "yetkili": "Biri", "kullaniciadi": "biri", "mail": "biri@ornek.com.tr"})
+        self.assertEqual(status, 200)
+        self.menu("Erişim İstekleri")
+        self.follow(self.browser.find_element(By.XPATH, "//tr[td[normalize-space()='REJECTED-WS']]//a"))
+        self.button("Reddet", navigates=False)  # the reason is required: the browser keeps the empty form
+        self.assertTrue(self.browser.current_url.startswith(self.server.url("/istek?")))
+        self.browser.find_element(By.ID, "neden").send_keys("Cari kaydı bulunamadı")
+        self.button("Reddet")
+        self.assertIn("reddedildi", self.message())
+        self.browser.get(self.server.url("/istekler?durum=hepsi"))
+        row = self.browser.find_element(By.XPATH, "//tr[td[normalize-space()='REJECTED-WS']]")
+        self.assertIn("Reddedildi: Cari kaydı bulunamadı", row.text)
+
+    def test_announcement_with_picture_read_back_over_the_wire(self):
+        before = self.server.call("AcilisEkranlarVer2", [])[0]["fields"]["FEkranlar"]
+        jpeg = bytes.fromhex(before[0]["fields"]["FResim"])
+        folder = tempfile.mkdtemp()
+        picture = os.path.join(folder, "kampanya.jpg")
+        with open(picture, "wb") as f:
+            f.write(jpeg)
+        fake = os.path.join(folder, "sahte.jpg")
+        with open(fake, "wb") as f:
+            f.write(b"GIF89a not a jpeg at all")
+        huge = os.path.join(folder, "buyuk.jpg")
+        with open(huge, "wb") as f:
+            f.write(b"\xff\xd8\xff" + b"\0" * (3 << 20))
+
+        self.login("TEMSILCI", "1234")
+        self.menu("Duyurular")
+
+        def publish(title, path):
+            form = self.browser.find_element(By.CSS_SELECTOR, "form[action='/duyuru/ekle']")
+            form.find_element(By.NAME, "baslik").send_keys(title)
+            Select(form.find_element(By.NAME, "arama")).select_by_visible_text("Kampanyalı stoklar")
+            form.find_element(By.NAME, "resim").send_keys(path)
+            self.button("Yayınla", form)
+
+        publish("Sahte resim", fake)
+        self.assertEqual(self.message(), "Dosya bir JPEG resmi değil.")
+        publish("Büyük resim", huge)
+        self.assertIn("Resim çok büyük: en fazla 2 MB", self.message())
+        publish("Yaz Kampanyası <b>", picture)
+        self.assertIn("eklendi", self.message())
+        self.assertTrue(self.browser.find_element(By.XPATH, "//img[@alt='Yaz Kampanyası <b>']").is_displayed())
+        self.shot("duyurular")
+
+        after = self.server.call("AcilisEkranlarVer2", [])[0]["fields"]["FEkranlar"]
+        titles = [e["fields"]["FBaslik"] for e in after]
+        self.assertEqual(len(after), len(before) + 1)
+        self.assertNotIn("Sahte resim", titles)
+        self.assertNotIn("Büyük resim", titles)
+        new = next(e["fields"] for e in after if e["fields"]["FBaslik"] == "Yaz Kampanyası <b>")
+        self.assertEqual((new["FArama"], bytes.fromhex(new["FResim"])), ("#KAMPANYA#", jpeg))
+        shutil.rmtree(folder)
+
+    def test_order_state_change_seen_in_previous_orders(self):
+        self.login("TEMSILCI", "1234")
+        self.menu("Siparişler")
+        self.browser.find_element(By.NAME, "cari").send_keys("120.01.001")
+        Select(self.browser.find_element(By.NAME, "durum")).select_by_visible_text("Alındı")
+        self.button("Listele")
+        link = self.browser.find_element(By.CSS_SELECTOR, "tbody tr td a")
+        number = int(link.text)
+        self.follow(link)
+        self.assertEqual(self.browser.find_element(By.TAG_NAME, "h1").text, "Sipariş %d" % number)
+        form = self.browser.find_element(By.CSS_SELECTOR, "form[action='/siparis']")
+        Select(form.find_element(By.NAME, "durum")).select_by_visible_text("Sevk Edildi")
+        note = form.find_element(By.NAME, "saticinotu")
+        note.clear()
+        note.send_keys("Yurtiçi Kargo ile gönderildi")
+        self.button("Kaydet", form)
+        self.assertEqual(self.message(), "Sipariş %d kaydedildi: Sevk Edildi." % number)
+        self.shot("siparis")
+
+        orders = self.server.table("OncekiSiparisler", [1])
+        row = orders["IDNO"].index(number)
+        self.assertEqual(orders["DURUM"][row], "Sevk Edildi")
+        self.menu("Kayıt")
+        self.assertIn("Sipariş %d: Alındı → Sevk Edildi" % number, self.browser.find_element(By.TAG_NAME, "table").text)
+
+    def test_user_added_bound_reset_deactivated_unbound(self):
+        self.login("TEMSILCI", "1234")
+        self.menu("Kullanıcılar")
+        form = self.browser.find_element(By.CSS_SELECTOR, "form[action='/kullanici/ekle']")
+        form.find_element(By.NAME, "adi").send_keys("usta")
+        form.find_element(By.NAME, "sifre").send_keys("ilk123")
+        form.find_element(By.NAME, "carikod").send_keys("120.01.005")
+        self.button("Ekle", form)
+        self.assertEqual(self.message(), "Kullanıcı USTA eklendi.")
+
+        def row():
+            return self.browser.find_element(By.XPATH, "//tr[td[starts-with(normalize-space(), 'USTA')]]")
+
+        row().find_element(By.NAME, "bilgisayarid").send_keys("USTA-WS")
+        self.button("Bağla", row())
+        self.assertIn("USTA-WS", row().text)
+        record = self.server.call("BuyukGetir", ["USTA-WS"])[0]["fields"]
+        self.assertEqual((record["FADI"], record["FSIFRE"], record["FCARINO"]), ("USTA", "ILK123", 5))
+
+        row().find_element(By.CSS_SELECTOR, "input[name='sifre']").send_keys("yeni456")
+        self.button("Şifre", row())
+        self.assertEqual(self.server.call("BuyukGetir", ["USTA-WS"])[0]["fields"]["FSIFRE"], "YENI456")
+
+        self.button("Pasif yap", row())
+        self.assertIn("Pasif", row().text)
+        self.assertEqual(self.server.call("BuyukGetir", ["USTA-WS"])[0]["fields"]["FAKTIF"], 0)
+
+        self.button("Çöz", row())
+        self.assertNotIn("USTA-WS", row().text)
+        self.assertNotEqual(self.server.call("BuyukGetir", ["USTA-WS"])[0]["fields"].get("FADI"), "USTA")
+        self.menu("Kayıt")
+        log = self.browser.find_element(By.TAG_NAME, "table").text
+        for entry in ("USTA (no", "USTA bilgisayar USTA-WS bağlandı", "USTA şifresi yenilendi", "USTA pasif yapıldı",
+                      "USTA bilgisayar USTA-WS çözüldü"):
+            self.assertIn(entry, log)
+
+    def test_outbox_message_sent_again(self):
+        self.assertEqual(self.server.call("MailGonserCariNormal", [WORKSTATION, "Fatura sorusu", "", "", "", "", "", "",
+                                                                   "", "", "", "", "DEMO", "", "", "", "Merhaba"]), [1])
+        self.server.sql("UPDATE giden_posta SET gonderildi = '2026-01-02 10:00:00.000' WHERE baslik = 'Fatura sorusu'")
+        self.login("TEMSILCI", "1234")
+        self.menu("Giden Posta")
+        row = self.browser.find_element(By.XPATH, "//tr[td[normalize-space()='Fatura sorusu']]")
+        self.assertIn("Gönderildi 02.01.2026 10:00", row.text)
+        self.button("Tekrar gönder", row)
+        self.assertIn("yeniden gönderilmek üzere kuyruğa alındı", self.message())
+        row = self.browser.find_element(By.XPATH, "//tr[td[normalize-space()='Fatura sorusu']]")
+        self.assertIn("Kuyrukta", row.text)
+        self.menu("Kayıt")
+        self.assertIn("Posta yeniden gönderilecek", self.browser.find_element(By.TAG_NAME, "table").text)
+
+    def test_post_without_or_with_a_wrong_token_is_refused(self):
+        self.login("TEMSILCI", "1234")
+        cookie = self.session_cookie()
+        self.assertIsNotNone(cookie)
+        orders = self.server.table("OncekiSiparisler", [1])
+        number, state = orders["IDNO"][0], orders["DURUM"][0]
+        for fields in ({"no": number, "durum": 1}, {"no": number, "durum": 1, "belirtec": "0" * 64}):
+            status, body = post(self.server.url("/siparis"), fields, cookie)
+            self.assertEqual(status, 403, fields)
+            self.assertIn("Form belirteci", body)
+        status, _ = post(self.server.url("/giris"), {"kullanici": "TEMSILCI", "sifre": "1234"})
+        self.assertEqual(status, 403, "the login form needs its token too")
+        orders = self.server.table("OncekiSiparisler", [1])
+        self.assertEqual(orders["DURUM"][orders["IDNO"].index(number)], state, "nothing changed")
+
+    def test_session_ends_after_30_idle_minutes(self):
+        self.login("TEMSILCI", "1234")
+
+        def idle(minutes):
+            last = datetime.datetime.now() - datetime.timedelta(minutes=minutes)
+            self.server.sql("UPDATE ofis_oturum SET son = '%s'" % last.strftime("%Y-%m-%d %H:%M:%S.000"))
+            self.browser.get(self.server.url("/siparisler"))
+            return self.browser.current_url
+
+        self.assertTrue(idle(29).endswith("/siparisler"), "29 idle minutes keep the session")
+        self.assertTrue(idle(31).endswith("/giris"), "31 idle minutes end it")
+
+    def test_five_failed_logins_lock_the_name(self):
+        for _ in range(4):
+            self.login("KILIT", "yanlis")
+            self.assertEqual(self.error(), "Kullanıcı adı ya da şifre hatalı.")
+        old = datetime.datetime.now() - datetime.timedelta(minutes=16)
+        self.server.sql("UPDATE giris_hatasi SET son = '%s'" % old.strftime("%Y-%m-%d %H:%M:%S.000"))
+        for _ in range(4):  # failures older than the lock's span are forgotten
+            self.login("KILIT", "yanlis")
+            self.assertEqual(self.error(), "Kullanıcı adı ya da şifre hatalı.")
+        self.login("KILIT", "yanlis")
+        self.assertEqual(self.error(), "Çok sayıda hatalı giriş: bu kullanıcı adı 15 dakika kilitli.")
+        self.login("KILIT", "dogru1")
+        self.assertEqual(self.error(), "Çok sayıda hatalı giriş: bu kullanıcı adı 15 dakika kilitli.")
+        self.assertIsNone(self.session_cookie())
+        self.login("TEMSILCI", "1234")  # another name is not locked
+        self.assertTrue(self.browser.current_url.endswith("/ozet"))
+
+    def test_dealers_are_refused(self):
+        self.login("DEMO", "1234")
+        self.assertEqual(self.error(), "Bayi kullanıcıları arka ofise giremez.")
+        self.assertIsNone(self.session_cookie())
+
+    def test_salesperson_sees_only_his_customers_orders(self):
+        self.login("SATICI2", "1234")
+        self.assertEqual([a.text for a in self.browser.find_elements(By.CSS_SELECTOR, "nav a")],
+                         ["Özet", "Siparişler"])
+        self.menu("Siparişler")
+        self.assertEqual(self.browser.find_elements(By.NAME, "satici"), [], "no salesperson filter")
+        rows = self.browser.find_elements(By.CSS_SELECTOR, "tbody tr")
+        self.assertGreater(len(rows), 0)
+        for r in rows:
+            self.assertEqual(r.find_elements(By.TAG_NAME, "td")[3].text, "ZEYNEP KAYA")
+        other = self.server.table("OncekiSiparisler", [1])["IDNO"][0]  # a customer of AHMET YILMAZ
+        self.browser.get(self.server.url("/siparis?no=%d" % other))
+        self.assertIn("Sipariş bulunamadı", self.error())
+        self.browser.get(self.server.url("/kullanicilar"))
+        self.assertEqual(self.error(), "Bu sayfa için yönetici yetkisi gerekir.")
+
+
+class OverHttps(unittest.TestCase):
+    """With --tls-cert/--tls-key the back office speaks HTTPS and its cookies are Secure."""
+
+    def test_cookies_are_secure(self):
+        folder = tempfile.mkdtemp()
+        cert, key = os.path.join(folder, "cert.pem"), os.path.join(folder, "key.pem")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256",
+                        "-nodes", "-keyout", key, "-out", cert, "-days", "1", "-subj", "/CN=127.0.0.1"],
+                       check=True, capture_output=True)
+        server = Server("sqlite", ("--tls-cert", cert, "--tls-key", key))
+        try:
+            context = ssl.create_default_context(cafile=cert)
+            context.check_hostname = False
+            base = "https://127.0.0.1:%d" % server.admin
+
+            class NoRedirect(urllib.request.HTTPRedirectHandler):
+                def redirect_request(self, *args):
+                    return None
+
+            opener = urllib.request.build_opener(urllib.request.HTTPSHandler(context=context), NoRedirect)
+            with opener.open(base + "/giris", timeout=30) as r:
+                form_cookie = r.headers["Set-Cookie"]
+                token = re.search(r'name="belirtec" value="([0-9a-f]{64})"', r.read().decode()).group(1)
+            self.assertIn("; Secure", form_cookie)
+            request = urllib.request.Request(
+                base + "/giris", urllib.parse.urlencode({"belirtec": token, "kullanici": "TEMSILCI",
+                                                          "sifre": "1234"}).encode(), method="POST")
+            request.add_header("Cookie", form_cookie.split(";")[0])
+            with self.assertRaises(urllib.error.HTTPError) as answer:  # 303 to the summary, not followed
+                opener.open(request, timeout=30)
+            self.assertEqual(answer.exception.code, 303)
+            session = [c for c in answer.exception.headers.get_all("Set-Cookie") if c.startswith("oturum=")]
+            self.assertEqual(len(session), 1)
+            for flag in ("HttpOnly", "SameSite=Strict", "Secure"):
+                self.assertIn(flag, session[0])
+        finally:
+            server.stop()
+            shutil.rmtree(folder)
+
+
+class SQLite(OfficeInBrowser, unittest.TestCase):
+    backend = "sqlite"
+
+
+class PostgreSQL(OfficeInBrowser, unittest.TestCase):
+    backend = "postgresql"
+
+
+if __name__ == "__main__":
+    if not SERVER:
+        print("ORVEL_SERVER_BIN is not set")
+        sys.exit(2)
+    unittest.main(verbosity=2)
