@@ -24,7 +24,7 @@ TEST(Cli, AdministrationCommands)
     QTemporaryDir dir;
     const QString db = dir.filePath(QStringLiteral("cli.db"));
     ASSERT_EQ(orvelServer({"demo", "--database", db, "--items", "60", "--workstation", "PC-1"}).code, 0);
-    EXPECT_TRUE(orvelServer({"migrate", "--database", db}).out.contains(QStringLiteral("schema version 3")));
+    EXPECT_TRUE(orvelServer({"migrate", "--database", db}).out.contains(QStringLiteral("schema version 5")));
 
     const struct {
         QStringList args;

@@ -105,6 +105,17 @@ ALTER TABLE giden_posta ADD COLUMN son_hata TEXT NOT NULL DEFAULT '';
 ALTER TABLE giden_posta ADD COLUMN sonraki_deneme TEXT NOT NULL DEFAULT ''
 )SQL";
 
+// Reserved for a step of another branch; the merge fills it in.
+const char *const kV4 = "";
+
+// The ERP bridge. An order's export time (NULL until a file holding it was
+// written whole); the ERP's document number as the key of account movements.
+const char *const kV5 = R"SQL(
+ALTER TABLE siparis ADD COLUMN aktarildi TEXT;
+CREATE INDEX siparis_aktarilmamis ON siparis(idno) WHERE aktarildi IS NULL;
+CREATE UNIQUE INDEX cari_hareket_evrak ON cari_hareket(evrak, carino, turadi) WHERE evrak <> ''
+)SQL";
+
 QString dialect(const char *sql, bool pg)
 {
     QString s = QString::fromUtf8(sql);
@@ -140,7 +151,7 @@ int schemaVersion(Db &db)
 
 void migrate(Db &db)
 {
-    const char *const steps[] = {kV1, kV2, kV3};
+    const char *const steps[] = {kV1, kV2, kV3, kV4, kV5};
     Transaction tx(db);
     if (!hasVersionTable(db))
         db.execute(QStringLiteral("CREATE TABLE surum (surum INTEGER NOT NULL)"));
