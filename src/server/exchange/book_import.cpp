@@ -410,13 +410,8 @@ void belgeSatirlari(Db &db, const BelgeCinsi &cins, const Okuyucu &o, const CsvD
     std::vector<Belge> belgeler;
     QHash<qint64, std::size_t> sira;
     for (const CsvKayit &r : d.kayitlar) {
+        QVariantList satir = satirOku(o, r);
         const auto [idno, tutar] = bulucu.bul(r);
-        QVariantList satir;
-        try {
-            satir = satirOku(o, r);
-        } catch (const DbError &e) {
-            satirHatasi(r.satir, QString(), QString::fromUtf8(e.what()));
-        }
         if (!sira.contains(idno)) {
             sira.insert(idno, belgeler.size());
             belgeler.push_back({idno, o.metin(r, "evrak"), tutar, {}});
