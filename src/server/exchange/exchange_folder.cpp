@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "server/exchange/csv_import.h"
 #include "server/exchange/order_export.h"
@@ -106,6 +109,23 @@ void ExchangeFolder::run()
 
 void ExchangeFolder::round(Db &db)
 {
+    // Another server on the same folder (same machine) may be applying the files.
+    struct FolderLock {
+        int fd;
+        ~FolderLock()
+        {
+            if (fd >= 0)
+                ::close(fd);  // and with it the lock
+        }
+    } lock{::open(QFile::encodeName(QDir(s_.dir).filePath(QStringLiteral(".lock"))).constData(),
+                  O_RDWR | O_CREAT | O_CLOEXEC, 0644)};
+    if (lock.fd >= 0 && ::flock(lock.fd, LOCK_EX | LOCK_NB) == 0)
+        applyWaiting(db);
+    exportNew(db);
+}
+
+void ExchangeFolder::applyWaiting(Db &db)
+{
     const QDir in(QDir(s_.dir).filePath(QStringLiteral("in")));
     QHash<QString, std::pair<qint64, QDateTime>> now;
     for (const QFileInfo &f : in.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
@@ -118,7 +138,6 @@ void ExchangeFolder::round(Db &db)
             apply(db, name);
     }
     seen_ = now;
-    exportNew(db);
 }
 
 void ExchangeFolder::apply(Db &db, const QString &name)

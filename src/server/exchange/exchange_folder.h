@@ -36,6 +36,7 @@ public:
 
 private:
     void run();
+    void applyWaiting(Db &db);
     void apply(Db &db, const QString &name);
     void exportNew(Db &db);
     DbLocation where_;

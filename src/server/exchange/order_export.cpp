@@ -206,6 +206,13 @@ ExportResult exportOrders(Db &db, const ExportOptions &o)
         throw ExportError("JSON is always UTF-8");
     if (QFileInfo::exists(o.to))
         throw ExportError(QStringLiteral("%1 exists already; the ERP has not taken it yet").arg(o.to).toStdString());
+    if (o.again.isEmpty()) {  // a cheap look first: the claim takes the write lock on SQLite
+        QSqlQuery &q = db.run("SELECT idno FROM siparis WHERE aktarildi IS NULL LIMIT 1");
+        const bool any = q.next();
+        q.finish();
+        if (!any)
+            return {};
+    }
     Transaction tx(db);
     const QList<qint64> idler = siparisleriAyir(db, o);
     ExportResult r;
