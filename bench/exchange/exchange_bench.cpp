@@ -31,8 +31,9 @@ int envCount(const char *name, int def)
 // A month of an ERP's statement lines over the demo's eight customers.
 QByteArray movementsFile(int lines)
 {
-    static const char *const tur[] = {"Sat\xFD\xFE Faturas\xFD", "Tahsilat", "\xDD"
-                                                                            "ade Faturas\xFD",
+    static const char *const tur[] = {"Sat\xFD\xFE Faturas\xFD", "Tahsilat",
+                                      "\xDD"
+                                      "ade Faturas\xFD",
                                       "Tediye"};
     QByteArray out = "EVRAK;CARIKOD;TARIH;TURADI;BORC;ALACAK;KUR;ACIKLAMA;VADE\r\n";
     out.reserve(lines * 90);
@@ -158,8 +159,14 @@ void BM_ExportOrders(benchmark::State &state, bool postgres)
 
 void importArgs(benchmark::internal::Benchmark *b)
 {
-    b->ArgName("step")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)
-        ->ReportAggregatesOnly(true)->UseRealTime();
+    b->ArgName("step")
+        ->Arg(0)
+        ->Arg(1)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true)
+        ->UseRealTime();
 }
 
 void exportArgs(benchmark::internal::Benchmark *b)

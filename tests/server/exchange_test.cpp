@@ -85,9 +85,9 @@ protected:
     }
     Ran exportTo(const QString &name, const QStringList &extra = {})
     {
-        return tool(QStringList{QStringLiteral("export"), QStringLiteral("orders"), QStringLiteral("--to"),
-                                dir_.filePath(name)}
-                    + extra);
+        return tool(
+            QStringList{QStringLiteral("export"), QStringLiteral("orders"), QStringLiteral("--to"), dir_.filePath(name)}
+            + extra);
     }
     Ran import(const char *kind, const QString &file)
     {
@@ -106,7 +106,8 @@ protected:
         server().call(QStringLiteral("SepetHepsiniSil"), {s});
         for (int stok : {10, 11})
             EXPECT_EQ(server()
-                          .call(QStringLiteral("SepetEkle2"), {s, 1, stok, "", "", 2.0, 20.0, 100.0, 0.0, 1, 0, 0.0, 0.0, 0.0})
+                          .call(QStringLiteral("SepetEkle2"),
+                                {s, 1, stok, "", "", 2.0, 20.0, 100.0, 0.0, 1, 0, 0.0, 0.0, 0.0})
                           .result()
                           .at(0)
                           .toInt(),
@@ -121,10 +122,7 @@ protected:
         const Ran r = exportTo(QStringLiteral("drain%1.csv").arg(++files_));
         ASSERT_EQ(r.code, 0) << r.err.toStdString();
     }
-    QStringList leftovers() const
-    {
-        return QDir(dir_.path()).entryList({QStringLiteral("*.part")}, QDir::Files);
-    }
+    QStringList leftovers() const { return QDir(dir_.path()).entryList({QStringLiteral("*.part")}, QDir::Files); }
     QTemporaryDir dir_;
     int files_ = 0;
 };
@@ -136,7 +134,8 @@ TEST_P(Exchange, OrderSentOverTheWireIsExportedOnceWithItsLines)
 
     const Ran csv = exportTo(QStringLiteral("orders.csv"));
     ASSERT_EQ(csv.code, 0) << csv.err.toStdString();
-    EXPECT_EQ(csv.out, QStringLiteral("1 orders, 2 lines written to %1\n").arg(dir_.filePath(QStringLiteral("orders.csv"))));
+    EXPECT_EQ(csv.out,
+              QStringLiteral("1 orders, 2 lines written to %1\n").arg(dir_.filePath(QStringLiteral("orders.csv"))));
     const QString text = QString::fromUtf8(readAll(dir_.filePath(QStringLiteral("orders.csv"))));
     const QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3) << text.toStdString();
@@ -156,9 +155,8 @@ TEST_P(Exchange, OrderSentOverTheWireIsExportedOnceWithItsLines)
     EXPECT_FALSE(QFile::exists(dir_.filePath(QStringLiteral("again.csv"))));
 
     // Named again, as JSON lines: one object per order with its lines.
-    const Ran json = exportTo(QStringLiteral("again.jsonl"),
-                              {QStringLiteral("--format"), QStringLiteral("json"), QStringLiteral("--again"),
-                               QString::number(idno)});
+    const Ran json = exportTo(QStringLiteral("again.jsonl"), {QStringLiteral("--format"), QStringLiteral("json"),
+                                                              QStringLiteral("--again"), QString::number(idno)});
     ASSERT_EQ(json.code, 0) << json.err.toStdString();
     const QList<QByteArray> objects = readAll(dir_.filePath(QStringLiteral("again.jsonl"))).trimmed().split('\n');
     ASSERT_EQ(objects.size(), 1);
@@ -278,8 +276,8 @@ TEST_P(Exchange, SampleBooksChangeWhatTheClientSees)
     EXPECT_LT(balances.rowWhere(QStringLiteral("STOKHAR_NO"), 1), 0);
     EXPECT_LT(balances.rowWhere(QStringLiteral("STOKHAR_NO"), 2), 0);
     ASSERT_GE(balances.rowWhere(QStringLiteral("STOKHAR_NO"), 3), 0);
-    EXPECT_DOUBLE_EQ(balances.at(QStringLiteral("KALAN"), balances.rowWhere(QStringLiteral("STOKHAR_NO"), 3)).toDouble(),
-                     1.5);
+    EXPECT_DOUBLE_EQ(
+        balances.at(QStringLiteral("KALAN"), balances.rowWhere(QStringLiteral("STOKHAR_NO"), 3)).toDouble(), 1.5);
 
     // Movements on the statement; the invoice's and the collection's lines behind them.
     const TableView e = server().table(QStringLiteral("CariEkstreVer"), {1});
@@ -290,15 +288,17 @@ TEST_P(Exchange, SampleBooksChangeWhatTheClientSees)
     EXPECT_DOUBLE_EQ(e.at(QStringLiteral("BORC"), fatura).toDouble(), 3963.15);
     EXPECT_EQ(e.at(QStringLiteral("TURADI"), fatura).toString(), QStringLiteral("Satış Faturası"));
     EXPECT_DOUBLE_EQ(e.at(QStringLiteral("ALACAK"), tahsilat).toDouble(), 1500);
-    EXPECT_EQ(e.at(QStringLiteral("ACIKLAMA"), tahsilat).toString(), QStringLiteral("Havale ile tahsilat – Ziraat Bankası"));
+    EXPECT_EQ(e.at(QStringLiteral("ACIKLAMA"), tahsilat).toString(),
+              QStringLiteral("Havale ile tahsilat – Ziraat Bankası"));
     const int faturaNo = e.at(QStringLiteral("IDNO"), fatura).toInt();
     const TableView lines = server().table(QStringLiteral("FaturaGetir"), {1, faturaNo});
     ASSERT_EQ(lines.rows(), 2);
     EXPECT_EQ(lines.at(QStringLiteral("BARKOD"), 0).toString(), QStringLiteral("FB-100000"));
     EXPECT_DOUBLE_EQ(lines.at(QStringLiteral("STOKHAR_TLBIRIMFIYATI"), 0).toDouble(), 1271.07);
     EXPECT_EQ(lines.at(QStringLiteral("SATIRACIKLMASI"), 1).toString(), QStringLiteral("Kargo payı dahil"));
-    EXPECT_DOUBLE_EQ(server().table(QStringLiteral("FaturaAltGetir"), {faturaNo}).at(QStringLiteral("KDVDAHIL"), 0).toDouble(),
-                     3963.15);
+    EXPECT_DOUBLE_EQ(
+        server().table(QStringLiteral("FaturaAltGetir"), {faturaNo}).at(QStringLiteral("KDVDAHIL"), 0).toDouble(),
+        3963.15);
     const TableView t = server().table(QStringLiteral("Tahsilat"), {e.at(QStringLiteral("IDNO"), tahsilat)});
     ASSERT_EQ(t.rows(), 2);
     EXPECT_DOUBLE_EQ(t.at(QStringLiteral("Tutar"), 0).toDouble(), 1000);
@@ -334,8 +334,10 @@ TEST_P(Exchange, BadBookLinesApplyNothing)
         {"movements", "EVRAK;CARIKOD;TURADI;TARIH\nBAD1;120.01.001;Devir;01.12.2026\nBAD2;999.99;Devir;01.12.2026\n",
          "line 3, field CARIKOD: no customer 999.99"},
         {"movements", "EVRAK;CARIKOD;TURADI;TARIH\nBAD1;120.01.001;Devir;31.02.2026\n", "line 2, field TARIH"},
-        {"movements", "EVRAK;CARIKOD;TURADI\nBAD1;120.01.001;Devir\n", "line 2, field TARIH: a movement needs its date"},
-        {"movements", "EVRAK;CARIKOD;TURADI;TARIH;BORC\nBAD1;120.01.001;Devir;01.12.2026;12,3x\n", "line 2, field BORC"},
+        {"movements", "EVRAK;CARIKOD;TURADI\nBAD1;120.01.001;Devir\n",
+         "line 2, field TARIH: a movement needs its date"},
+        {"movements", "EVRAK;CARIKOD;TURADI;TARIH;BORC\nBAD1;120.01.001;Devir;01.12.2026;12,3x\n",
+         "line 2, field BORC"},
         {"movements", "EVRAK;CARIKOD;TURADI;TARIH;SATICINO\nBAD1;120.01.001;Devir;01.12.2026;77\n",
          "line 2, field SATICINO: no salesperson 77"},
         {"invoice-lines", "EVRAK;BARKOD;MIKTAR;BIRIMFIYAT\nYOK-1;FB-100000;1;10\n", "line 2, field EVRAK: no movement"},
@@ -404,18 +406,21 @@ TEST_P(ExchangeFolder, AppliesDroppedFilesAndWritesNewOrders)
     ASSERT_TRUE(waitFor([&] { return files("in").size() == 1; }, 30)) << files("in").join(u' ').toStdString();
     EXPECT_EQ(files("in"), QStringList{QStringLiteral("movements-yarim.csv.part")});
     EXPECT_EQ(files("done"), QStringList{QStringLiteral("movements-2026-12.csv")});
-    EXPECT_EQ(files("failed"), (QStringList{QStringLiteral("deliveries-2026-12-b.csv"),
-                                            QStringLiteral("deliveries-2026-12-b.csv.err"),
-                                            QStringLiteral("suppliers.csv"), QStringLiteral("suppliers.csv.err")}));
-    EXPECT_TRUE(readAll(path(QStringLiteral("failed/deliveries-2026-12-b.csv.err"))).contains("line 3, field TESLIMEDILEN"));
-    EXPECT_TRUE(readAll(path(QStringLiteral("failed/suppliers.csv.err"))).contains("does not start with an import kind"));
+    EXPECT_EQ(files("failed"),
+              (QStringList{QStringLiteral("deliveries-2026-12-b.csv"), QStringLiteral("deliveries-2026-12-b.csv.err"),
+                           QStringLiteral("suppliers.csv"), QStringLiteral("suppliers.csv.err")}));
+    EXPECT_TRUE(
+        readAll(path(QStringLiteral("failed/deliveries-2026-12-b.csv.err"))).contains("line 3, field TESLIMEDILEN"));
+    EXPECT_TRUE(
+        readAll(path(QStringLiteral("failed/suppliers.csv.err"))).contains("does not start with an import kind"));
 
     const TableView e = server_.table(QStringLiteral("CariEkstreVer"), {1});
     EXPECT_GE(e.rowWhere(QStringLiteral("EVRAK"), QStringLiteral("TH9001")), 0);
     const TableView b = server_.table(QStringLiteral("BakiyelerVer2"), {1});
     const int line4 = b.rowWhere(QStringLiteral("STOKHAR_NO"), 4);
     ASSERT_GE(line4, 0);
-    EXPECT_DOUBLE_EQ(b.at(QStringLiteral("KALAN"), line4).toDouble(), 4);  // the good line of the failed file: not applied
+    EXPECT_DOUBLE_EQ(b.at(QStringLiteral("KALAN"), line4).toDouble(),
+                     4);  // the good line of the failed file: not applied
 
     // A new order comes out within seconds (the folder is looked at every second).
     const QJsonObject s = server_.session();
@@ -436,7 +441,8 @@ TEST_P(ExchangeFolder, AppliesDroppedFilesAndWritesNewOrders)
 
     // The log says what each file did.
     const QString log = server_.output();
-    EXPECT_TRUE(log.contains(QStringLiteral("exchange: movements-2026-12.csv: movements: 3 new, 0 changed, 0 unchanged")))
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("exchange: movements-2026-12.csv: movements: 3 new, 0 changed, 0 unchanged")))
         << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("exchange: deliveries-2026-12-b.csv: failed, nothing applied: line 3")))
         << log.toStdString();

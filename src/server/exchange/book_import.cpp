@@ -161,7 +161,8 @@ void teslimler(Db &db, const CsvDosyasi &d, ImportReport &rapor)
         QSqlQuery &q = db.run("SELECT miktar, teslimedilen, iptal FROM siparis_satir WHERE stokhar_no = ?", {no});
         if (!q.next())
             satirHatasi(r.satir, QStringLiteral("stokhar_no"), QStringLiteral("no order line %1").arg(no));
-        const double miktar = q.value(0).toDouble(), eskiTeslim = q.value(1).toDouble(), eskiIptal = q.value(2).toDouble();
+        const double miktar = q.value(0).toDouble(), eskiTeslim = q.value(1).toDouble(),
+                     eskiIptal = q.value(2).toDouble();
         q.finish();
         const double teslim = o.var("teslimedilen") ? o.sayi(r, "teslimedilen") : eskiTeslim;
         const double iptal = o.var("iptal") ? o.sayi(r, "iptal") : eskiIptal;
@@ -241,7 +242,12 @@ void hareketler(Db &db, const CsvDosyasi &d, ImportReport &rapor)
         const qint64 idno = yeni ? 0 : q.value(0).toLongLong();
         QVariantList kayitli, degerler;
         if (yeni)
-            kayitli = {QString(), 0.0, 0.0, QStringLiteral("TL"), QStringLiteral(""), 0,
+            kayitli = {QString(),
+                       0.0,
+                       0.0,
+                       QStringLiteral("TL"),
+                       QStringLiteral(""),
+                       0,
                        c->saticino ? QVariant(c->saticino) : kBos};
         else
             for (int i = 1; i <= 7; ++i)
@@ -254,7 +260,8 @@ void hareketler(Db &db, const CsvDosyasi &d, ImportReport &rapor)
                 if (v.toInt() == 0)
                     v = kBos;
                 else if (!saticilar.contains(v.toInt()))
-                    satirHatasi(r.satir, QStringLiteral("saticino"), QStringLiteral("no salesperson %1").arg(v.toInt()));
+                    satirHatasi(r.satir, QStringLiteral("saticino"),
+                                QStringLiteral("no salesperson %1").arg(v.toInt()));
             }
             if (i == 3 && v.toString().isEmpty())
                 v = QStringLiteral("TL");
@@ -265,9 +272,10 @@ void hareketler(Db &db, const CsvDosyasi &d, ImportReport &rapor)
         if (degerler[0].toString().isEmpty())
             satirHatasi(r.satir, QStringLiteral("tarih"), QStringLiteral("a movement needs its date"));
         if (yeni) {
-            db.run("INSERT INTO cari_hareket (evrak, carino, turadi, tarih, borc, alacak, kur, aciklama, vade, saticino) "
-                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                   QVariantList{evrak, c->carino, turadi} + degerler);
+            db.run(
+                "INSERT INTO cari_hareket (evrak, carino, turadi, tarih, borc, alacak, kur, aciklama, vade, saticino) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                QVariantList{evrak, c->carino, turadi} + degerler);
             ++rapor.added;
             rapor.changes << QStringLiteral("new %1 %2 %3").arg(carikod, evrak, turadi);
         } else if (degisen.isEmpty()) {
@@ -397,8 +405,15 @@ QVariantList tahsilatSatiri(const Okuyucu &o, const CsvKayit &r)
     if (tarih.isEmpty())
         satirHatasi(r.satir, QStringLiteral("tarih"), QStringLiteral("it is empty"));
     const QString vade = metin("vade");
-    return {tarih,         metin("turu"), metin("cins"),  vade.isEmpty() ? tarih : vade, o.sayi(r, "tutar"),
-            metin("aciklama"), metin("evrakno"), metin("ref"), metin("saat")};
+    return {tarih,
+            metin("turu"),
+            metin("cins"),
+            vade.isEmpty() ? tarih : vade,
+            o.sayi(r, "tutar"),
+            metin("aciklama"),
+            metin("evrakno"),
+            metin("ref"),
+            metin("saat")};
 }
 
 // Replaces the lines of every document the file names by the file's lines.

@@ -240,7 +240,7 @@ private:
             const auto n = csvTam(kod);
             if (!n || *n <= 0)
                 satirHatasi(satir, QLatin1String(cins_.anahtar),
-                     QStringLiteral("'%1' is not a positive whole number").arg(kod));
+                            QStringLiteral("'%1' is not a positive whole number").arg(kod));
             return QString::number(*n);
         }
         return kod;
@@ -298,7 +298,8 @@ private:
             for (int i = 0; i < int(sutunlar_.size()); ++i)
                 var = var || (sutunlar_[i] && QByteArray(sutunlar_[i]->ad) == g && !alanlar[i].trimmed().isEmpty());
             if (!var)
-                satirHatasi(satir, QLatin1String(g), QStringLiteral("a new %1 row needs it").arg(QLatin1String(cins_.tablo)));
+                satirHatasi(satir, QLatin1String(g),
+                            QStringLiteral("a new %1 row needs it").arg(QLatin1String(cins_.tablo)));
         }
         calistir(ekle_, QVariantList{cins_.anahtarTuru == Tur::Tam ? QVariant(kod.toInt()) : QVariant(kod)} + degerler);
         ekle_.next();

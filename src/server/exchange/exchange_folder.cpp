@@ -47,7 +47,8 @@ QString moveInto(const QString &from, const QDir &folder)
     const QFileInfo f(from);
     QString to = folder.filePath(f.fileName());
     if (QFileInfo::exists(to))
-        to = folder.filePath(f.completeBaseName() + u'-' + stamp() + (f.suffix().isEmpty() ? QString() : u'.' + f.suffix()));
+        to = folder.filePath(f.completeBaseName() + u'-' + stamp()
+                             + (f.suffix().isEmpty() ? QString() : u'.' + f.suffix()));
     if (!QFile::rename(from, to))
         throw std::runtime_error(("cannot move " + from + " to " + to).toStdString());
     return to;
@@ -57,8 +58,7 @@ QString moveInto(const QString &from, const QDir &folder)
 
 ExchangeFolder::ExchangeFolder(DbLocation where, ExchangeSettings settings)
     : where_(std::move(where)), s_(std::move(settings))
-{
-}
+{}
 
 ExchangeFolder::~ExchangeFolder()
 {

@@ -25,8 +25,8 @@ struct Alan {
 
 // An order's fields, repeated on each of its lines in CSV, by select position.
 const Alan kSiparisAlanlari[] = {
-    {"IDNO", Tur::Tam},       {"CARIKOD", Tur::Metin},    {"TARIH", Tur::Metin},         {"SAAT", Tur::Metin},
-    {"TESLIMID", Tur::Tam},   {"TESLIMADI", Tur::Metin},  {"KARGOTURID", Tur::Tam},      {"KARGOTURADI", Tur::Metin},
+    {"IDNO", Tur::Tam},       {"CARIKOD", Tur::Metin},       {"TARIH", Tur::Metin},    {"SAAT", Tur::Metin},
+    {"TESLIMID", Tur::Tam},   {"TESLIMADI", Tur::Metin},     {"KARGOTURID", Tur::Tam}, {"KARGOTURADI", Tur::Metin},
     {"KARGOFIRMA", Tur::Tam}, {"KARGOFIRMAADI", Tur::Metin}, {"ACIKLAMA", Tur::Metin}, {"VEREN", Tur::Metin},
 };
 const char *const kSiparisSql =
@@ -39,9 +39,9 @@ const char *const kSiparisSql =
 // A line's fields after the order number, by select position. STOKHAR_NO is
 // what the ERP names the line by when it reports deliveries back.
 const Alan kSatirAlanlari[] = {
-    {"STOKHAR_NO", Tur::Tam}, {"BARKOD", Tur::Metin}, {"STOKADI", Tur::Metin}, {"MIKTAR", Tur::Sayi},
-    {"BIRIMFIYAT", Tur::Sayi}, {"ILKFIYAT", Tur::Sayi}, {"KDV", Tur::Sayi},   {"IND1", Tur::Sayi},
-    {"IND2", Tur::Sayi},       {"IND3", Tur::Sayi},     {"IND4", Tur::Sayi},  {"K", Tur::Tam},
+    {"STOKHAR_NO", Tur::Tam},      {"BARKOD", Tur::Metin},  {"STOKADI", Tur::Metin}, {"MIKTAR", Tur::Sayi},
+    {"BIRIMFIYAT", Tur::Sayi},     {"ILKFIYAT", Tur::Sayi}, {"KDV", Tur::Sayi},      {"IND1", Tur::Sayi},
+    {"IND2", Tur::Sayi},           {"IND3", Tur::Sayi},     {"IND4", Tur::Sayi},     {"K", Tur::Tam},
     {"SATIRACIKLAMA", Tur::Metin},
 };
 const char *const kSatirSql =

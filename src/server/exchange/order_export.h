@@ -16,7 +16,7 @@ public:
 };
 
 struct ExportOptions {
-    QString to;  // the file; an existing one is never replaced
+    QString to;                // the file; an existing one is never replaced
     bool json = false;         // JSON lines, one order a line; else CSV, one order line a line
     bool windows1254 = false;  // else UTF-8
     QList<qint64> again;       // these orders, exported or not; empty: every order not yet exported

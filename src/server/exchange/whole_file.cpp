@@ -14,7 +14,8 @@ namespace {
 
 [[noreturn]] void dosyaHatasi(const QString &ne, const QString &dosya, int hata)
 {
-    throw WholeFileError(QStringLiteral("%1 %2: %3").arg(ne, dosya, QString::fromLocal8Bit(std::strerror(hata))).toStdString());
+    throw WholeFileError(
+        QStringLiteral("%1 %2: %3").arg(ne, dosya, QString::fromLocal8Bit(std::strerror(hata))).toStdString());
 }
 
 }  // namespace
@@ -24,11 +25,11 @@ void writeFileWhole(const QString &hedef, const QByteArray &veri)
     const QFileInfo bilgi(hedef);
     QTemporaryFile gecici(bilgi.absoluteDir().filePath(bilgi.fileName() + QStringLiteral(".XXXXXX.part")));
     if (!gecici.open())
-        throw WholeFileError(QStringLiteral("cannot write in %1: %2")
-                              .arg(bilgi.absolutePath(), gecici.errorString())
-                              .toStdString());
+        throw WholeFileError(
+            QStringLiteral("cannot write in %1: %2").arg(bilgi.absolutePath(), gecici.errorString()).toStdString());
     if (gecici.write(veri) != veri.size() || !gecici.flush() || ::fsync(gecici.handle()) != 0)
-        throw WholeFileError(QStringLiteral("cannot write %1: %2").arg(gecici.fileName(), gecici.errorString()).toStdString());
+        throw WholeFileError(
+            QStringLiteral("cannot write %1: %2").arg(gecici.fileName(), gecici.errorString()).toStdString());
     const QByteArray eski = QFile::encodeName(gecici.fileName()), yeni = QFile::encodeName(bilgi.absoluteFilePath());
     // Never over an existing file: the ERP may not have taken it yet.
     if (::renameat2(AT_FDCWD, eski.constData(), AT_FDCWD, yeni.constData(), RENAME_NOREPLACE) != 0) {
