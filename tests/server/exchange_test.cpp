@@ -179,6 +179,8 @@ TEST_P(Exchange, OrderSentOverTheWireIsExportedOnceWithItsLines)
 
     // Wrong uses say why and write nothing.
     const QStringList bad[] = {{QStringLiteral("--again"), QStringLiteral("999999")},
+                               {QStringLiteral("--again")},
+                               {QStringLiteral("--again"), QString::number(idno), QStringLiteral("x")},
                                {QStringLiteral("--format"), QStringLiteral("xml")},
                                {QStringLiteral("--format"), QStringLiteral("json"), QStringLiteral("--encoding"),
                                 QStringLiteral("windows-1254")}};

@@ -129,6 +129,7 @@ bool parse(int argc, char **argv, int from, Options &o, std::string &error)
         if (a == "inactive" || a == "quiet" || a == "help" || a == "dry-run" || a == "once") {
             o[a] = "1";
         } else if (a == "again") {  // --again IDNO... : every value up to the next option
+            o[a];
             while (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0)
                 o[a] += (o[a].empty() ? "" : ",") + std::string(argv[++i]);
         } else if (i + 1 < argc) {
