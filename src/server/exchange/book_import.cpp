@@ -211,6 +211,7 @@ QHash<QString, Cari> cariler(Db &db)
 }
 
 // Movements by (CARIKOD, EVRAK, TURADI): a month's file imported twice changes nothing.
+// The lookups repeat the key index's condition (evrak <> '') so that the store uses it.
 void hareketler(Db &db, const CsvDosyasi &d, ImportReport &rapor)
 {
     const Okuyucu o(d, QStringLiteral("movements"),
@@ -236,7 +237,7 @@ void hareketler(Db &db, const CsvDosyasi &d, ImportReport &rapor)
         if (c == cari.cend())
             satirHatasi(r.satir, QStringLiteral("carikod"), QStringLiteral("no customer %1").arg(carikod));
         QSqlQuery &q = db.run("SELECT idno, tarih, borc, alacak, kur, aciklama, vade, saticino FROM cari_hareket "
-                              "WHERE evrak = ? AND carino = ? AND turadi = ?",
+                              "WHERE evrak = ? AND evrak <> '' AND carino = ? AND turadi = ?",
                               {evrak, c->carino, turadi});
         const bool yeni = !q.next();
         const qint64 idno = yeni ? 0 : q.value(0).toLongLong();
@@ -336,7 +337,7 @@ public:
         if (const auto it = bulunan_.constFind(anahtar); it != bulunan_.cend())
             return *it;
         QSqlQuery &q = db_.run("SELECT h.idno, h.borc, h.alacak FROM cari_hareket h JOIN cari c ON c.carino = h.carino "
-                               "WHERE h.evrak = ? AND (? = '' OR c.carikod = ?) AND (? = '' OR h.turadi = ?)",
+                               "WHERE h.evrak = ? AND h.evrak <> '' AND (? = '' OR c.carikod = ?) AND (? = '' OR h.turadi = ?)",
                                {evrak, carikod, carikod, turadi, turadi});
         int adet = 0;
         std::pair<qint64, double> v;
