@@ -52,8 +52,11 @@ QByteArray Windows1254Yaz(const QString &metin)
     }();
     QByteArray v;
     v.reserve(metin.size());
-    for (QChar ch : metin)
-        v.append(kodlar.value(ch.unicode(), '?'));
+    for (qsizetype i = 0; i < metin.size(); ++i) {
+        v.append(kodlar.value(metin[i].unicode(), '?'));
+        if (metin[i].isHighSurrogate() && i + 1 < metin.size() && metin[i + 1].isLowSurrogate())
+            ++i;  // one '?' for a character outside the basic plane
+    }
     return v;
 }
 
