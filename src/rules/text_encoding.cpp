@@ -1,5 +1,6 @@
 #include "text_encoding.h"
 
+#include <QHash>
 #include <QStringDecoder>
 
 namespace orvel::rules {
@@ -37,6 +38,26 @@ QString Windows1254Coz(const QByteArray &veri)
     for (char c : veri)
         s.append(QChar(harf1254(static_cast<unsigned char>(c))));
     return s;
+}
+
+QByteArray Windows1254Yaz(const QString &metin)
+{
+    // The inverse of harf1254 over its 256 codes, built once.
+    static const QHash<char16_t, char> kodlar = [] {
+        QHash<char16_t, char> h;
+        for (int c = 255; c >= 0; --c)
+            if (harf1254(static_cast<unsigned char>(c)) != 0xFFFD)
+                h.insert(harf1254(static_cast<unsigned char>(c)), static_cast<char>(c));
+        return h;
+    }();
+    QByteArray v;
+    v.reserve(metin.size());
+    for (qsizetype i = 0; i < metin.size(); ++i) {
+        v.append(kodlar.value(metin[i].unicode(), '?'));
+        if (metin[i].isHighSurrogate() && i + 1 < metin.size() && metin[i + 1].isLowSurrogate())
+            ++i;  // one '?' for a character outside the basic plane
+    }
+    return v;
 }
 
 QString MetinCoz(QByteArray veri)

@@ -9,6 +9,9 @@ namespace orvel::rules {
 // Decodes Windows-1254 text.
 QString Windows1254Coz(const QByteArray &veri);
 
+// Encodes text as Windows-1254; a character the code page lacks becomes '?'.
+QByteArray Windows1254Yaz(const QString &metin);
+
 // UTF-8 (a leading byte order mark dropped) when valid, else Windows-1254.
 QString MetinCoz(QByteArray veri);
 

@@ -16,8 +16,9 @@ TEST(Cli, AdministrationCommands)
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("ORVEL_SERVER_BIN"));
     const Ran help = orvelServer({QStringLiteral("--help")});
     EXPECT_EQ(help.code, 0);
-    for (const char *word : {"serve", "demo", "user-add", "bind", "unbind", "keyword-add", "import", "--dry-run",
-                             "backup", "--web-port", "--installer"})
+    for (const char *word :
+         {"serve", "demo", "user-add", "bind", "unbind", "keyword-add", "import", "--dry-run", "backup", "--web-port",
+          "--installer", "export orders", "--again", "--exchange-dir", "invoice-lines"})
         EXPECT_TRUE(help.out.contains(QLatin1String(word))) << word;
     EXPECT_NE(orvelServer({QStringLiteral("yok-boyle")}).code, 0);
     EXPECT_NE(orvelServer({QStringLiteral("serve")}).code, 0);  // --database is required

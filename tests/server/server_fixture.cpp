@@ -294,6 +294,14 @@ TableView ServerProcess::table(const QString &method, const QJsonArray &params) 
     return TableView{a.result().last().toObject()};
 }
 
+QString ServerProcess::output()
+{
+    if (!proc_)
+        return {};
+    proc_->waitForReadyRead(0);
+    return QString::fromUtf8(proc_->readAllStandardOutput());
+}
+
 namespace {
 std::map<std::string, std::unique_ptr<ServerProcess>> &shared()
 {

@@ -70,6 +70,8 @@ public:
             const std::string &postBody = {}) const;
     QJsonObject session(const QString &workstation = QString::fromLatin1(kWorkstation)) const;
     TableView table(const QString &method, const QJsonArray &params) const;
+    // The server's standard output since the last call (its log lines).
+    QString output();
 
     QStringList serveOptions;  // beside the ports, threads and installer, before start()
     int rpcPort = 0, webPort = 0;

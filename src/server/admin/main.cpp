@@ -17,6 +17,8 @@
 #include "server/admin/users.h"
 #include "server/demo/demo.h"
 #include "server/exchange/csv_import.h"
+#include "server/exchange/exchange_folder.h"
+#include "server/exchange/order_export.h"
 #include "server/front/front.h"
 #include "server/log/server_log.h"
 #include "server/mail/mail_sender.h"
@@ -39,6 +41,8 @@ Usage:
                      [--max-per-address 5000] [--admin-port P [--admin-bind 127.0.0.1]]
                      [--smtp smtp://host:587 [--smtp-user U] [--smtp-password P]
                       [--smtp-from ADDRESS] [--smtp-retry SECONDS]]
+                     [--exchange-dir DIR [--exchange-format csv|json]
+                      [--exchange-encoding utf-8|windows-1254]]
       Serves the remote methods on --port and the web endpoints on --web-port.
       With --tls-cert and --tls-key (PEM) both speak HTTPS; without them plain
       HTTP, with a warning when bound to an address other than loopback.
@@ -61,6 +65,11 @@ Usage:
       from --smtp-from (default: the setting firma_mail). A failed message is
       tried again after --smtp-retry seconds (60), doubling up to an hour.
       Without --smtp the outbox only fills.
+      With --exchange-dir the server bridges to the ERP every second: files in
+      DIR/in/ are imported in name order (the kind is the start of the name,
+      e.g. movements-2026-12.csv; *.part names and files still growing are
+      left alone) and moved to DIR/done/, or to DIR/failed/ with NAME.err
+      giving the reason; new orders are written to DIR/out/orders-*.csv.
 
   orvel-server demo --database FILE|postgresql://... [--items 5000] [--workstation ID]
       Creates the schema and a deterministic demo data set (an SQLite file is
@@ -95,11 +104,19 @@ Usage:
 
   orvel-server import KIND FILE --database ... [--dry-run]
       Imports a CSV file of an ERP: KIND is items, stock (levels of known
-      items), customers or salespeople. UTF-8 or Windows-1254, ';' or ','
-      between fields, decimal commas or points, a header row naming the
-      columns (see src/server/README.md). Rows are upserted by code in one
-      transaction; a bad line is reported with its number and field and
-      nothing is applied. --dry-run lists what would change.
+      items), customers, salespeople, order-states, deliveries, movements,
+      invoice-lines or collection-lines. UTF-8 or Windows-1254, ';' or ','
+      between fields, decimal commas or points, dates 2026-12-01 or
+      01.12.2026, a header row naming the columns (see src/server/README.md).
+      One transaction per file; a bad line is reported with its number and
+      field and nothing is applied. --dry-run lists what would change.
+
+  orvel-server export orders --database ... --to FILE [--format csv|json]
+                      [--encoding utf-8|windows-1254] [--again IDNO...]
+      Writes every order not yet exported to FILE for the ERP (CSV: one line
+      per order line, ';' and decimal commas; JSON: one object per order a
+      line) and marks them exported once FILE is written whole. FILE must not
+      exist. No new orders: no file. --again writes the named orders again.
 
   orvel-server backup --database ... --to FILE
       Writes a consistent copy while the server runs: SQLite a database file,
@@ -117,8 +134,12 @@ bool parse(int argc, char **argv, int from, Options &o, std::string &error)
             return false;
         }
         a = a.substr(2);
-        if (a == "inactive" || a == "admin" || a == "quiet" || a == "help" || a == "dry-run") {
+        if (a == "inactive" || a == "admin" || a == "quiet" || a == "help" || a == "dry-run" || a == "once") {
             o[a] = "1";
+        } else if (a == "again") {  // --again IDNO... : every value up to the next option
+            o[a];
+            while (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0)
+                o[a] += (o[a].empty() ? "" : ",") + std::string(argv[++i]);
         } else if (i + 1 < argc) {
             o[a] = argv[++i];
         } else {
@@ -171,6 +192,19 @@ void raiseOpenFileLimit()
 bool isLoopback(const std::string &address)
 {
     return address == "localhost" || address == "::1" || address.rfind("127.", 0) == 0;
+}
+
+// --format csv|json and --encoding utf-8|windows-1254 of order files (under the given option names).
+void orderFileForm(const Options &o, const char *formatKey, const char *encodingKey, bool &json, bool &windows1254)
+{
+    const QString format = o.count(formatKey) ? text(o, formatKey) : QStringLiteral("csv");
+    const QString encoding = o.count(encodingKey) ? text(o, encodingKey) : QStringLiteral("utf-8");
+    if (format != QLatin1String("csv") && format != QLatin1String("json"))
+        throw std::runtime_error(std::string("--") + formatKey + " is csv or json");
+    if (encoding != QLatin1String("utf-8") && encoding != QLatin1String("windows-1254"))
+        throw std::runtime_error(std::string("--") + encodingKey + " is utf-8 or windows-1254");
+    json = format == QLatin1String("json");
+    windows1254 = encoding == QLatin1String("windows-1254");
 }
 
 int serve(const Options &o)
@@ -244,6 +278,14 @@ int serve(const Options &o)
         posta = std::make_unique<MailSender>(s.database, smtp);
         posta->start();
     }
+    std::unique_ptr<ExchangeFolder> exchange;
+    if (o.count("exchange-dir")) {
+        ExchangeSettings x;
+        x.dir = text(o, "exchange-dir");
+        orderFileForm(o, "exchange-format", "exchange-encoding", x.json, x.windows1254);
+        exchange = std::make_unique<ExchangeFolder>(s.database, x);
+        exchange->start();
+    }
     std::thread waiter([&front, set] {
         int sig = 0;
         sigwait(&set, &sig);
@@ -252,6 +294,8 @@ int serve(const Options &o)
     front.run();
     if (posta)
         posta->stop();
+    if (exchange)
+        exchange->stop();
     pthread_kill(waiter.native_handle(), SIGTERM);  // wake the waiter when stopped otherwise
     waiter.join();
     logLine("stopped");
@@ -285,6 +329,27 @@ int demo(const Options &o)
     }
     std::printf("demo database ready: %d items; workstation %s bound to DEMO (password 1234)\n", items,
                 d.workstation.isEmpty() ? "(none)" : d.workstation.toUtf8().constData());
+    return 0;
+}
+
+int exportCommand(Db &db, const Options &o)
+{
+    if (text(o, "kind") != QLatin1String("orders") || o.count("file"))
+        throw std::runtime_error("export exports orders: export orders --to FILE (see --help)");
+    ExportOptions e;
+    e.to = text(o, "to");
+    orderFileForm(o, "format", "encoding", e.json, e.windows1254);
+    if (o.count("again")) {
+        for (const QString &n : text(o, "again").split(u',', Qt::SkipEmptyParts)) {
+            bool ok = false;
+            e.again << n.trimmed().toLongLong(&ok);
+            if (!ok || e.again.last() <= 0)
+                throw std::runtime_error("--again takes order numbers (IDNO)");
+        }
+        if (e.again.isEmpty())
+            throw std::runtime_error("--again takes order numbers (IDNO)");
+    }
+    std::printf("%s", exportOrders(db, e).text(e.to).toUtf8().constData());
     return 0;
 }
 
@@ -336,8 +401,12 @@ int run(const std::string &cmd, const Options &o)
         if (!f.open(QIODevice::ReadOnly))
             throw std::runtime_error("cannot read " + o.at("file") + ": " + f.errorString().toStdString());
         const bool dry = o.count("dry-run");
-        std::printf("%s",
-                    importCsv(db, text(o, "kind"), f.readAll(), dry).text(text(o, "kind"), dry).toUtf8().constData());
+        const ImportReport report = importCsv(db, text(o, "kind"), f.readAll(), dry);
+        for (const QString &w : report.warnings)
+            std::fprintf(stderr, "warning: %s\n", w.toUtf8().constData());
+        std::printf("%s", report.text(text(o, "kind"), dry).toUtf8().constData());
+    } else if (cmd == "export") {
+        return exportCommand(db, o);
     } else if (cmd == "keyword-add") {
         const int from = number(o, "from", 0);
         std::printf("%d items\n", aramaKelimesiEkle(db, text(o, "word"), from, number(o, "to", from)));
@@ -371,7 +440,7 @@ int main(int argc, char **argv)
     Options o;
     std::string error;
     int from = 2;
-    if (std::string(argv[1]) == "import")  // import KIND FILE --options
+    if (std::string(argv[1]) == "import" || std::string(argv[1]) == "export")  // import KIND FILE, export orders
         for (const char *positional : {"kind", "file"})
             if (from < argc && argv[from][0] != '-')
                 o[positional] = argv[from++];

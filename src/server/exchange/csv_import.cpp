@@ -7,8 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "rules/text_encoding.h"
-#include "rules/turkish_folding.h"
+#include "server/exchange/book_import.h"
 #include "server/store/search_index.h"
 
 namespace orvel::server {
@@ -108,100 +107,6 @@ const std::vector<Cins> &cinsler()
     return v;
 }
 
-[[noreturn]] void hata(int satir, const QString &alan, const QString &neden)
-{
-    const QString yer = alan.isEmpty() ? QStringLiteral("line %1").arg(satir)
-                                       : QStringLiteral("line %1, field %2").arg(satir).arg(alan.toUpper());
-    throw ImportError((yer + QStringLiteral(": ") + neden).toStdString());
-}
-
-struct Kayit {
-    int satir;
-    QStringList alanlar;
-};
-
-// Records of a CSV text: fields between `ayirici`, double quotes around a field
-// that holds the separator, a quote ("") or a line break. Empty lines are skipped.
-std::vector<Kayit> kayitlar(const QString &metin, QChar ayirici)
-{
-    std::vector<Kayit> v;
-    int satir = 1, baslangic = 1;
-    QStringList alanlar;
-    QString alan;
-    bool tirnakta = false, tirnakliydi = false;
-    auto kayitBitti = [&] {
-        alanlar << alan;
-        if (alanlar.size() > 1 || !alanlar[0].trimmed().isEmpty() || tirnakliydi)
-            v.push_back({baslangic, alanlar});
-        alanlar.clear();
-        alan.clear();
-        tirnakliydi = false;
-    };
-    for (qsizetype i = 0; i < metin.size(); ++i) {
-        const QChar c = metin[i];
-        if (tirnakta) {
-            if (c == u'"' && i + 1 < metin.size() && metin[i + 1] == u'"') {
-                alan += c;
-                ++i;
-            } else if (c == u'"') {
-                tirnakta = false;
-            } else {
-                if (c == u'\n')
-                    ++satir;
-                alan += c;
-            }
-        } else if (c == u'"' && alan.trimmed().isEmpty()) {
-            alan.clear();
-            tirnakta = tirnakliydi = true;
-        } else if (c == ayirici) {
-            alanlar << alan;
-            alan.clear();
-        } else if (c == u'\n') {
-            kayitBitti();
-            baslangic = ++satir;
-        } else if (c != u'\r') {
-            alan += c;
-        }
-    }
-    if (tirnakta)
-        hata(baslangic, QString(), QStringLiteral("a quoted field is not closed"));
-    kayitBitti();
-    return v;
-}
-
-// "1.234,56", "1234,56", "1,234.56" and "1234.56" are all 1234.56: the last of
-// ',' and '.' is the decimal mark when both occur.
-std::optional<double> sayi(QString s)
-{
-    s.remove(u' ');
-    const qsizetype virgul = s.lastIndexOf(u','), nokta = s.lastIndexOf(u'.');
-    if (virgul >= 0 && nokta >= 0)
-        s.remove(virgul > nokta ? u'.' : u',');
-    s.replace(u',', u'.');
-    bool ok = false;
-    const double d = s.toDouble(&ok);
-    if (!ok || !std::isfinite(d))
-        return std::nullopt;
-    return d;
-}
-
-std::optional<int> bayrak(const QString &s)
-{
-    const QString b = rules::AramaMetni(s.trimmed());
-    if (b.isEmpty() || b == u"0" || b == u"H" || b == u"HAYIR" || b == u"FALSE")
-        return 0;
-    if (b == u"1" || b == u"E" || b == u"EVET" || b == u"X" || b == u"TRUE")
-        return 1;
-    return std::nullopt;
-}
-
-std::optional<int> tam(const QString &s)
-{
-    bool ok = false;
-    const int n = s.toInt(&ok);
-    return ok ? std::optional<int>(n) : std::nullopt;
-}
-
 bool ayni(Tur tur, const QVariant &a, const QVariant &b)
 {
     switch (tur) {
@@ -238,7 +143,7 @@ public:
             const QString ad = ham.trimmed().toLower();
             if (ad == QLatin1String(cins.anahtar)) {
                 if (anahtarVar)
-                    hata(1, ad, QStringLiteral("the column appears twice"));
+                    satirHatasi(1, ad, QStringLiteral("the column appears twice"));
                 anahtarVar = true;
                 anahtarSira_ = int(sutunlar_.size());
                 sutunlar_.push_back(nullptr);
@@ -249,14 +154,14 @@ public:
                 if (ad == QLatin1String(aday.ad))
                     k = &aday;
             if (!k)
-                hata(1, ham.trimmed(), QStringLiteral("not a column of %1").arg(QLatin1String(cins.ad)));
+                satirHatasi(1, ham.trimmed(), QStringLiteral("not a column of %1").arg(QLatin1String(cins.ad)));
             for (const Kolon *var : sutunlar_)
                 if (var == k)
-                    hata(1, ad, QStringLiteral("the column appears twice"));
+                    satirHatasi(1, ad, QStringLiteral("the column appears twice"));
             sutunlar_.push_back(k);
         }
         if (!anahtarVar)
-            hata(1, QLatin1String(cins.anahtar), QStringLiteral("the code column is missing"));
+            satirHatasi(1, QLatin1String(cins.anahtar), QStringLiteral("the code column is missing"));
         for (const Kolon *k : sutunlar_)
             if (k)
                 dolu_.push_back(k);
@@ -264,14 +169,9 @@ public:
     }
 
     // Applies one record; its change goes to `rapor`.
-    void uygula(const Kayit &r, ImportReport &rapor)
+    void uygula(const CsvKayit &r, ImportReport &rapor)
     {
-        QStringList alanlar = r.alanlar;
-        if (alanlar.size() == qsizetype(sutunlar_.size()) + 1 && alanlar.last().trimmed().isEmpty())
-            alanlar.removeLast();  // lines that end in a separator
-        if (alanlar.size() != qsizetype(sutunlar_.size()))
-            hata(r.satir, QString(),
-                 QStringLiteral("%1 fields, the header has %2").arg(alanlar.size()).arg(sutunlar_.size()));
+        const QStringList &alanlar = r.alanlar;
         const QString kod = anahtar(r.satir, alanlar);
         QVariantList degerler;
         for (int i = 0; i < int(sutunlar_.size()); ++i)
@@ -284,7 +184,7 @@ public:
             else
                 guncelle(kod, *it, degerler, rapor);
         } catch (const DbError &e) {
-            hata(r.satir, QString(), QString::fromUtf8(e.what()));
+            satirHatasi(r.satir, QString(), QString::fromUtf8(e.what()));
         }
     }
 
@@ -335,12 +235,12 @@ private:
     {
         const QString kod = alanlar[anahtarSira_].trimmed();
         if (kod.isEmpty())
-            hata(satir, QLatin1String(cins_.anahtar), QStringLiteral("the code is empty"));
+            satirHatasi(satir, QLatin1String(cins_.anahtar), QStringLiteral("the code is empty"));
         if (cins_.anahtarTuru == Tur::Tam) {
-            const auto n = tam(kod);
+            const auto n = csvTam(kod);
             if (!n || *n <= 0)
-                hata(satir, QLatin1String(cins_.anahtar),
-                     QStringLiteral("'%1' is not a positive whole number").arg(kod));
+                satirHatasi(satir, QLatin1String(cins_.anahtar),
+                            QStringLiteral("'%1' is not a positive whole number").arg(kod));
             return QString::number(*n);
         }
         return kod;
@@ -355,33 +255,33 @@ private:
         case Tur::Sayi: {
             if (s.isEmpty())
                 return 0.0;
-            const auto d = sayi(s);
+            const auto d = csvSayi(s);
             if (!d)
-                hata(satir, alan, QStringLiteral("'%1' is not a number").arg(s));
+                satirHatasi(satir, alan, QStringLiteral("'%1' is not a number").arg(s));
             return *d;
         }
         case Tur::Tam: {
             if (s.isEmpty())
                 return 0;
-            const auto n = tam(s);
+            const auto n = csvTam(s);
             if (!n)
-                hata(satir, alan, QStringLiteral("'%1' is not a whole number").arg(s));
+                satirHatasi(satir, alan, QStringLiteral("'%1' is not a whole number").arg(s));
             return *n;
         }
         case Tur::Bayrak: {
-            const auto b = bayrak(s);
+            const auto b = csvBayrak(s);
             if (!b)
-                hata(satir, alan, QStringLiteral("'%1' is not a yes/no value (1/0, E/H)").arg(s));
+                satirHatasi(satir, alan, QStringLiteral("'%1' is not a yes/no value (1/0, E/H)").arg(s));
             return *b;
         }
         case Tur::Satici: {
-            const auto n = s.isEmpty() ? std::optional<int>(0) : tam(s);
+            const auto n = s.isEmpty() ? std::optional<int>(0) : csvTam(s);
             if (!n)
-                hata(satir, alan, QStringLiteral("'%1' is not a whole number").arg(s));
+                satirHatasi(satir, alan, QStringLiteral("'%1' is not a whole number").arg(s));
             if (*n == 0)
                 return QVariant(QMetaType(QMetaType::Int));
             if (!saticilar_.contains(*n))
-                hata(satir, alan, QStringLiteral("no salesperson %1").arg(*n));
+                satirHatasi(satir, alan, QStringLiteral("no salesperson %1").arg(*n));
             return *n;
         }
         }
@@ -392,13 +292,14 @@ private:
               ImportReport &rapor)
     {
         if (cins_.gerekli.empty())
-            hata(satir, QLatin1String(cins_.anahtar), QStringLiteral("no such code: %1").arg(kod));
+            satirHatasi(satir, QLatin1String(cins_.anahtar), QStringLiteral("no such code: %1").arg(kod));
         for (const char *g : cins_.gerekli) {
             bool var = false;
             for (int i = 0; i < int(sutunlar_.size()); ++i)
                 var = var || (sutunlar_[i] && QByteArray(sutunlar_[i]->ad) == g && !alanlar[i].trimmed().isEmpty());
             if (!var)
-                hata(satir, QLatin1String(g), QStringLiteral("a new %1 row needs it").arg(QLatin1String(cins_.tablo)));
+                satirHatasi(satir, QLatin1String(g),
+                            QStringLiteral("a new %1 row needs it").arg(QLatin1String(cins_.tablo)));
         }
         calistir(ekle_, QVariantList{cins_.anahtarTuru == Tur::Tam ? QVariant(kod.toInt()) : QVariant(kod)} + degerler);
         ekle_.next();
@@ -463,7 +364,7 @@ QStringList importKinds()
     QStringList v;
     for (const Cins &c : cinsler())
         v << QLatin1String(c.ad);
-    return v;
+    return v + bookKinds();
 }
 
 ImportReport importCsv(Db &db, const QString &kind, const QByteArray &data, bool dryRun)
@@ -472,24 +373,19 @@ ImportReport importCsv(Db &db, const QString &kind, const QByteArray &data, bool
     for (const Cins &c : cinsler())
         if (kind == QLatin1String(c.ad))
             cins = &c;
-    if (!cins)
+    if (!cins && !bookKinds().contains(kind))
         throw ImportError(QStringLiteral("unknown kind %1 (%2)").arg(kind, importKinds().join(u", ")).toStdString());
-    const QString metin = rules::MetinCoz(data);
-    const QString ilkSatir = metin.left(metin.indexOf(u'\n'));
-    const std::vector<Kayit> v = kayitlar(metin, ilkSatir.contains(u';') ? u';' : u',');
-    if (v.empty())
-        hata(1, QString(), QStringLiteral("the first line must name the columns"));
+    const CsvDosyasi dosya = csvOku(data);
     ImportReport rapor;
     Transaction tx(db);
-    {
-        QStringList baslik = v.front().alanlar;
-        if (baslik.size() > 1 && baslik.last().trimmed().isEmpty())
-            baslik.removeLast();  // a header that ends in a separator
-        Aktarim a(db, *cins, baslik);
-        for (std::size_t i = 1; i < v.size(); ++i)
-            a.uygula(v[i], rapor);
+    if (cins) {
+        Aktarim a(db, *cins, dosya.baslik);
+        for (const CsvKayit &r : dosya.kayitlar)
+            a.uygula(r, rapor);
         if (!dryRun)
             a.siraIlerlet();
+    } else {
+        importBooks(db, kind, dosya, rapor);
     }
     if (!dryRun)
         tx.commit();

@@ -1,29 +1,26 @@
 #pragma once
 // Data import from a distributor's ERP: CSV files of items, stock levels,
-// customers and salespeople, upserted by code in one transaction.
+// customers and salespeople, upserted by code, and of its books (order states,
+// deliveries, account movements, document lines); each file in one transaction.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <stdexcept>
 
+#include "server/exchange/csv_reader.h"
 #include "server/store/db.h"
 
 namespace orvel::server {
 
-// A line of the file that cannot be applied: nothing of the file was.
-class ImportError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 struct ImportReport {
     int added = 0, changed = 0, unchanged = 0;
-    QStringList changes;  // "new CODE" or "changed CODE: COLUMN, ..." in file order
+    QStringList changes;   // "new CODE" or "changed CODE: COLUMN, ..." in file order
+    QStringList warnings;  // applied, but worth a look (an invoice whose lines miss its total)
     // The summary line; a dry run lists the changes before it.
     QString text(const QString &kind, bool dryRun) const;
 };
 
-// The kinds `importCsv` knows: items, stock, customers, salespeople.
+// The kinds `importCsv` knows: items, stock, customers, salespeople,
+// order-states, deliveries, movements, invoice-lines, collection-lines.
 QStringList importKinds();
 
 // Decodes `data` (UTF-8 or Windows-1254; ';' or ',' between fields, taken from

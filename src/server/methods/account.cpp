@@ -174,11 +174,6 @@ void FaturaGetir(Call &c)
     c.answerTable(t);
 }
 
-// The totals of one invoice.
-struct FaturaAlti {
-    double toplam, indirim, masraf, matrah, kdvTutar;
-};
-
 using FA = const FaturaAlti &;
 const Kolon<FaturaAlti> kFaturaAltiKolonlari[] = {
     {"TOPLAM", Dbl, 0, [](wire::Column &c, FA a) { c.appendReal(a.toplam); }},
@@ -186,28 +181,13 @@ const Kolon<FaturaAlti> kFaturaAltiKolonlari[] = {
     {"MASRAF", Dbl, 0, [](wire::Column &c, FA a) { c.appendReal(a.masraf); }},
     {"MATRAH", Dbl, 0, [](wire::Column &c, FA a) { c.appendReal(a.matrah); }},
     {"KDVTUTAR", Dbl, 0, [](wire::Column &c, FA a) { c.appendReal(a.kdvTutar); }},
-    {"KDVDAHIL", Dbl, 0, [](wire::Column &c, FA a) { c.appendReal(rules::IkiHaneYuvarla(a.matrah + a.kdvTutar)); }},
+    {"KDVDAHIL", Dbl, 0, [](wire::Column &c, FA a) { c.appendReal(a.kdvDahil()); }},
 };
 
 void FaturaAltGetir(Call &c)
 {
-    QSqlQuery &q = c.db().run("SELECT miktar, birimfiyat, kdv, ind1, ind2, masraf FROM fatura_satir WHERE idno = ?",
-                              {c.int32(0)});
-    double toplam = 0, indirim = 0, masraf = 0, kdvTutar = 0;
-    while (q.next()) {
-        const double kdv = q.value(2).toDouble();
-        const double satirMasrafi = q.value(5).toDouble();
-        const rules::SatirTutari f =
-            rules::SatirHesapla(q.value(0).toDouble(), q.value(1).toDouble(), kdv,
-                                {q.value(3).toDouble(), q.value(4).toDouble(), 0, 0}, satirMasrafi);
-        toplam = rules::IkiHaneYuvarla(toplam + f.tutar);
-        indirim = rules::IkiHaneYuvarla(indirim + f.indirimTutar);
-        masraf = rules::IkiHaneYuvarla(masraf + satirMasrafi);
-        kdvTutar = rules::IkiHaneYuvarla(kdvTutar + f.vergi);
-    }
-    const FaturaAlti a{toplam, indirim, masraf, rules::IkiHaneYuvarla(toplam - indirim + masraf), kdvTutar};
     wire::Table t = makeTable<FaturaAlti>(kFaturaAltiKolonlari);
-    satirEkle<FaturaAlti>(t, kFaturaAltiKolonlari, a);
+    satirEkle<FaturaAlti>(t, kFaturaAltiKolonlari, faturaAlti(c.db(), c.int32(0)));
     c.answerTable(t);
 }
 

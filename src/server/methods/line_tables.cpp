@@ -215,4 +215,29 @@ wire::Table siparisSatirTablosu(QSqlQuery &q)
     return t;
 }
 
+double FaturaAlti::kdvDahil() const
+{
+    return rules::IkiHaneYuvarla(matrah + kdvTutar);
+}
+
+FaturaAlti faturaAlti(Db &db, qint64 idno)
+{
+    QSqlQuery &q = db.run("SELECT miktar, birimfiyat, kdv, ind1, ind2, masraf FROM fatura_satir WHERE idno = ?",
+                          {idno});
+    FaturaAlti a;
+    while (q.next()) {
+        const double satirMasrafi = q.value(5).toDouble();
+        const rules::SatirTutari f = rules::SatirHesapla(
+            q.value(0).toDouble(), q.value(1).toDouble(), q.value(2).toDouble(),
+            {q.value(3).toDouble(), q.value(4).toDouble(), 0, 0}, satirMasrafi);
+        a.toplam = rules::IkiHaneYuvarla(a.toplam + f.tutar);
+        a.indirim = rules::IkiHaneYuvarla(a.indirim + f.indirimTutar);
+        a.masraf = rules::IkiHaneYuvarla(a.masraf + satirMasrafi);
+        a.kdvTutar = rules::IkiHaneYuvarla(a.kdvTutar + f.vergi);
+    }
+    q.finish();
+    a.matrah = rules::IkiHaneYuvarla(a.toplam - a.indirim + a.masraf);
+    return a;
+}
+
 }  // namespace orvel::server

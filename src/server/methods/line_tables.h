@@ -35,4 +35,12 @@ struct SiparisToplam {
 };
 void toplamaEkle(SiparisToplam &t, const rules::SatirTutari &h);
 
+// The totals of one invoice (account movement `idno`) from its lines: what
+// the client shows under the invoice and what its movement's amount must be.
+struct FaturaAlti {
+    double toplam = 0, indirim = 0, masraf = 0, matrah = 0, kdvTutar = 0;
+    double kdvDahil() const;
+};
+FaturaAlti faturaAlti(Db &db, qint64 idno);
+
 }  // namespace orvel::server

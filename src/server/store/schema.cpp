@@ -105,9 +105,16 @@ ALTER TABLE giden_posta ADD COLUMN son_hata TEXT NOT NULL DEFAULT '';
 ALTER TABLE giden_posta ADD COLUMN sonraki_deneme TEXT NOT NULL DEFAULT ''
 )SQL";
 
-// Steps 4 and 5 belong to other lines of work and are merged in order.
+// Step 4 belongs to another line of work and is merged in order.
 const char *const kV4 = "";
-const char *const kV5 = "";
+
+// The ERP bridge. An order's export time (NULL until a file holding it was
+// written whole); the ERP's document number as the key of account movements.
+const char *const kV5 = R"SQL(
+ALTER TABLE siparis ADD COLUMN aktarildi TEXT;
+CREATE INDEX siparis_aktarilmamis ON siparis(idno) WHERE aktarildi IS NULL;
+CREATE UNIQUE INDEX cari_hareket_evrak ON cari_hareket(evrak, carino, turadi) WHERE evrak <> ''
+)SQL";
 
 // The back office: administrators, the audit log ("Kayıt"), browser sessions
 // (the id's hash, the form token, the last use and a message for the next

@@ -1,0 +1,454 @@
+// The ERP bridge: orders sent over the wire leave through `export orders`
+// once; the ERP's books imported with `import` change what the remote methods
+// answer over a real socket; the exchange folder of a serving server does both.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcessEnvironment>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QThread>
+#include <functional>
+
+#include "rules/text_encoding.h"
+#include "server_fixture.h"
+
+using namespace orvel::test;
+
+namespace {
+
+QString sample(const char *kind)
+{
+    return QStringLiteral(ORVEL_TEST_DATA "/%1-2026-12.csv").arg(QLatin1String(kind));
+}
+
+QByteArray readAll(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString &file, const QByteArray &bytes)
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << file.toStdString();
+    f.write(bytes);
+}
+
+// The order numbers of an export file: JSON lines, or CSV with IDNO first.
+QList<int> orderNumbers(const QByteArray &bytes)
+{
+    QList<int> v;
+    const QList<QByteArray> lines = bytes.split('\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        if (line.isEmpty())
+            continue;
+        if (line.startsWith('{')) {
+            v << QJsonDocument::fromJson(line).object().value(QStringLiteral("IDNO")).toInt();
+        } else if (i > 0) {
+            const int idno = line.left(line.indexOf(';')).toInt();
+            if (v.isEmpty() || v.last() != idno)
+                v << idno;
+        }
+    }
+    return v;
+}
+
+// Waits up to `seconds` for `done`, checking every 100 ms.
+bool waitFor(const std::function<bool()> &done, int seconds)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > seconds * 1000)
+            return false;
+        QThread::msleep(100);
+    }
+    return true;
+}
+
+}  // namespace
+
+class Exchange : public ServerTest {
+protected:
+    Ran tool(const QStringList &args, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+    {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QString::fromLocal8Bit(qgetenv("ORVEL_SERVER_BIN")),
+                args + QStringList{QStringLiteral("--database"), server().databaseUrl});
+        p.waitForFinished(300000);
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+    Ran exportTo(const QString &name, const QStringList &extra = {})
+    {
+        return tool(
+            QStringList{QStringLiteral("export"), QStringLiteral("orders"), QStringLiteral("--to"), dir_.filePath(name)}
+            + extra);
+    }
+    Ran import(const char *kind, const QString &file)
+    {
+        return tool({QStringLiteral("import"), QLatin1String(kind), file});
+    }
+    Ran importText(const char *kind, const QByteArray &csv)
+    {
+        const QString file = dir_.filePath(QStringLiteral("in%1.csv").arg(++files_));
+        writeAll(file, csv);
+        return import(kind, file);
+    }
+    // Sends an order of two items for the demo dealer through the wire; its number.
+    int sendOrder(const QString &note = QStringLiteral("Öğleden önce; kapıya teslim"))
+    {
+        const QJsonObject s = server().session();
+        server().call(QStringLiteral("SepetHepsiniSil"), {s});
+        for (int stok : {10, 11})
+            EXPECT_EQ(server()
+                          .call(QStringLiteral("SepetEkle2"),
+                                {s, 1, stok, "", "", 2.0, 20.0, 100.0, 0.0, 1, 0, 0.0, 0.0, 0.0})
+                          .result()
+                          .at(0)
+                          .toInt(),
+                      1);
+        const Answer a = server().call(QStringLiteral("SiparisKaydet"), {s, 1, 1, 1, note, 1, 1});
+        EXPECT_TRUE(a.result().at(0).toBool()) << a.error().toStdString();
+        return server().table(QStringLiteral("OncekiSiparisler"), {1}).at(QStringLiteral("IDNO"), 0).toInt();
+    }
+    // Exports what is waiting, so that a test sees only its own orders.
+    void drain()
+    {
+        const Ran r = exportTo(QStringLiteral("drain%1.csv").arg(++files_));
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    }
+    QStringList leftovers() const { return QDir(dir_.path()).entryList({QStringLiteral("*.part")}, QDir::Files); }
+    QTemporaryDir dir_;
+    int files_ = 0;
+};
+
+TEST_P(Exchange, OrderSentOverTheWireIsExportedOnceWithItsLines)
+{
+    drain();
+    const int idno = sendOrder();
+
+    const Ran csv = exportTo(QStringLiteral("orders.csv"));
+    ASSERT_EQ(csv.code, 0) << csv.err.toStdString();
+    EXPECT_EQ(csv.out,
+              QStringLiteral("1 orders, 2 lines written to %1\n").arg(dir_.filePath(QStringLiteral("orders.csv"))));
+    const QString text = QString::fromUtf8(readAll(dir_.filePath(QStringLiteral("orders.csv"))));
+    const QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << text.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("IDNO;CARIKOD;TARIH;SAAT;"))) << lines[0].toStdString();
+    for (const char *column : {"BARKOD", "MIKTAR", "BIRIMFIYAT", "ILKFIYAT", "KDV", "IND4", "K", "STOKHAR_NO", "VEREN"})
+        EXPECT_TRUE(lines[0].split(u';').contains(QLatin1String(column))) << column;
+    for (int i = 1; i <= 2; ++i) {
+        EXPECT_TRUE(lines[i].startsWith(QStringLiteral("%1;120.01.001;").arg(idno))) << lines[i].toStdString();
+        EXPECT_TRUE(lines[i].contains(QStringLiteral(";\"Öğleden önce; kapıya teslim\";DEMO;")))
+            << lines[i].toStdString();  // a note holding the separator is quoted
+    }
+
+    // Once: the next run has nothing and writes no file.
+    const Ran empty = exportTo(QStringLiteral("again.csv"));
+    EXPECT_EQ(empty.code, 0);
+    EXPECT_EQ(empty.out, QStringLiteral("no orders to export; no file written\n"));
+    EXPECT_FALSE(QFile::exists(dir_.filePath(QStringLiteral("again.csv"))));
+
+    // Named again, as JSON lines: one object per order with its lines.
+    const Ran json = exportTo(QStringLiteral("again.jsonl"), {QStringLiteral("--format"), QStringLiteral("json"),
+                                                              QStringLiteral("--again"), QString::number(idno)});
+    ASSERT_EQ(json.code, 0) << json.err.toStdString();
+    const QList<QByteArray> objects = readAll(dir_.filePath(QStringLiteral("again.jsonl"))).trimmed().split('\n');
+    ASSERT_EQ(objects.size(), 1);
+    const QJsonObject o = QJsonDocument::fromJson(objects[0]).object();
+    EXPECT_EQ(o.value(QStringLiteral("IDNO")).toInt(), idno);
+    EXPECT_EQ(o.value(QStringLiteral("ACIKLAMA")).toString(), QStringLiteral("Öğleden önce; kapıya teslim"));
+    const QJsonArray satirlar = o.value(QStringLiteral("SATIRLAR")).toArray();
+    ASSERT_EQ(satirlar.size(), 2);
+    EXPECT_DOUBLE_EQ(satirlar[0].toObject().value(QStringLiteral("MIKTAR")).toDouble(), 2);
+    EXPECT_FALSE(satirlar[0].toObject().value(QStringLiteral("BARKOD")).toString().isEmpty());
+
+    // Windows-1254 for older ERPs.
+    ASSERT_EQ(exportTo(QStringLiteral("1254.csv"), {QStringLiteral("--encoding"), QStringLiteral("windows-1254"),
+                                                    QStringLiteral("--again"), QString::number(idno)})
+                  .code,
+              0);
+    const QByteArray bytes = readAll(dir_.filePath(QStringLiteral("1254.csv")));
+    EXPECT_TRUE(bytes.contains("\xD6\xF0leden \xF6nce")) << bytes.toStdString();  // "Öğleden önce"
+    EXPECT_EQ(orvel::rules::Windows1254Coz(bytes), text);
+
+    // Wrong uses say why and write nothing.
+    const QStringList bad[] = {{QStringLiteral("--again"), QStringLiteral("999999")},
+                               {QStringLiteral("--again")},
+                               {QStringLiteral("--again"), QString::number(idno), QStringLiteral("x")},
+                               {QStringLiteral("--format"), QStringLiteral("xml")},
+                               {QStringLiteral("--format"), QStringLiteral("json"), QStringLiteral("--encoding"),
+                                QStringLiteral("windows-1254")}};
+    for (const QStringList &args : bad) {
+        const Ran r = exportTo(QStringLiteral("bad.csv"), args);
+        EXPECT_NE(r.code, 0) << args.join(u' ').toStdString();
+        EXPECT_FALSE(r.err.isEmpty());
+        EXPECT_FALSE(QFile::exists(dir_.filePath(QStringLiteral("bad.csv"))));
+    }
+    EXPECT_EQ(leftovers(), QStringList());
+}
+
+// A file that cannot take its name marks nothing; a crash after the rename
+// and before the marks sends the orders again rather than losing them.
+TEST_P(Exchange, FailuresReExportRatherThanLose)
+{
+    drain();
+    const int first = sendOrder();
+    writeAll(dir_.filePath(QStringLiteral("taken.csv")), "the ERP has not read me yet\n");
+    const Ran refused = exportTo(QStringLiteral("taken.csv"));
+    EXPECT_NE(refused.code, 0);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("exists"))) << refused.err.toStdString();
+    EXPECT_EQ(readAll(dir_.filePath(QStringLiteral("taken.csv"))), QByteArray("the ERP has not read me yet\n"));
+
+    // A folder that does not exist: nothing written, nothing marked.
+    const QString gone = dir_.filePath(QStringLiteral("gone/orders.csv"));
+    const Ran noDir = tool({QStringLiteral("export"), QStringLiteral("orders"), QStringLiteral("--to"), gone});
+    EXPECT_NE(noDir.code, 0);
+    EXPECT_FALSE(QFile::exists(gone));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ORVEL_TEST_EXPORT_CRASH"), QStringLiteral("after-rename"));
+    const Ran crashed = tool({QStringLiteral("export"), QStringLiteral("orders"), QStringLiteral("--to"),
+                              dir_.filePath(QStringLiteral("crashed.csv"))},
+                             env);
+    EXPECT_NE(crashed.code, 0);
+    EXPECT_EQ(orderNumbers(readAll(dir_.filePath(QStringLiteral("crashed.csv")))), QList<int>{first});
+
+    const int second = sendOrder(QStringLiteral("sonra"));
+    ASSERT_EQ(exportTo(QStringLiteral("next.csv")).code, 0);
+    EXPECT_EQ(orderNumbers(readAll(dir_.filePath(QStringLiteral("next.csv")))), (QList<int>{first, second}));
+    EXPECT_EQ(exportTo(QStringLiteral("none.csv")).out, QStringLiteral("no orders to export; no file written\n"));
+    EXPECT_EQ(leftovers(), QStringList());
+}
+
+TEST_P(Exchange, ConcurrentExportsSplitTheOrdersWithoutOverlap)
+{
+    drain();
+    QSet<int> sent;
+    for (int i = 0; i < 12; ++i)
+        sent.insert(sendOrder(QStringLiteral("eşzamanlı %1").arg(i)));
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (int i = 0; i < 4; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->start(QString::fromLocal8Bit(qgetenv("ORVEL_SERVER_BIN")),
+                 {QStringLiteral("export"), QStringLiteral("orders"), QStringLiteral("--to"),
+                  dir_.filePath(QStringLiteral("c%1.csv").arg(i)), QStringLiteral("--database"), server().databaseUrl});
+        runs.push_back(std::move(p));
+    }
+    QList<int> exported;
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(runs[i]->waitForFinished(120000));
+        EXPECT_EQ(runs[i]->exitCode(), 0) << runs[i]->readAllStandardError().toStdString();
+        exported += orderNumbers(readAll(dir_.filePath(QStringLiteral("c%1.csv").arg(i))));
+    }
+    EXPECT_EQ(exported.size(), sent.size());  // no order in two files
+    EXPECT_EQ(QSet<int>(exported.begin(), exported.end()), sent);
+}
+
+// The sample books of the ERP change what the client's pages are answered.
+TEST_P(Exchange, SampleBooksChangeWhatTheClientSees)
+{
+    for (const char *kind : {"order-states", "deliveries", "movements", "invoice-lines", "collection-lines"}) {
+        const Ran r = import(kind, sample(kind));
+        ASSERT_EQ(r.code, 0) << kind << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();  // the sample invoice adds up
+    }
+    // Order states and the seller's note.
+    const TableView orders = server().table(QStringLiteral("OncekiSiparisler"), {1});
+    EXPECT_EQ(orders.at(QStringLiteral("DURUM"), orders.rowWhere(QStringLiteral("IDNO"), 1)).toString(),
+              QStringLiteral("Onaylandı"));
+    EXPECT_EQ(orders.at(QStringLiteral("DURUM"), orders.rowWhere(QStringLiteral("IDNO"), 7)).toString(),
+              QStringLiteral("Hazırlandı"));
+    const QJsonObject dip = server()
+                                .call(QStringLiteral("SiparisAytintisiDip"), {0, 7})
+                                .result()
+                                .at(0)
+                                .toObject()
+                                .value(QStringLiteral("fields"))
+                                .toObject();
+    EXPECT_EQ(dip.value(QStringLiteral("FDurumu")).toString(), QStringLiteral("Hazırlandı"));
+
+    // Deliveries: lines 1 (delivered) and 2 (cancelled) are closed, line 3 keeps 1.5 open.
+    const TableView balances = server().table(QStringLiteral("BakiyelerVer2"), {1});
+    EXPECT_LT(balances.rowWhere(QStringLiteral("STOKHAR_NO"), 1), 0);
+    EXPECT_LT(balances.rowWhere(QStringLiteral("STOKHAR_NO"), 2), 0);
+    ASSERT_GE(balances.rowWhere(QStringLiteral("STOKHAR_NO"), 3), 0);
+    EXPECT_DOUBLE_EQ(
+        balances.at(QStringLiteral("KALAN"), balances.rowWhere(QStringLiteral("STOKHAR_NO"), 3)).toDouble(), 1.5);
+
+    // Movements on the statement; the invoice's and the collection's lines behind them.
+    const TableView e = server().table(QStringLiteral("CariEkstreVer"), {1});
+    const int fatura = e.rowWhere(QStringLiteral("EVRAK"), QStringLiteral("ORV009001"));
+    const int tahsilat = e.rowWhere(QStringLiteral("EVRAK"), QStringLiteral("TH9001"));
+    ASSERT_GE(fatura, 0);
+    ASSERT_GE(tahsilat, 0);
+    EXPECT_DOUBLE_EQ(e.at(QStringLiteral("BORC"), fatura).toDouble(), 3963.15);
+    EXPECT_EQ(e.at(QStringLiteral("TURADI"), fatura).toString(), QStringLiteral("Satış Faturası"));
+    EXPECT_DOUBLE_EQ(e.at(QStringLiteral("ALACAK"), tahsilat).toDouble(), 1500);
+    EXPECT_EQ(e.at(QStringLiteral("ACIKLAMA"), tahsilat).toString(),
+              QStringLiteral("Havale ile tahsilat – Ziraat Bankası"));
+    const int faturaNo = e.at(QStringLiteral("IDNO"), fatura).toInt();
+    const TableView lines = server().table(QStringLiteral("FaturaGetir"), {1, faturaNo});
+    ASSERT_EQ(lines.rows(), 2);
+    EXPECT_EQ(lines.at(QStringLiteral("BARKOD"), 0).toString(), QStringLiteral("FB-100000"));
+    EXPECT_DOUBLE_EQ(lines.at(QStringLiteral("STOKHAR_TLBIRIMFIYATI"), 0).toDouble(), 1271.07);
+    EXPECT_EQ(lines.at(QStringLiteral("SATIRACIKLMASI"), 1).toString(), QStringLiteral("Kargo payı dahil"));
+    EXPECT_DOUBLE_EQ(
+        server().table(QStringLiteral("FaturaAltGetir"), {faturaNo}).at(QStringLiteral("KDVDAHIL"), 0).toDouble(),
+        3963.15);
+    const TableView t = server().table(QStringLiteral("Tahsilat"), {e.at(QStringLiteral("IDNO"), tahsilat)});
+    ASSERT_EQ(t.rows(), 2);
+    EXPECT_DOUBLE_EQ(t.at(QStringLiteral("Tutar"), 0).toDouble(), 1000);
+    EXPECT_EQ(t.at(QStringLiteral("Açıklama"), 0).toString(), QStringLiteral("Havale – Ziraat Bankası Şişli şubesi"));
+
+    // The month's file again changes nothing; a document's lines are replaced as a whole.
+    EXPECT_EQ(import("movements", sample("movements")).out,
+              QStringLiteral("movements: 0 new, 0 changed, 3 unchanged\n"));
+    const Ran fewer = importText("invoice-lines", "EVRAK;BARKOD;MIKTAR;BIRIMFIYAT;KDV\nORV009001;FB-100000;1;100;20\n");
+    ASSERT_EQ(fewer.code, 0) << fewer.err.toStdString();
+    EXPECT_EQ(fewer.out, QStringLiteral("invoice-lines: 0 new, 1 changed, 0 unchanged\n"));
+    EXPECT_TRUE(fewer.err.contains(QStringLiteral("warning: invoice ORV009001: its lines come to 120.00, its movement "
+                                                  "to 3963.15")))
+        << fewer.err.toStdString();
+    EXPECT_EQ(server().table(QStringLiteral("FaturaGetir"), {1, faturaNo}).rows(), 1);
+    ASSERT_EQ(import("invoice-lines", sample("invoice-lines")).code, 0);
+    EXPECT_EQ(server().table(QStringLiteral("FaturaGetir"), {1, faturaNo}).rows(), 2);
+}
+
+// A bad line names its line and field, and nothing of its file is applied.
+TEST_P(Exchange, BadBookLinesApplyNothing)
+{
+    const struct {
+        const char *kind, *csv, *error;
+    } cases[] = {
+        {"order-states", "IDNO;DURUM\n2;3\n999999;2\n", "line 3, field IDNO: no order 999999"},
+        {"order-states", "IDNO;DURUM\n2;3\n3;7\n", "line 3, field DURUM: 7 is not an order state"},
+        {"order-states", "DURUM\n2\n", "line 1, field IDNO: the column is missing"},
+        {"deliveries", "STOKHAR_NO;TESLIMEDILEN\n6;1\n7;99\n", "line 3, field TESLIMEDILEN: 99.00 is more than"},
+        {"deliveries", "STOKHAR_NO;TESLIMEDILEN;IPTAL\n6;1\n", "line 2: 2 fields, the header has 3"},
+        {"deliveries", "STOKHAR_NO;IPTAL\n6;-1\n", "line 2, field IPTAL: must not be negative"},
+        {"deliveries", "STOKHAR_NO;TESLIMEDILEN\n999999;1\n", "line 2, field STOKHAR_NO: no order line"},
+        {"movements", "EVRAK;CARIKOD;TURADI;TARIH\nBAD1;120.01.001;Devir;01.12.2026\nBAD2;999.99;Devir;01.12.2026\n",
+         "line 3, field CARIKOD: no customer 999.99"},
+        {"movements", "EVRAK;CARIKOD;TURADI;TARIH\nBAD1;120.01.001;Devir;31.02.2026\n", "line 2, field TARIH"},
+        {"movements", "EVRAK;CARIKOD;TURADI\nBAD1;120.01.001;Devir\n",
+         "line 2, field TARIH: a movement needs its date"},
+        {"movements", "EVRAK;CARIKOD;TURADI;TARIH;BORC\nBAD1;120.01.001;Devir;01.12.2026;12,3x\n",
+         "line 2, field BORC"},
+        {"movements", "EVRAK;CARIKOD;TURADI;TARIH;SATICINO\nBAD1;120.01.001;Devir;01.12.2026;77\n",
+         "line 2, field SATICINO: no salesperson 77"},
+        {"invoice-lines", "EVRAK;BARKOD;MIKTAR;BIRIMFIYAT\nYOK-1;FB-100000;1;10\n", "line 2, field EVRAK: no movement"},
+        {"invoice-lines", "EVRAK;BARKOD;MIKTAR;BIRIMFIYAT\nORV001001;YOK-KOD;1;10\n", "line 2, field BARKOD: no item"},
+        {"invoice-lines", "EVRAK;BARKOD;MIKTAR\nORV001001;FB-100000;1\n", "line 1, field BIRIMFIYAT"},
+        {"collection-lines", "EVRAK;TARIH;TUTAR;RENK\nTH0020;01.12.2026;5;x\n", "line 1, field RENK: not a column"},
+        {"collection-lines", "EVRAK;TARIH;TUTAR\nTH0020;;5\n", "line 2, field TARIH: it is empty"},
+    };
+    const TableView ordersBefore = server().table(QStringLiteral("OncekiSiparisler"), {1});
+    const TableView balancesBefore = server().table(QStringLiteral("BakiyelerVer2"), {1});
+    const TableView statementBefore = server().table(QStringLiteral("CariEkstreVer"), {1});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.csv);
+        const Ran r = importText(c.kind, QByteArray(c.csv));
+        EXPECT_NE(r.code, 0);
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.error))) << r.err.toStdString();
+    }
+    EXPECT_EQ(server().table(QStringLiteral("OncekiSiparisler"), {1}).json, ordersBefore.json);
+    EXPECT_EQ(server().table(QStringLiteral("BakiyelerVer2"), {1}).json, balancesBefore.json);
+    EXPECT_EQ(server().table(QStringLiteral("CariEkstreVer"), {1}).json, statementBefore.json);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, Exchange, ::testing::Values("sqlite", "postgresql"), backendName);
+
+// A serving server with an exchange folder: its own store, so that the
+// background export does not race the suites above.
+class ExchangeFolder : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == "postgresql" && qEnvironmentVariableIsEmpty("ORVEL_PG_URL"))
+            GTEST_SKIP() << "ORVEL_PG_URL is not set";
+        server_.serveOptions << QStringLiteral("--exchange-dir") << dir_.path();
+        std::string why;
+        ASSERT_TRUE(server_.start(GetParam(), 300, why)) << why;
+    }
+    QString path(const QString &name) const { return dir_.filePath(name); }
+    QStringList files(const char *folder) const
+    {
+        return QDir(path(QLatin1String(folder))).entryList(QDir::Files, QDir::Name);
+    }
+    // Drops a file into in/ the way an ERP should: written under a .part name, then renamed.
+    void drop(const QString &name, const QByteArray &bytes)
+    {
+        writeAll(path(QStringLiteral("in/") + name + QStringLiteral(".part")), bytes);
+        ASSERT_TRUE(QFile::rename(path(QStringLiteral("in/") + name + QStringLiteral(".part")),
+                                  path(QStringLiteral("in/") + name)));
+    }
+    QTemporaryDir dir_;
+    ServerProcess server_;
+};
+
+TEST_P(ExchangeFolder, AppliesDroppedFilesAndWritesNewOrders)
+{
+    // The demo's orders go out first.
+    ASSERT_TRUE(waitFor([&] { return !files("out").isEmpty(); }, 30));
+    const QStringList backlog = files("out");
+
+    // A file still being written under its temporary name is left alone.
+    writeAll(path(QStringLiteral("in/movements-yarim.csv.part")), "EVRAK;CARIKOD;TURADI;TA");
+
+    drop(QStringLiteral("movements-2026-12.csv"), readAll(sample("movements")));
+    // One good line and one bad: nothing applied, the file aside with its reason.
+    drop(QStringLiteral("deliveries-2026-12-b.csv"), "STOKHAR_NO;TESLIMEDILEN\n4;1\n5;999\n");
+    drop(QStringLiteral("suppliers.csv"), "KOD\nX\n");
+    ASSERT_TRUE(waitFor([&] { return files("in").size() == 1; }, 30)) << files("in").join(u' ').toStdString();
+    EXPECT_EQ(files("in"), QStringList{QStringLiteral("movements-yarim.csv.part")});
+    EXPECT_EQ(files("done"), QStringList{QStringLiteral("movements-2026-12.csv")});
+    EXPECT_EQ(files("failed"),
+              (QStringList{QStringLiteral("deliveries-2026-12-b.csv"), QStringLiteral("deliveries-2026-12-b.csv.err"),
+                           QStringLiteral("suppliers.csv"), QStringLiteral("suppliers.csv.err")}));
+    EXPECT_TRUE(
+        readAll(path(QStringLiteral("failed/deliveries-2026-12-b.csv.err"))).contains("line 3, field TESLIMEDILEN"));
+    EXPECT_TRUE(
+        readAll(path(QStringLiteral("failed/suppliers.csv.err"))).contains("does not start with an import kind"));
+
+    const TableView e = server_.table(QStringLiteral("CariEkstreVer"), {1});
+    EXPECT_GE(e.rowWhere(QStringLiteral("EVRAK"), QStringLiteral("TH9001")), 0);
+    const TableView b = server_.table(QStringLiteral("BakiyelerVer2"), {1});
+    const int line4 = b.rowWhere(QStringLiteral("STOKHAR_NO"), 4);
+    ASSERT_GE(line4, 0);
+    EXPECT_DOUBLE_EQ(b.at(QStringLiteral("KALAN"), line4).toDouble(),
+                     4);  // the good line of the failed file: not applied
+
+    // A new order comes out within seconds (the folder is looked at every second).
+    const QJsonObject s = server_.session();
+    server_.call(QStringLiteral("SepetHepsiniSil"), {s});
+    ASSERT_EQ(server_.call(QStringLiteral("SepetEkle2"), {s, 1, 12, "", "", 1.0, 20.0, 100.0, 0.0, 1, 0, 0.0, 0.0, 0.0})
+                  .result()
+                  .at(0)
+                  .toInt(),
+              1);
+    ASSERT_TRUE(server_.call(QStringLiteral("SiparisKaydet"), {s, 1, 1, 1, "", 1, 1}).result().at(0).toBool());
+    const int idno = server_.table(QStringLiteral("OncekiSiparisler"), {1}).at(QStringLiteral("IDNO"), 0).toInt();
+    ASSERT_TRUE(waitFor([&] { return files("out").size() == backlog.size() + 1; }, 30));
+    QString fresh;
+    for (const QString &f : files("out"))
+        if (!backlog.contains(f))
+            fresh = f;
+    EXPECT_EQ(orderNumbers(readAll(path(QStringLiteral("out/") + fresh))), QList<int>{idno});
+
+    // The log says what each file did.
+    const QString log = server_.output();
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("exchange: movements-2026-12.csv: movements: 3 new, 0 changed, 0 unchanged")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("exchange: deliveries-2026-12-b.csv: failed, nothing applied: line 3")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("exchange: out/%1: 1 orders, 1 lines").arg(fresh))) << log.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ExchangeFolder, ::testing::Values("sqlite", "postgresql"), backendName);
