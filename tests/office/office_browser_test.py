@@ -331,6 +331,7 @@ class OfficeInBrowser:
         number = int(link.text)
         self.follow(link)
         self.assertEqual(self.browser.find_element(By.TAG_NAME, "h1").text, "Sipariş %d" % number)
+        self.assertIn("ERP'ye aktarım\nAktarılmadı", self.browser.find_element(By.CSS_SELECTOR, "dl.bilgi").text)
         form = self.browser.find_element(By.CSS_SELECTOR, "form[action='/siparis']")
         Select(form.find_element(By.NAME, "durum")).select_by_visible_text("Sevk Edildi")
         note = form.find_element(By.NAME, "saticinotu")
@@ -339,6 +340,14 @@ class OfficeInBrowser:
         self.button("Kaydet", form)
         self.assertEqual(self.message(), "Sipariş %d kaydedildi: Sevk Edildi." % number)
         self.shot("siparis")
+
+        # Once the order went out to the ERP, its page says when.
+        with tempfile.TemporaryDirectory() as out:
+            subprocess.run([SERVER, "export", "orders", "--database", self.server.database, "--to",
+                            os.path.join(out, "orders.csv"), "--again", str(number)], check=True, capture_output=True)
+        self.browser.refresh()
+        exported = self.browser.find_element(By.CSS_SELECTOR, "dl.bilgi").text
+        self.assertRegex(exported, r"ERP'ye aktarım\n\d\d\.\d\d\.\d{4} \d\d:\d\d")
 
         orders = self.server.table("OncekiSiparisler", [1])
         row = orders["IDNO"].index(number)

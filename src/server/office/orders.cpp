@@ -129,7 +129,7 @@ void siparisSayfasi(Istek &r, HttpResponse &res)
     siparisYetkisi(r, no);
     QSqlQuery &q = r.db.run(
         "SELECT s.idno, s.tarih, s.saat, c.carikod, c.cariadi, COALESCE(sa.adi, ''), s.durum, s.saticinotu, "
-        "s.aciklama, s.alannotu, u.adi, t.adi, k.adi, COALESCE(f.adi, '') FROM siparis s "
+        "s.aciklama, s.alannotu, u.adi, t.adi, k.adi, COALESCE(f.adi, ''), COALESCE(s.aktarildi, '') FROM siparis s "
         "JOIN cari c ON c.carino = s.carino LEFT JOIN satici sa ON sa.saticino = c.saticino "
         "JOIN kullanici u ON u.sirano = s.verenid JOIN teslim_cinsi t ON t.id = s.teslimid "
         "JOIN kargo_turu k ON k.id = s.kargoturid LEFT JOIN kargo_firma f ON f.sirano = s.kargofirma "
@@ -150,7 +150,9 @@ void siparisSayfasi(Istek &r, HttpResponse &res)
                  {"alannotu", t(9)},
                  {"veren", t(10)},
                  {"teslim", t(11)},
-                 {"kargo", t(12) + (q.value(13).toString().isEmpty() ? "" : " / " + t(13))}};
+                 {"kargo", t(12) + (q.value(13).toString().isEmpty() ? "" : " / " + t(13))},
+                 {"aktarildi", q.value(14).toString().isEmpty() ? std::string("Aktarılmadı")
+                                                                : tarihYazi(q.value(14).toString())}};
     q.finish();
     QSqlQuery &l = r.db.run("SELECT barkod, stokadi, miktar, teslimedilen, iptal, birimfiyat, kdv, ind1, ind2, ind3, "
                             "ind4, aciklama FROM siparis_satir WHERE idno = ? ORDER BY stokhar_no",
