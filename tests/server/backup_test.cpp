@@ -129,7 +129,7 @@ TEST_P(Backup, CopyTakenDuringBasketAddsIsConsistent)
     const QString copy = restore(file);
     // Opens as a store of this schema, whole, with a basket of one moment within the run.
     EXPECT_TRUE(orvelServer({QStringLiteral("migrate"), QStringLiteral("--database"), copy})
-                    .out.contains(QStringLiteral("schema version 3")));
+                    .out.contains(QStringLiteral("schema version 4")));
     if (!server().postgres) {
         EXPECT_EQ(scalar(copy, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     }

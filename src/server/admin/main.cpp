@@ -37,8 +37,9 @@ Usage:
                      [--max-search-rows 1000] [--tls-cert FILE --tls-key FILE] [--quiet]
                      [--header-timeout-ms 5000] [--body-rate 65536] [--max-waiting 256]
                      [--max-per-address 5000]
-                     [--smtp smtp://host:587 [--smtp-user U] [--smtp-password P]
-                      [--smtp-from ADDRESS] [--smtp-retry SECONDS]]
+                     [--smtp smtp://host:587 [--smtp-user U] [--smtp-password-file FILE]
+                      [--smtp-ca PEM] [--smtp-insecure] [--smtp-from ADDRESS]
+                      [--smtp-retry SECONDS]]
       Serves the remote methods on --port and the web endpoints on --web-port.
       With --tls-cert and --tls-key (PEM) both speak HTTPS; without them plain
       HTTP, with a warning when bound to an address other than loopback.
@@ -52,10 +53,17 @@ Usage:
       requests waiting for a worker the answer is 503 with Retry-After. One
       client address holds at most --max-per-address connections at once.
       With --smtp the outbox (mails and requests) is delivered through that
-      SMTP server (STARTTLS when offered; smtps:// for TLS from the start),
-      from --smtp-from (default: the setting firma_mail). A failed message is
-      tried again after --smtp-retry seconds (60), doubling up to an hour.
-      Without --smtp the outbox only fills.
+      SMTP server over TLS: smtp:// must offer STARTTLS, smtps:// is TLS from
+      the start; the server's certificate is checked against the system's
+      authorities or those of --smtp-ca. --smtp-insecure sends plain SMTP to
+      a local relay, without a login. The password is the first line of
+      --smtp-password-file, a file readable by its owner only (mode 0600),
+      the user the server runs as (--smtp-password P also works, but every
+      local user sees it in the process list). Mail goes from --smtp-from
+      (default: the setting firma_mail). A failed message is tried again after
+      --smtp-retry seconds (60), doubling up to an hour; one the SMTP server
+      refuses for good (5xx) is given up after 3 attempts. Without --smtp the
+      outbox only fills.
 
   orvel-server demo --database FILE|postgresql://... [--items 5000] [--workstation ID]
       Creates the schema and a deterministic demo data set (an SQLite file is
@@ -109,7 +117,7 @@ bool parse(int argc, char **argv, int from, Options &o, std::string &error)
             return false;
         }
         a = a.substr(2);
-        if (a == "inactive" || a == "quiet" || a == "help" || a == "dry-run") {
+        if (a == "inactive" || a == "quiet" || a == "help" || a == "dry-run" || a == "smtp-insecure") {
             o[a] = "1";
         } else if (i + 1 < argc) {
             o[a] = argv[++i];
@@ -165,6 +173,34 @@ bool isLoopback(const std::string &address)
     return address == "localhost" || address == "::1" || address.rfind("127.", 0) == 0;
 }
 
+// The SMTP options, checked before anything is served.
+SmtpSettings smtpSettings(const Options &o)
+{
+    SmtpSettings smtp;
+    smtp.url = text(o, "smtp");
+    if (!smtp.url.startsWith(QLatin1String("smtp://")) && !smtp.url.startsWith(QLatin1String("smtps://")))
+        throw std::runtime_error("--smtp needs smtp://host:port or smtps://host:port");
+    smtp.user = text(o, "smtp-user");
+    smtp.insecure = o.count("smtp-insecure");
+    if (smtp.insecure && !smtp.user.isEmpty())
+        throw std::runtime_error("--smtp-insecure would send the --smtp-user login in clear text");
+    if (o.count("smtp-password") && o.count("smtp-password-file"))
+        throw std::runtime_error("give either --smtp-password or --smtp-password-file");
+    if (o.count("smtp-password-file")) {
+        smtp.password = readPasswordFile(text(o, "smtp-password-file"));
+    } else if (o.count("smtp-password")) {
+        smtp.password = text(o, "smtp-password");
+        std::fprintf(stderr, "orvel-server: warning: --smtp-password is visible to every local user; "
+                             "use --smtp-password-file\n");
+    }
+    smtp.caFile = text(o, "smtp-ca");
+    if (!smtp.caFile.isEmpty() && !QFileInfo(smtp.caFile).isReadable())
+        throw std::runtime_error("cannot read --smtp-ca " + smtp.caFile.toStdString());
+    smtp.from = text(o, "smtp-from");
+    smtp.retry = std::chrono::seconds(std::max(1, number(o, "smtp-retry", 60)));
+    return smtp;
+}
+
 int serve(const Options &o)
 {
     ServerSettings s;
@@ -186,6 +222,9 @@ int serve(const Options &o)
     f.limits.maxWaiting = std::size_t(std::max(0, number(o, "max-waiting", 256)));
     f.limits.maxPerAddress = std::size_t(std::max(1, number(o, "max-per-address", 5000)));
     f.limits.maxBuffered = std::size_t(std::max(1, number(o, "max-buffered-mb", 256))) << 20;
+    std::unique_ptr<MailSender> posta;
+    if (o.count("smtp"))
+        posta = std::make_unique<MailSender>(s.database, smtpSettings(o));
     f.installer = text(o, "installer");
     if (f.installer.isEmpty() && !s.database.isPostgres())
         f.installer = QFileInfo(s.database.url).absoluteDir().filePath(QStringLiteral("OrvelSetup.exe"));
@@ -216,17 +255,8 @@ int serve(const Options &o)
     std::printf("listening rpc=%d web=%d\n", front.rpcPort(), front.webPort());
     std::fflush(stdout);
     logToNonBlockingPipe();
-    std::unique_ptr<MailSender> posta;
-    if (o.count("smtp")) {
-        SmtpSettings smtp;
-        smtp.url = text(o, "smtp");
-        smtp.user = text(o, "smtp-user");
-        smtp.password = text(o, "smtp-password");
-        smtp.from = text(o, "smtp-from");
-        smtp.retry = std::chrono::seconds(std::max(1, number(o, "smtp-retry", 60)));
-        posta = std::make_unique<MailSender>(s.database, smtp);
+    if (posta)
         posta->start();
-    }
     std::thread waiter([&front, set] {
         int sig = 0;
         sigwait(&set, &sig);

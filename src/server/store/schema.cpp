@@ -105,6 +105,16 @@ ALTER TABLE giden_posta ADD COLUMN son_hata TEXT NOT NULL DEFAULT '';
 ALTER TABLE giden_posta ADD COLUMN sonraki_deneme TEXT NOT NULL DEFAULT ''
 )SQL";
 
+// Outbox: a message refused for good is given up (`basarisiz`: when); a dealer's
+// mail no longer keeps the account password it carries (change requests keep
+// the wanted one, which the staff need); the hourly limit of requests counts
+// recent rows.
+const char *const kV4 = R"SQL(
+ALTER TABLE giden_posta ADD COLUMN basarisiz TEXT;
+UPDATE giden_posta SET sifre = '' WHERE tur <> 'ISTEK';
+CREATE INDEX giden_posta_tarih ON giden_posta(tarih)
+)SQL";
+
 QString dialect(const char *sql, bool pg)
 {
     QString s = QString::fromUtf8(sql);
@@ -140,7 +150,7 @@ int schemaVersion(Db &db)
 
 void migrate(Db &db)
 {
-    const char *const steps[] = {kV1, kV2, kV3};
+    const char *const steps[] = {kV1, kV2, kV3, kV4};
     Transaction tx(db);
     if (!hasVersionTable(db))
         db.execute(QStringLiteral("CREATE TABLE surum (surum INTEGER NOT NULL)"));

@@ -7,6 +7,6 @@ namespace orvel::server {
 // the version). Every step runs in one transaction.
 void migrate(Db &db);
 int schemaVersion(Db &db);
-constexpr int kSchemaVersion = 3;
+constexpr int kSchemaVersion = 4;
 
 }  // namespace orvel::server
