@@ -125,14 +125,14 @@ TEST_F(FaturaTest, ConnectionFailureOpensNoWindow)
     EXPECT_EQ(yakalama.istekler.back().metin, kKurulamiyor);
 }
 
-// The columns take the grid's width exactly, also at 1366 px: no sideways
-// scrolling to reach "Net Birim Fiyat" and "Net Tutar".
+// The columns take the grid's width exactly, also where their contents are
+// wider: no sideways scrolling to reach "Net Birim Fiyat" and "Net Tutar".
 TEST_F(FaturaTest, ColumnsFillTheGridWidth)
 {
     bool calisti = false;
     ModalBekleyici<InvoiceDialog> bekle([&](InvoiceDialog &p) {
         calisti = true;
-        for (int genislik : {1366, 1900}) {
+        for (int genislik : {1000, 1366, 1900}) {
             SCOPED_TRACE(genislik);
             p.resize(genislik, 700);
             QTest::qWait(50);

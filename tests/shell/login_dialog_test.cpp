@@ -317,6 +317,7 @@ TEST(DosyaIndir, OnlyASuccessfulDownloadIsStartedAndNothingClosesTheWindow)
         int durum;
         bool kuruldu;
     } durumlar[] = {{200, true}, {404, false}, {500, false}};
+    uygulama();
     for (const auto &d : durumlar) {
         SCOPED_TRACE(d.durum);
         DenemeSunucusu site([&](const AlinanIstek &) -> DenemeSunucusu::Cevap {
