@@ -397,7 +397,8 @@ TEST_F(BakiyelerTest, FiyatDiyaloguDokunulmayanDegeriAynenGeriVerir)
     for (const auto &c : durumlar) {
         SCOPED_TRACE(c.fiyatMetni);
         PriceChangeDialog d(&sahip, c.fiyat, c.oran);
-        for (QWidget *w : {static_cast<QWidget *>(&d), static_cast<QWidget *>(d._fiyat), static_cast<QWidget *>(d._iskonto)})
+        for (QWidget *w :
+             {static_cast<QWidget *>(&d), static_cast<QWidget *>(d._fiyat), static_cast<QWidget *>(d._iskonto)})
             w->setLocale(tr);
         d.NetFiyatHesapla();
         d.show();

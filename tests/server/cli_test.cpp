@@ -119,9 +119,9 @@ TEST(Cli, SmtpOptions)
         EXPECT_TRUE(r.err.contains(QLatin1String(c.why))) << r.err.toStdString();
     }
     // Accepted: the file's first line; a password on the command line only warns.
-    for (const QStringList &ok : {smtp + QStringList{"--smtp-password-file", gizli},
-                                  smtp + QStringList{"--smtp-password", "p"},
-                                  QStringList{"--smtp", "smtp://127.0.0.1:1", "--smtp-insecure"}}) {
+    for (const QStringList &ok :
+         {smtp + QStringList{"--smtp-password-file", gizli}, smtp + QStringList{"--smtp-password", "p"},
+          QStringList{"--smtp", "smtp://127.0.0.1:1", "--smtp-insecure"}}) {
         SCOPED_TRACE(ok.join(u' ').toStdString());
         QProcess serve;
         serve.start(QString::fromLocal8Bit(qgetenv("ORVEL_SERVER_BIN")),

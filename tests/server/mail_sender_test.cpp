@@ -17,12 +17,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -244,18 +244,12 @@ TEST(MailAddress, OnlyPlainAsciiAddressesGoIntoHeaders)
         const char *adres;
         bool iyi;
     } durumlar[] = {
-        {"ayse@example.com", true},
-        {"ayse.k+siparis@oncu-oto.com.tr", true},
-        {"ayşe@örnek.com.tr", false},
-        {"ayse@ornek", false},
-        {"ayse@@ornek.com", false},
-        {"ayse ornek@ornek.com", false},
-        {"<ayse@ornek.com>", false},
-        {"ayse@ornek.com\r\nBcc: x@y.com", false},
-        {"ayse@-ornek.com", false},
-        {"ayse@ornek..com", false},
-        {".ayse@ornek.com", false},
-        {"", false},
+        {"ayse@example.com", true},   {"ayse.k+siparis@oncu-oto.com.tr", true},
+        {"ayşe@örnek.com.tr", false}, {"ayse@ornek", false},
+        {"ayse@@ornek.com", false},   {"ayse ornek@ornek.com", false},
+        {"<ayse@ornek.com>", false},  {"ayse@ornek.com\r\nBcc: x@y.com", false},
+        {"ayse@-ornek.com", false},   {"ayse@ornek..com", false},
+        {".ayse@ornek.com", false},   {"", false},
     };
     for (const auto &d : durumlar)
         EXPECT_EQ(orvel::server::isMailAddress(QString::fromUtf8(d.adres)), d.iyi) << d.adres;

@@ -334,8 +334,8 @@ TEST(DosyaIndir, OnlyASuccessfulDownloadIsStartedAndNothingClosesTheWindow)
             mesajlar << i.metin;
             return int(SonucTamam);
         });
-        UpdateDownloadDialog dialog(nullptr, 4, QStringLiteral("http://127.0.0.1:%1/exe/OrvelSetup.exe").arg(site.port()),
-                                    klasor.path());
+        UpdateDownloadDialog dialog(
+            nullptr, 4, QStringLiteral("http://127.0.0.1:%1/exe/OrvelSetup.exe").arg(site.port()), klasor.path());
         dialog.show();
         QTest::keyClick(&dialog, Qt::Key_Escape);
         dialog.close();  // what Alt+F4 asks for

@@ -36,7 +36,7 @@ PreviousOrdersPage::PreviousOrdersPage(ClientContext &ctx, QWidget *parent) : Gr
     grid->setIncrementalSearch(true);
 
     setTitle(QStringLiteral("Önceki Siparişler"));
-    setCountInCaption(false);  // the tab keeps its plain caption
+    setCountInCaption(false);     // the tab keeps its plain caption
     setCallErrorFailsLoad(true);  // a call that fails, or stalls, is a connection failure
     setFill([](TServerMethods1Client &p, const TSonucBilgisi &s) { return p.OncekiSiparisler(s.CARINO()); });
     inspectAction = addMenuItem(QStringLiteral("Siparişi İncele"), [this] { SiparisiIncele(); });

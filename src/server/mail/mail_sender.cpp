@@ -103,8 +103,8 @@ QByteArray tarihBasligi(const QDateTime &t)
 }
 
 struct SmtpSonucu {
-    QString hata;            // empty when accepted
-    bool kalici = false;     // the server refused the message for good (5xx)
+    QString hata;         // empty when accepted
+    bool kalici = false;  // the server refused the message for good (5xx)
 };
 
 // Hands one message to the SMTP server.
@@ -170,9 +170,9 @@ bool isMailAddress(const QString &s)
 {
     // ASCII only, no blanks, brackets or separators that could smuggle a second
     // header or recipient; dot-separated domain labels.
-    static const QRegularExpression r(QStringLiteral(
-        R"(^[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+(\.[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+)*)"
-        R"(@[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?(\.[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?)+$)"));
+    static const QRegularExpression r(
+        QStringLiteral(R"(^[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+(\.[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+)*)"
+                       R"(@[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?(\.[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?)+$)"));
     return s.size() <= 254 && r.match(s).hasMatch();
 }
 
@@ -199,8 +199,9 @@ QString readPasswordFile(const QString &path)
     ::close(fd);
     if (!sorun.empty())
         throw std::runtime_error(yol.toStdString() + sorun);
-    const QString sifre = QString::fromUtf8(veri.left(veri.indexOf('\n') < 0 ? veri.size() : veri.indexOf('\n')))
-                              .remove(u'\r');
+    QString sifre = QString::fromUtf8(veri.split('\n').value(0));
+    if (sifre.endsWith(u'\r'))
+        sifre.chop(1);
     if (sifre.isEmpty())
         throw std::runtime_error(yol.toStdString() + ": the first line is empty");
     return sifre;
@@ -400,12 +401,16 @@ void MailSender::recordFailure(Db &db, int sirano, const QString &error, bool pe
     if (permanent && deneme >= s_.permanentAttempts) {
         db.run("UPDATE giden_posta SET deneme = ?, son_hata = ?, basarisiz = ? WHERE sirano = ?",
                {deneme, error.left(1000), simdi(), sirano});
-        logLine(QStringLiteral("outbox %1 given up after %2 attempts: %3").arg(sirano).arg(deneme).arg(error).toStdString());
+        logLine(QStringLiteral("outbox %1 given up after %2 attempts: %3")
+                    .arg(sirano)
+                    .arg(deneme)
+                    .arg(error)
+                    .toStdString());
         return;
     }
     const auto bekle = std::min<long long>(s_.maxRetry.count(), s_.retry.count() << std::min(deneme - 1, 20));
-    const QString sonraki =
-        QDateTime::currentDateTime().addSecs(bekle).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    const QString sonraki = QDateTime::currentDateTime().addSecs(bekle).toString(
+        QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
     db.run("UPDATE giden_posta SET deneme = ?, son_hata = ?, sonraki_deneme = ? WHERE sirano = ?",
            {deneme, error.left(1000), sonraki, sirano});
     logLine(QStringLiteral("outbox %1 not sent (attempt %2): %3").arg(sirano).arg(deneme).arg(error).toStdString());

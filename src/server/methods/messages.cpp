@@ -36,8 +36,8 @@ QString alici(Db &db, const QString &idsi)
 // Refuses a request or mail beyond the hourly limits.
 void sinirDenetle(Db &db, const QString &idsi, const QString &ip)
 {
-    const QString saatOnce =
-        QDateTime::currentDateTime().addSecs(-3600).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    const QString saatOnce = QDateTime::currentDateTime().addSecs(-3600).toString(
+        QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
     QSqlQuery &q = db.run("SELECT COALESCE(SUM(CASE WHEN bilgisayarid = ? THEN 1 ELSE 0 END), 0), "
                           "COALESCE(SUM(CASE WHEN ip = ? THEN 1 ELSE 0 END), 0) FROM giden_posta "
                           "WHERE tarih >= ? AND tur IN ('ISTEK', 'MAIL')",
