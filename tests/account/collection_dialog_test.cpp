@@ -82,6 +82,7 @@ TEST_F(TahsilatTest, LinesWithFieldNamesAndTheReceiptOfACardPayment)
         EXPECT_EQ(p.windowTitle(), QStringLiteral("Evrak Ayrıntı"));
         EXPECT_EQ(p.sirano, sirano);
         EXPECT_TRUE(p.pdfButton->isVisible());
+        EXPECT_TRUE(p.grid->isFooterShown());
         EXPECT_EQ(p.dataset.recordCount(), vt->deger("SELECT COUNT(*) FROM tahsilat_satir WHERE idno = ?", {idno}).toInt());
         const QStringList secici = p.grid->chooserFields();
         for (const char *alan : {"Tarih", "Türü", "Cins", "Vade", "Tutar", "Açıklama"}) {

@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTest>
 
 using namespace orvel;
@@ -118,6 +120,59 @@ TEST_F(FaturaTest, ConnectionFailureOpensNoWindow)
     FaturaAyrintiGoster(&pencere, baglam, idno());
     QTest::qWait(60);
     EXPECT_FALSE(yok.calisti());
+    EXPECT_EQ(mesajSayisi(MesajIstegi::Duz), 11);
+    ASSERT_EQ(mesajSayisi(MesajIstegi::Paylasilan), 1);
+    EXPECT_EQ(yakalama.istekler.back().metin, kKurulamiyor);
+}
+
+// The columns take the grid's width exactly, also where their contents are
+// wider: no sideways scrolling to reach "Net Birim Fiyat" and "Net Tutar".
+TEST_F(FaturaTest, ColumnsFillTheGridWidth)
+{
+    bool calisti = false;
+    ModalBekleyici<InvoiceDialog> bekle([&](InvoiceDialog &p) {
+        calisti = true;
+        for (int genislik : {1000, 1366, 1900}) {
+            SCOPED_TRACE(genislik);
+            p.resize(genislik, 700);
+            QTest::qWait(50);
+            int toplam = 0;
+            for (const GridColumn &c : p.grid->columns())
+                if (p.grid->isColumnShown(c.field))
+                    toplam += p.grid->columnWidth(c.field);
+            EXPECT_EQ(toplam, p.grid->view()->viewport()->width());
+            EXPECT_EQ(p.grid->view()->horizontalScrollBar()->maximum(), 0);
+            for (const char16_t *alan : {u"STOKHAR_NETTLBIRIMFIYATI", u"STOKHAR_NETTLTUTAR"})
+                EXPECT_GT(p.grid->columnWidth(alan), 0);
+        }
+        p.closeButton->click();
+    });
+    FaturaAyrintiGoster(&pencere, baglam, idno());
+    EXPECT_TRUE(calisti);
+}
+
+// The lines came, but the totals' connection fails after its own retries: the
+// window opens with the lines and empty totals.
+TEST_F(FaturaTest, TotalsThatCannotConnectStillOpenTheLines)
+{
+    const int gercek = sunucu->rpcPort();
+    DenemeSunucusu araci([&](const AlinanIstek &i) {
+        DenemeSunucusu::Cevap c = GercekSunucuyaAktar(gercek, i);
+        if (i.metod == "FaturaGetir")  // the caller waits for this answer: the next open finds no server
+            bagc.setPort(QString::number(KapaliPort()));
+        return c;
+    });
+    bagc.setPort(QString::number(araci.port()));
+    bool calisti = false;
+    ModalBekleyici<InvoiceDialog> bekle([&](InvoiceDialog &p) {
+        calisti = true;
+        EXPECT_GT(p.dataset.recordCount(), 0);
+        EXPECT_EQ(p.evrakNol->text(), fatura[1].toString());
+        EXPECT_TRUE(p.genelToplaml->text().isEmpty());
+        p.closeButton->click();
+    });
+    FaturaAyrintiGoster(&pencere, baglam, idno());
+    EXPECT_TRUE(calisti);
     EXPECT_EQ(mesajSayisi(MesajIstegi::Duz), 11);
     ASSERT_EQ(mesajSayisi(MesajIstegi::Paylasilan), 1);
     EXPECT_EQ(yakalama.istekler.back().metin, kKurulamiyor);

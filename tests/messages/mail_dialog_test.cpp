@@ -130,7 +130,7 @@ TEST_F(MailTest, SendsTheSeventeenTextsInOrderTwice)
                                    cari.VERGINO(),
                                    cari.YETKILI(),
                                    cari.KULLANICIADI(),
-                                   cari.SIFRE(),
+                                   "",  // the account password is sent, but the server keeps none
                                    cari.MAIL(),
                                    "",
                                    R"(kelime,"","iki kelime")"};
@@ -142,6 +142,18 @@ TEST_F(MailTest, SendsTheSeventeenTextsInOrderTwice)
     }
     EXPECT_EQ(dialog->baslik->text(), QStringLiteral("Fiyat sorusu"));
     EXPECT_FALSE(bagc.Connected());
+}
+
+// No customer details for the workstation: the send fails and nothing is stored.
+TEST_F(MailTest, NoCustomerDetailsFailsTheSend)
+{
+    sunucu->calistir({"unbind", "--database", sunucu->veritabani(), "--workstation", sunucu->istasyon()});
+    dialog->baslik->setText(QStringLiteral("Konu"));
+    dialog->konu->setPlainText(QStringLiteral("gövde"));
+    gonder();
+    EXPECT_EQ(yakalama.metinler(), QStringList{kHata});
+    EXPECT_EQ(yakalama.istekler.back().tip, Hata);
+    EXPECT_TRUE(giden().empty());
 }
 
 TEST_F(MailTest, ServerDownReportsTheFailureAndKapatWaits)

@@ -379,6 +379,45 @@ TEST_F(BakiyelerTest, DipBilgisiOdaktakiSatirinSiparisiniIzler)
     EXPECT_EQ(w.footer->_bizim->toPlainText(), ikinci.BizimMesaj());
 }
 
+// The fields show two decimals but keep the values whole: a field left alone
+// (also after Enter) gives back exactly what it came with, a negative price
+// stays negative, and a typed value keeps its decimals.
+TEST_F(BakiyelerTest, FiyatDiyaloguDokunulmayanDegeriAynenGeriVerir)
+{
+    const struct {
+        double fiyat, oran;
+        const char *fiyatMetni, *oranMetni;
+    } durumlar[] = {
+        {12.345, 33.333, "12,35 TL", "33,33 TL"},
+        {-5.5, 100.0 / 3, "-5,50 TL", "33,33 TL"},
+        {1234567.125, 0, "1.234.567,13 TL", "0,00 TL"},
+    };
+    const QLocale tr(QLocale::Turkish, QLocale::Turkey);
+    for (const auto &c : durumlar) {
+        SCOPED_TRACE(c.fiyatMetni);
+        PriceChangeDialog d(&sahip, c.fiyat, c.oran);
+        for (QWidget *w :
+             {static_cast<QWidget *>(&d), static_cast<QWidget *>(d._fiyat), static_cast<QWidget *>(d._iskonto)})
+            w->setLocale(tr);
+        d.NetFiyatHesapla();
+        d.show();
+        EXPECT_EQ(d._fiyat->text(), c.fiyatMetni);
+        EXPECT_EQ(d._iskonto->text(), c.oranMetni);
+        EXPECT_EQ(d.LBLNET->text(), formatNumber(NetFiyatHesapla(c.fiyat, c.oran).net, u"#,###,##00.00", d.locale()));
+        d._fiyat->interpretText();  // what Enter does
+        EXPECT_EQ(d.fiyat(), c.fiyat);
+        EXPECT_EQ(d.oran(), c.oran);
+
+        // Only the price is typed: the rate goes back as it came.
+        d._fiyat->setFocus();
+        d._fiyat->selectAll();
+        QTest::keyClick(d._fiyat, Qt::Key_Backspace);
+        QTest::keyClicks(d._fiyat, QStringLiteral("-7,125"));
+        EXPECT_EQ(d.fiyat(), -7.125);
+        EXPECT_EQ(d.oran(), c.oran);
+    }
+}
+
 TEST_F(BakiyelerTest, NetFiyatHesaplaHerTusBirakista)
 {
     const struct {

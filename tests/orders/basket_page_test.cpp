@@ -815,7 +815,7 @@ TEST_F(SepetSayfasiTest, ExcelKaydetSepetGridiniYazar)
     QTemporaryDir dizin;
     const QString yol = dizin.filePath("sepet.xlsx");
     auto onceki = KayitDosyasiSorucuAyarla([&](QWidget *, const QString &filtre) {
-        EXPECT_EQ(filtre, "Excel (*.xls*)");
+        EXPECT_EQ(filtre, "Excel (*.xlsx)");
         return yol;
     });
     sayfa->exportButton->click();

@@ -29,7 +29,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace orvel;
 using namespace std::chrono_literals;
@@ -164,6 +166,51 @@ TEST_F(OncekiSiparislerTest, SunucuYoksaBaglantiMesajiVeListeKalir)
     EXPECT_EQ(son.dugmeler, int(DugmeTamam));
     EXPECT_TRUE(sayfa->grid()->isEnabled());
     EXPECT_FALSE(sayfa->busyIndicator()->isVisible());
+}
+
+// An error of the call, or an answer that stalls past the read time-out, ends
+// like a connection that cannot be opened: the shared message, the list kept.
+TEST_F(OncekiSiparislerTest, CagriHatasiVeZamanAsimiBaglantiMesajiVerir)
+{
+    yukle();
+    const int once = sayfa->dataset().recordCount();
+    std::atomic<bool> bekleyerek = false;
+    DenemeSunucusu deneme([&](const AlinanIstek &) -> DenemeSunucusu::Cevap {
+        if (bekleyerek) {
+            std::this_thread::sleep_for(1500ms);
+            return {200, R"({"result":[]})"};
+        }
+        return {500, R"({"error":"veritabanı kilitli"})"};
+    });
+    bagc.setPort(QString::number(deneme.port()));
+    bagc.ayarlar().okumaZamanAsimiMs = 300;
+    for (bool zamanAsimi : {false, true}) {
+        SCOPED_TRACE(zamanAsimi ? "time-out" : "server error");
+        bekleyerek = zamanAsimi;
+        yakalama.istekler.clear();
+        yukle();
+        EXPECT_EQ(sayfa->dataset().recordCount(), once);
+        ASSERT_EQ(yakalama.istekler.size(), 1u);
+        EXPECT_EQ(yakalama.istekler[0].metin, "Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!");
+        EXPECT_EQ(yakalama.istekler[0].tip, Hata);
+        EXPECT_TRUE(sayfa->grid()->isEnabled());
+    }
+}
+
+// The widths are set once after a load: what the user sets survives a resize.
+TEST_F(OncekiSiparislerTest, KullanicininGenislikleriBoyutDegisinceKalir)
+{
+    yukle();
+    sayfa->grid()->setColumnWidth(u"VERENINNOTU", 333);
+    sayfa->grid()->setColumnWidth(u"TARIH", 150);
+    pencere.resize(1000, 600);
+    QTest::qWait(50);
+    pencere.resize(1350, 720);
+    QTest::qWait(50);
+    EXPECT_EQ(sayfa->grid()->columnWidth(u"VERENINNOTU"), 333);
+    EXPECT_EQ(sayfa->grid()->columnWidth(u"TARIH"), 150);
+    yukle();  // a new load sets them again
+    EXPECT_EQ(sayfa->grid()->columnWidth(u"VERENINNOTU"), 200);
 }
 
 TEST_F(OncekiSiparislerTest, CiftTiklamaOdaktakiSiparisinAyrintisiniAcar)

@@ -1,5 +1,6 @@
 // The command line: help, demo, user and workstation administration, and what
 // a served database then answers.
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -79,6 +80,61 @@ TEST(Cli, AdministrationCommands)
     serve.terminate();
     EXPECT_TRUE(serve.waitForFinished(10000));
     EXPECT_EQ(serve.exitCode(), 0);
+}
+
+// The SMTP options are checked before anything is served: no login in clear
+// text, the password from a file that only its owner can read, never both ways.
+TEST(Cli, SmtpOptions)
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("smtp.db"));
+    ASSERT_EQ(orvelServer({"migrate", "--database", db}).code, 0);
+    auto yaz = [&](const char *ad, const QByteArray &veri, QFile::Permissions izin) {
+        QFile f(dir.filePath(QLatin1String(ad)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(veri);
+        f.close();
+        EXPECT_TRUE(f.setPermissions(izin));
+        return f.fileName();
+    };
+    const QString gizli = yaz("gizli", "Parola 1\r\nikinci satir\n", QFile::ReadOwner | QFile::WriteOwner);
+    const QString acik = yaz("acik", "Parola 1\n", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    const QString bos = yaz("bos", "\n", QFile::ReadOwner | QFile::WriteOwner);
+    const QStringList smtp{"--smtp", "smtp://127.0.0.1:1", "--smtp-user", "siparis"};
+    const struct {
+        QStringList args;
+        const char *why;
+    } refused[] = {
+        {{"--smtp", "http://127.0.0.1:1"}, "smtp://"},
+        {{"--smtp", "smtp://127.0.0.1:1", "--smtp-insecure", "--smtp-user", "u"}, "clear text"},
+        {smtp + QStringList{"--smtp-password", "p", "--smtp-password-file", gizli}, "either"},
+        {smtp + QStringList{"--smtp-password-file", acik}, "0600"},
+        {smtp + QStringList{"--smtp-password-file", bos}, "empty"},
+        {smtp + QStringList{"--smtp-password-file", dir.filePath("yok")}, "cannot read"},
+        {smtp + QStringList{"--smtp-ca", dir.filePath("yok.pem")}, "--smtp-ca"},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const Ran r = orvelServer(QStringList{"serve", "--database", db, "--port", "0", "--web-port", "0"} + c.args);
+        EXPECT_NE(r.code, 0);
+        EXPECT_FALSE(r.out.contains(QLatin1String("listening")));
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.why))) << r.err.toStdString();
+    }
+    // Accepted: the file's first line; a password on the command line only warns.
+    for (const QStringList &ok :
+         {smtp + QStringList{"--smtp-password-file", gizli}, smtp + QStringList{"--smtp-password", "p"},
+          QStringList{"--smtp", "smtp://127.0.0.1:1", "--smtp-insecure"}}) {
+        SCOPED_TRACE(ok.join(u' ').toStdString());
+        QProcess serve;
+        serve.start(QString::fromLocal8Bit(qgetenv("ORVEL_SERVER_BIN")),
+                    QStringList{"serve", "--database", db, "--port", "0", "--web-port", "0", "--quiet"} + ok);
+        ASSERT_TRUE(serve.waitForReadyRead(20000));
+        EXPECT_TRUE(serve.readLine().startsWith("listening"));
+        serve.terminate();
+        EXPECT_TRUE(serve.waitForFinished(10000));
+        EXPECT_EQ(QString::fromUtf8(serve.readAllStandardError()).contains(QLatin1String("--smtp-password-file")),
+                  ok.contains(QLatin1String("--smtp-password")));
+    }
 }
 
 // keyword-add on a database being served, for both stores: the word, folded as the

@@ -1,7 +1,12 @@
 // Outbox delivery against a local SMTP sink (smtp_sink.py, aiosmtpd): a request
 // and a mail arrive as proper MIME with their headers, UTF-8 subject and no
 // password; a refusing sink keeps the message queued with its error, and a later
-// run delivers it once.
+// run delivers it once; TLS is required unless a plain relay is asked for; a
+// message accepted but not recorded is never sent again; a permanent refusal
+// ends after three attempts; requests are limited per hour.
+#include "server/mail/mail_sender.h"
+#include "server/store/schema.h"
+#include "support/test_certificates.h"
 #include "support/test_server.h"
 #include "support/wait.h"
 
@@ -12,7 +17,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -23,11 +33,13 @@ namespace {
 // The sink as a child process; it stops when its standard input closes.
 class SmtpSink {
 public:
-    SmtpSink(const QString &folder, bool accept)
+    // mode: accept, refuse (451) or reject (550); with a certificate and key it
+    // requires STARTTLS, without them it offers none.
+    SmtpSink(const QString &folder, const QString &mode, const QStringList &certificateAndKey = {})
     {
         p_.setProcessChannelMode(QProcess::SeparateChannels);
-        p_.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(ORVEL_SMTP_SINK), folder,
-                                                      accept ? QStringLiteral("accept") : QStringLiteral("refuse")});
+        p_.start(QStringLiteral("/usr/bin/python3"),
+                 QStringList{QStringLiteral(ORVEL_SMTP_SINK), folder, mode} + certificateAndKey);
         if (!p_.waitForStarted(10000))
             throw std::runtime_error("python3 did not start");
         QByteArray line;
@@ -60,13 +72,15 @@ protected:
         static char *argv[] = {ad, nullptr};
         static auto *uygulama = new QCoreApplication(argc, argv);  // for the event loop of the waits
         (void)uygulama;
+        qputenv("TZ", "Europe/Istanbul");  // the servers started here run three hours ahead of UTC
     }
 
     void SetUp() override { ASSERT_TRUE(kutu.isValid()); }
 
-    void sunucuBaslat(const SmtpSink &sink)
+    // A plain local sink unless other SMTP options are given.
+    void sunucuBaslat(const SmtpSink &sink, const QStringList &secenekler = {"--smtp-insecure"})
     {
-        const QStringList smtp{"--smtp", sink.url(), "--smtp-retry", "1", "--quiet"};
+        const QStringList smtp = QStringList{"--smtp", sink.url(), "--smtp-retry", "1", "--quiet"} + secenekler;
         if (!sunucu) {
             TestSunucu::Secenekler s;
             s.kalemSayisi = 20;
@@ -79,14 +93,33 @@ protected:
         }
     }
 
-    void cagir(const char *metod, const QJsonArray &parametreler)
+    // The HTTP status of a call.
+    int durum(const char *metod, const QJsonArray &parametreler)
     {
         httplib::Client c("127.0.0.1", sunucu->rpcPort());
         const auto r = c.Post(std::string("/datasnap/rest/TServerMethods1/%22") + metod + "%22/",
                               QJsonDocument(QJsonObject{{"_parameters", parametreler}}).toJson().toStdString(),
                               "application/json");
-        ASSERT_TRUE(r);
-        ASSERT_EQ(r->status, 200) << r->body;
+        return r ? r->status : 0;
+    }
+
+    void cagir(const char *metod, const QJsonArray &parametreler) { ASSERT_EQ(durum(metod, parametreler), 200); }
+
+    // A statement on the served SQLite file, beside the server; the first value it gives.
+    QVariant sql(const QString &komut)
+    {
+        QVariant v;
+        {
+            QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("test"));
+            d.setDatabaseName(sunucu->veritabani());
+            EXPECT_TRUE(d.open());
+            QSqlQuery q(d);
+            EXPECT_TRUE(q.exec(komut)) << q.lastError().text().toStdString();
+            if (q.next())
+                v = q.value(0);
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("test"));
+        return v;
     }
 
     QJsonArray istek(const QString &sifre, const QString &mail)
@@ -135,7 +168,7 @@ protected:
 
 TEST_F(MailSenderTest, RequestAndMailArriveAsProperMime)
 {
-    SmtpSink sink(kutu.path(), true);
+    SmtpSink sink(kutu.path(), "accept");
     sunucuBaslat(sink);
     cagir("MailGonserCari", istek("GizliSifre99", "ayse@example.com"));
     QJsonArray mail = istek("1234", "a@b.example\r\nBcc: kotu@example.com");
@@ -154,6 +187,9 @@ TEST_F(MailSenderTest, RequestAndMailArriveAsProperMime)
     EXPECT_EQ(h0["Subject"].toString(), "Şifre Değiştirme İsteği");
     EXPECT_TRUE(g[0]["raw_headers"].toString().contains("Subject: =?UTF-8?B?"));
     EXPECT_EQ(h0["Reply-To"].toString(), "ayse@example.com");
+    // RFC 5322: a numeric zone, here the server's +03:00.
+    static const QRegularExpression tarih(R"((^|\r\n)Date: \w{3}, \d{2} \w{3} \d{4} \d{2}:\d{2}:\d{2} \+0300\r\n)");
+    EXPECT_TRUE(tarih.match(g[0]["raw_headers"].toString()).hasMatch()) << g[0]["raw_headers"].toString().toStdString();
     EXPECT_EQ(g[0]["content_type"].toString(), "text/plain");
     EXPECT_EQ(g[0]["charset"].toString(), "utf-8");
     const QString govde = g[0]["body"].toString();
@@ -170,13 +206,14 @@ TEST_F(MailSenderTest, RequestAndMailArriveAsProperMime)
     EXPECT_EQ(g[1]["rcpt_tos"].toArray().size(), 1);
     EXPECT_TRUE(g[1]["body"].toString().contains("Mesaj:\r\nkelime\r\n\r\niki kelime"));
     EXPECT_FALSE(g[1]["body"].toString().contains("1234"));
+    EXPECT_EQ(sql("SELECT sifre FROM giden_posta WHERE sirano = 2").toString(), "");  // not even stored
     ASSERT_TRUE(bekle([&] { return outbox().count("\tsent ") == 2; }, 10000)) << outbox().toStdString();
 }
 
 TEST_F(MailSenderTest, RefusedStaysQueuedThenIsDeliveredOnce)
 {
     {
-        SmtpSink ret(kutu.path(), false);
+        SmtpSink ret(kutu.path(), "refuse");
         sunucuBaslat(ret);
         cagir("MailGonserCari", istek("1", "ayse@example.com"));
         ASSERT_TRUE(bekle([&] { return outbox().contains("error="); }, 30000));
@@ -187,7 +224,7 @@ TEST_F(MailSenderTest, RefusedStaysQueuedThenIsDeliveredOnce)
     }
     EXPECT_TRUE(gelenler().empty());
 
-    SmtpSink kabul(kutu.path(), true);
+    SmtpSink kabul(kutu.path(), "accept");
     sunucuBaslat(kabul);
     ASSERT_TRUE(bekle([&] { return outbox().contains("\tsent "); }, 30000)) << outbox().toStdString();
     EXPECT_EQ(gelenler().size(), 1u);
@@ -199,6 +236,152 @@ TEST_F(MailSenderTest, RefusedStaysQueuedThenIsDeliveredOnce)
     const auto g = gelenler();
     ASSERT_EQ(g.size(), 2u);
     EXPECT_NE(g[0]["headers"].toObject()["Message-ID"], g[1]["headers"].toObject()["Message-ID"]);
+}
+
+TEST(MailAddress, OnlyPlainAsciiAddressesGoIntoHeaders)
+{
+    const struct {
+        const char *adres;
+        bool iyi;
+    } durumlar[] = {
+        {"ayse@example.com", true},   {"ayse.k+siparis@oncu-oto.com.tr", true},
+        {"ayşe@örnek.com.tr", false}, {"ayse@ornek", false},
+        {"ayse@@ornek.com", false},   {"ayse ornek@ornek.com", false},
+        {"<ayse@ornek.com>", false},  {"ayse@ornek.com\r\nBcc: x@y.com", false},
+        {"ayse@-ornek.com", false},   {"ayse@ornek..com", false},
+        {".ayse@ornek.com", false},   {"", false},
+    };
+    for (const auto &d : durumlar)
+        EXPECT_EQ(orvel::server::isMailAddress(QString::fromUtf8(d.adres)), d.iyi) << d.adres;
+}
+
+// A Turkish address typed into a request keeps the request deliverable: no
+// Reply-To, the address in the body.
+TEST_F(MailSenderTest, AMalformedAddressStaysInTheBodyOnly)
+{
+    SmtpSink sink(kutu.path(), "accept");
+    sunucuBaslat(sink);
+    cagir("MailGonserCari", istek("1", "ayşe@örnek.com.tr"));
+    ASSERT_TRUE(bekle([&] { return gelenler().size() == 1; }, 30000)) << outbox().toStdString();
+    const QJsonObject g = gelenler()[0];
+    EXPECT_FALSE(g["headers"].toObject().contains("Reply-To"));
+    EXPECT_TRUE(g["body"].toString().contains("ayşe@örnek.com.tr"));
+    ASSERT_TRUE(bekle([&] { return outbox().contains("\tsent "); }, 10000)) << outbox().toStdString();
+}
+
+// Credentials and messages never travel in clear: a sink that offers no
+// STARTTLS gets nothing, one that does gets the message over TLS, its
+// certificate checked against the given authority.
+TEST_F(MailSenderTest, TlsIsRequiredUnlessAPlainRelayIsAskedFor)
+{
+    QTemporaryDir gizli;
+    QFile sifre(gizli.filePath("smtp-sifre"));
+    ASSERT_TRUE(sifre.open(QIODevice::WriteOnly));
+    sifre.write("Gizli99\n");
+    sifre.close();
+    ASSERT_TRUE(sifre.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    {
+        SmtpSink duz(kutu.path(), "accept");
+        sunucuBaslat(duz, {"--smtp-user", "siparis", "--smtp-password-file", sifre.fileName()});
+        cagir("MailGonserCari", istek("1", "ayse@example.com"));
+        ASSERT_TRUE(bekle([&] { return outbox().contains("error="); }, 30000)) << outbox().toStdString();
+        EXPECT_TRUE(outbox().contains("\tqueued\t"));
+        sunucu->durdur();
+    }
+    EXPECT_TRUE(gelenler().empty());
+
+    const Sertifikalar s(QStringLiteral("IP:127.0.0.1"));
+    SmtpSink tls(kutu.path(), "accept", {s.sertifika, s.anahtar});
+    sunucuBaslat(tls, {"--smtp-ca", s.ca});
+    ASSERT_TRUE(bekle([&] { return gelenler().size() == 1; }, 30000)) << outbox().toStdString();
+    EXPECT_TRUE(gelenler()[0]["tls"].toBool());
+    ASSERT_TRUE(bekle([&] { return outbox().contains("\tsent "); }, 10000)) << outbox().toStdString();
+
+    // Without the authority the certificate is not trusted: nothing more is sent.
+    sunucuBaslat(tls, {});
+    cagir("MailGonserCari", istek("2", "ayse@example.com"));
+    ASSERT_TRUE(bekle([&] { return outbox().contains("error="); }, 30000)) << outbox().toStdString();
+    EXPECT_EQ(gelenler().size(), 1u);
+}
+
+// The store refuses to record the delivery: both rows are delivered in the same
+// pass, neither again on the following passes, and both are marked sent once
+// the store takes writes again.
+TEST_F(MailSenderTest, AnAcceptedMessageIsNeverSentAgain)
+{
+    SmtpSink sink(kutu.path(), "accept");
+    sunucuBaslat(sink);
+    sql("CREATE TRIGGER kayit_yok BEFORE UPDATE ON giden_posta WHEN NEW.gonderildi IS NOT NULL "
+        "BEGIN SELECT RAISE(ABORT, 'disk dolu'); END");
+    cagir("MailGonserCari", istek("1", "ayse@example.com"));
+    cagir("MailGonserCari", istek("2", "ayse@example.com"));
+    ASSERT_TRUE(bekle([&] { return gelenler().size() == 2; }, 30000)) << outbox().toStdString();
+    QThread::sleep(3);  // three more passes
+    EXPECT_EQ(gelenler().size(), 2u);
+    EXPECT_EQ(outbox().count("\tqueued\t"), 2) << outbox().toStdString();
+
+    sql("DROP TRIGGER kayit_yok");
+    ASSERT_TRUE(bekle([&] { return outbox().count("\tsent ") == 2; }, 10000)) << outbox().toStdString();
+    EXPECT_EQ(gelenler().size(), 2u);
+}
+
+// A 5xx answer is permanent: three attempts, then "failed" and no more.
+TEST_F(MailSenderTest, APermanentRefusalEndsAfterThreeAttempts)
+{
+    SmtpSink sink(kutu.path(), "reject");
+    sunucuBaslat(sink);
+    cagir("MailGonserCari", istek("1", "ayse@example.com"));
+    ASSERT_TRUE(bekle([&] { return outbox().contains("\tfailed "); }, 30000)) << outbox().toStdString();
+    QThread::sleep(5);  // past the next attempt's time, had there been one
+    const QString liste = outbox();
+    EXPECT_TRUE(liste.contains("attempts=3\terror=")) << liste.toStdString();
+    EXPECT_TRUE(liste.contains("550")) << liste.toStdString();
+    EXPECT_FALSE(liste.contains("next=")) << liste.toStdString();
+}
+
+// No login is needed, so requests and mails are limited per workstation and
+// per caller address each hour; beyond it the call is refused with an error.
+TEST_F(MailSenderTest, RequestsAreLimitedPerWorkstationAndAddress)
+{
+    SmtpSink sink(kutu.path(), "refuse");
+    sunucuBaslat(sink);
+    auto gonder = [&](const QString &istasyon, bool mailMi) {
+        QJsonArray a = istek("1", "ayse@example.com");
+        a[0] = istasyon;
+        if (mailMi)
+            a.append("merhaba");
+        return durum(mailMi ? "MailGonserCariNormal" : "MailGonserCari", a);
+    };
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(gonder("PC-A", i % 2), 200) << i;
+    EXPECT_EQ(gonder("PC-A", false), 500);
+    EXPECT_EQ(gonder("PC-A", true), 500);
+    for (int i = 0; i < 20; ++i)  // other workstations from the same address
+        ASSERT_EQ(gonder(QStringLiteral("PC-%1").arg(i / 5), i % 2), 200) << i;
+    EXPECT_EQ(gonder("PC-YENI", false), 500);
+    EXPECT_EQ(sql("SELECT COUNT(*) FROM giden_posta").toInt(), 30);
+}
+
+// The step that stops storing a dealer's password blanks it in the mail rows
+// already stored, and keeps the one a change request asks for.
+TEST(OutboxMigration, MailRowsLoseTheirPassword)
+{
+    using namespace orvel::server;
+    QTemporaryDir dizin;
+    {
+        Db db(DbLocation{dizin.filePath("eski.sqlite")});
+        migrate(db, 3);  // a store of the version before
+        for (const char *tur : {"MAIL", "ISTEK", "MAIL"})
+            db.run("INSERT INTO giden_posta (tarih, tur, sifre) VALUES ('2026-01-01', ?, 'S3')", {QString(tur)});
+        migrate(db);
+        EXPECT_EQ(schemaVersion(db), kSchemaVersion);
+        QSqlQuery &q = db.run("SELECT tur, sifre FROM giden_posta ORDER BY sirano");
+        QStringList satirlar;
+        while (q.next())
+            satirlar << q.value(0).toString() + u'=' + q.value(1).toString();
+        q.finish();
+        EXPECT_EQ(satirlar, QStringList({"MAIL=", "ISTEK=S3", "MAIL="}));
+    }
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 """A local SMTP sink for the outbox tests.
 
-smtp_sink.py DIR accept|refuse: listens on a free loopback port, prints
-"port N" and, when accepting, writes every message to DIR/<n>.json: the
-envelope and the headers and body as a mail reader decodes them. When
-refusing, every message gets a temporary failure.
+smtp_sink.py DIR accept|refuse|reject [CERT KEY]: listens on a free loopback
+port, prints "port N" and, when accepting, writes every message to
+DIR/<n>.json: the envelope and the headers and body as a mail reader decodes
+them. "refuse" answers every message with a temporary failure (451),
+"reject" with a permanent one (550). With CERT and KEY (PEM) the sink offers
+STARTTLS and requires it; without them it offers no STARTTLS at all.
 """
 import asyncio
 import email
@@ -12,18 +14,21 @@ import email.policy
 import json
 import os
 import socket
+import ssl
 import sys
 
 from aiosmtpd.controller import Controller
 
 
 class Handler:
-    def __init__(self, folder, accept):
-        self.folder, self.accept, self.count = folder, accept, 0
+    def __init__(self, folder, mode):
+        self.folder, self.mode, self.count = folder, mode, 0
 
     async def handle_DATA(self, server, session, envelope):
-        if not self.accept:
+        if self.mode == "refuse":
             return "451 4.3.0 Kutu gecici olarak kapali"
+        if self.mode == "reject":
+            return "550 5.7.1 Ileti kabul edilmedi"
         msg = email.message_from_bytes(envelope.original_content, policy=email.policy.default)
         self.count += 1
         record = {
@@ -35,6 +40,7 @@ class Handler:
             "content_type": msg.get_content_type(),
             "charset": msg.get_content_charset(),
             "body": msg.get_content(),
+            "tls": session.ssl is not None,
         }
         tmp = os.path.join(self.folder, "%d.tmp" % self.count)
         with open(tmp, "w", encoding="utf-8") as f:
@@ -48,7 +54,12 @@ def main():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         port = s.getsockname()[1]
-    controller = Controller(Handler(folder, mode == "accept"), hostname="127.0.0.1", port=port)
+    tls = {}
+    if len(sys.argv) > 4:
+        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        context.load_cert_chain(sys.argv[3], sys.argv[4])
+        tls = {"tls_context": context, "require_starttls": True}
+    controller = Controller(Handler(folder, mode), hostname="127.0.0.1", port=port, **tls)
     controller.start()
     print("port %d" % port, flush=True)
     try:

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <thread>
 
 using namespace orvel;
 using orvel::test::TestSunucu;
@@ -304,6 +306,52 @@ TEST(DosyaIndir, ProgressTextUnderTurkishSettings)
     EXPECT_EQ(UpdateDownloadDialog::IlerlemeMetni(on / 4, on, QLocale(QLocale::English, QLocale::UnitedStates)),
               QStringLiteral("Bilgi: %25.00  İndirilen: 2.50/10.00 Mb"));
     EXPECT_TRUE(UpdateDownloadDialog::BildirimMetni(4).endsWith("Version: 4-3"));
+}
+
+// Only a whole download with a success status is saved and started; an error
+// page ends the program with the error. Esc and closing the window do nothing
+// while the download runs.
+TEST(DosyaIndir, OnlyASuccessfulDownloadIsStartedAndNothingClosesTheWindow)
+{
+    const struct {
+        int durum;
+        bool kuruldu;
+    } durumlar[] = {{200, true}, {404, false}, {500, false}};
+    uygulama();
+    for (const auto &d : durumlar) {
+        SCOPED_TRACE(d.durum);
+        DenemeSunucusu site([&](const AlinanIstek &) -> DenemeSunucusu::Cevap {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            if (d.durum != 200)
+                return {d.durum, "<html>Sayfa bulunamadı</html>", "text/html"};
+            return {200, "MZ yeni kurulum", "application/octet-stream"};
+        });
+        QTemporaryDir klasor;
+        int bitis = 0;
+        auto eskiSon = ProgramSonuAyarla([&] { ++bitis; });
+        QStringList mesajlar;
+        test::MesajYakalama yakalama([&](const MesajIstegi &i) {
+            mesajlar << i.metin;
+            return int(SonucTamam);
+        });
+        UpdateDownloadDialog dialog(
+            nullptr, 4, QStringLiteral("http://127.0.0.1:%1/exe/OrvelSetup.exe").arg(site.port()), klasor.path());
+        dialog.show();
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        dialog.close();  // what Alt+F4 asks for
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(bitis, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(bitis > 0, 20000);
+        EXPECT_EQ(QFile::exists(dialog.KurulumDosyasi()), d.kuruldu);
+        EXPECT_EQ(dialog.result(), d.kuruldu ? QDialog::Accepted : QDialog::Rejected);
+        if (d.kuruldu) {
+            EXPECT_TRUE(mesajlar.isEmpty()) << mesajlar.join(" | ").toStdString();
+        } else {
+            ASSERT_EQ(mesajlar.size(), 1);
+            EXPECT_EQ(mesajlar[0], QStringLiteral("Hata Oluştu !\nHata: HTTP %1").arg(d.durum));
+        }
+        ProgramSonuAyarla(eskiSon);
+    }
 }
 
 TEST_F(Giris, OtherServerVersionsDownloadTheInstallerAndEnd)

@@ -95,6 +95,22 @@ TEST_F(AcilisEkranlariTest, OklarSayfalarYuklemeSurerkenBeklerLinkliResimTamam)
     EXPECT_TRUE(mesajlar.istekler.empty()) << mesajlar.metinler().join('|').toStdString();
 }
 
+// A load that fails leaves the picture but not its link: a click on it cancels.
+TEST_F(AcilisEkranlariTest, HataliYuklemedeEskiResminLinkiIzlenmez)
+{
+    auto d = ac();
+    d->nextButton->click();
+    ASSERT_TRUE(yuklendi(*d));
+    ASSERT_EQ(d->arama(), "#KAMPANYA#");
+    sql("DROP TABLE duyuru");  // the server now answers with an error
+    d->nextButton->click();
+    ASSERT_TRUE(yuklendi(*d));
+    EXPECT_EQ(d->titleLabel->text(), "Kampanyalı Ürünleri Kaçırmayın");  // what was shown stays
+    EXPECT_TRUE(d->arama().isEmpty());
+    QTest::mouseClick(d->pictureLabel, Qt::LeftButton);
+    EXPECT_EQ(d->result(), QDialog::Rejected);
+}
+
 TEST_F(AcilisEkranlariTest, AnaPencereTiklananEkraninLinkiniIzlerPencereKapanincaYuklemeZararsiz)
 {
     // A marker with blanks around it is a search text.

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QProcess>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -22,6 +23,7 @@
 #include <QTimer>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <numeric>
 #include <sys/stat.h>
 #include <thread>
 
@@ -237,7 +239,9 @@ TEST_F(GridTest, CellTextWrapsAtBlanksAndElidesWhatDoesNotFit)
     }
 }
 
-TEST_F(GridTest, BestFitFilledWidensToTheViewButNeverBelowTheContents)
+// Columns fill the grid width: widened when they leave room, narrowed in
+// proportion when they would need sideways scrolling.
+TEST_F(GridTest, BestFitFilledTakesExactlyTheViewWidth)
 {
     grid.show();
     QStringList shown;
@@ -250,11 +254,18 @@ TEST_F(GridTest, BestFitFilledWidensToTheViewButNeverBelowTheContents)
             w.push_back(grid.columnWidth(f));
         return w;
     };
+    auto sum = [](const std::vector<int> &w) { return std::accumulate(w.begin(), w.end(), 0); };
     grid.resize(300, 300);
     grid.bestFit();
     const std::vector<int> fitted = widths();
-    grid.bestFitFilled();  // too narrow: the contents keep their widths
-    EXPECT_EQ(widths(), fitted);
+    ASSERT_GT(sum(fitted), grid.view()->viewport()->width());
+    grid.bestFitFilled();  // too narrow: every column gives up its share
+    const std::vector<int> narrowed = widths();
+    for (size_t i = 0; i < narrowed.size(); ++i)
+        EXPECT_LE(narrowed[i], fitted[i]) << shown[int(i)].toStdString();
+    EXPECT_EQ(sum(narrowed), grid.view()->viewport()->width());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid.view()->horizontalScrollBar()->maximum(), 0);
 
     grid.resize(2400, 300);
     grid.bestFitFilled();
@@ -594,9 +605,10 @@ TEST_F(GridTest, ExcelKaydetNamesCancelsAndReportsFailures)
 
     QTemporaryDir dir;
     QStringList messages;
+    int replaceAnswer = SonucHayir;
     test::MesajYakalama yakalama([&](const MesajIstegi &m) {
         messages << m.metin;
-        return int(SonucTamam);
+        return m.tip == Soru ? replaceAnswer : int(SonucTamam);
     });
     QString answer;
     QString filterSeen;
@@ -613,12 +625,30 @@ TEST_F(GridTest, ExcelKaydetNamesCancelsAndReportsFailures)
     EXPECT_FALSE(ExcelKaydet(grid));
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
     EXPECT_TRUE(messages.isEmpty());
-    EXPECT_EQ(filterSeen, "Excel (*.xls*)");
+    EXPECT_EQ(filterSeen, "Excel (*.xlsx)");  // the format really written
 
     answer = dir.filePath("sepet.xls");
     EXPECT_TRUE(ExcelKaydet(grid));
     EXPECT_TRUE(QFile::exists(dir.filePath("sepet.xlsx")));
     EXPECT_EQ(readBack(dir.filePath("sepet.xlsx"))["rows"].toArray().size(), 1 + kCount + 1);
+    EXPECT_TRUE(messages.isEmpty());
+
+    // "sepet.xls" again: the question names the file that would be replaced, and
+    // "Hayır" leaves it as it was.
+    QFile eski(dir.filePath("sepet.xlsx"));
+    ASSERT_TRUE(eski.open(QIODevice::WriteOnly));
+    eski.write("eski");
+    eski.close();
+    EXPECT_FALSE(ExcelKaydet(grid));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], "\"sepet.xlsx\" dosyası zaten var.\r\nDeğiştirmek istiyor musunuz?");
+    ASSERT_TRUE(eski.open(QIODevice::ReadOnly));
+    EXPECT_EQ(eski.readAll(), "eski");
+    eski.close();
+    replaceAnswer = SonucEvet;
+    EXPECT_TRUE(ExcelKaydet(grid));
+    EXPECT_EQ(readBack(dir.filePath("sepet.xlsx"))["rows"].toArray().size(), 1 + kCount + 1);
+    messages.clear();
 
     answer = dir.filePath("yok/klasor/sepet.xlsx");
     EXPECT_FALSE(ExcelKaydet(grid));
@@ -680,6 +710,7 @@ TEST_F(GridTest, ExcelKaydetStartsInDocumentsAndSavesAnOrdinaryFile)
         int oncekiIzinler;  // -1: a new file
         int izinler;
     } dosyalar[] = {{"yeni.xlsx", -1, 0640}, {"eski.xlsx", 0604, 0604}};
+    test::MesajYakalama degistir([](const MesajIstegi &) { return int(SonucEvet); });
     for (const auto &d : dosyalar) {
         const QString path = dir.filePath(d.ad);
         if (d.oncekiIzinler >= 0) {

@@ -29,6 +29,7 @@ CollectionDialog::CollectionDialog(QWidget *owner, Baglanti &con_)
         C("KurTL").hidden().fixed(),
         C("Döviz Tutar").hidden().fixed(),
     });
+    grid->setFooterShown(true);  // on, as in the invoice window, though nothing is summed
     setWidths(Widths::Fill);
     resize(900, 400);
     pdfButton = addButton(QStringLiteral("PDF Al"));

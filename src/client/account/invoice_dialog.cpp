@@ -190,9 +190,9 @@ bool InvoiceDialog::Getir(ClientContext &ctx, int idno)
                        [&](TServerMethods1Client &p) { satirlar = p.FaturaGetir(ctx.sbilgi.CARINO(), idno); }))
         return false;
     load(std::move(satirlar));
-    if (!ArayuzCagrisi(ctx.bagc, [&](TServerMethods1Client &p) { toplam = p.FaturaAltGetir(idno); }))
-        return false;
-    alt.load(std::move(toplam));
+    // The totals try again on their own; without them the lines still show.
+    if (ArayuzCagrisi(ctx.bagc, [&](TServerMethods1Client &p) { toplam = p.FaturaAltGetir(idno); }))
+        alt.load(std::move(toplam));
     return true;
 }
 

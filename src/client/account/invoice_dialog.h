@@ -13,9 +13,9 @@ class InvoiceDialog : public GridDialog {
 public:
     explicit InvoiceDialog(QWidget *owner);
 
-    // Loads the lines and the totals on the main connection; false when a
-    // connection could not be opened (the user has seen why). A server error
-    // propagates.
+    // Loads the lines and the totals on the main connection; false when the
+    // lines' connection could not be opened (the user has seen why). Totals that
+    // cannot connect leave their labels empty. A server error propagates.
     bool Getir(ClientContext &ctx, int idno);
     // Fills the header and total labels from the loaded data and sizes the
     // window to the screen.
@@ -38,8 +38,8 @@ public:
 };
 
 // Opens the invoice of a statement row modally, for the session's account. No
-// window opens when a connection fails; a server error reaches the general
-// error display.
+// window opens when the lines cannot connect; a server error reaches the
+// general error display.
 void FaturaAyrintiGoster(QWidget *sahip, ClientContext &ctx, int idno);
 
 }  // namespace orvel

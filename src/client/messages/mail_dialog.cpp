@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
+#include <stdexcept>
 
 namespace orvel {
 
@@ -113,7 +115,10 @@ void MailDialog::sendClicked()
          govde = VirgulluMetin(satirlar())] {
             try {
                 sonuc->baglantiYok = IsciCagrisi(*con, [&](TServerMethods1Client &p) {
-                    const TMobilCariBilgisi c = p.MobilCariBilgisiGetir(0, idsi).value_or(TMobilCariBilgisi{});
+                    const std::optional<TMobilCariBilgisi> bilgi = p.MobilCariBilgisiGetir(0, idsi);
+                    if (!bilgi)  // a mail without the sender's details is no mail to send
+                        throw std::runtime_error("no customer details for this workstation");
+                    const TMobilCariBilgisi &c = *bilgi;
                     p.MailGonserCariNormal(idsi, baslikMetni, c.CARIADI(), c.ADRES1(), c.ADRES2(), c.ILCE(), c.SEHIR(),
                                            c.TEL1(), c.FAX1(), c.VERGIDAIRESI(), c.VERGINO(), c.YETKILI(),
                                            c.KULLANICIADI(), c.SIFRE(), c.MAIL(), QString(), govde);

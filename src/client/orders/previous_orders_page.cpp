@@ -36,7 +36,8 @@ PreviousOrdersPage::PreviousOrdersPage(ClientContext &ctx, QWidget *parent) : Gr
     grid->setIncrementalSearch(true);
 
     setTitle(QStringLiteral("Önceki Siparişler"));
-    setCountInCaption(false);  // the tab keeps its plain caption
+    setCountInCaption(false);     // the tab keeps its plain caption
+    setCallErrorFailsLoad(true);  // a call that fails, or stalls, is a connection failure
     setFill([](TServerMethods1Client &p, const TSonucBilgisi &s) { return p.OncekiSiparisler(s.CARINO()); });
     inspectAction = addMenuItem(QStringLiteral("Siparişi İncele"), [this] { SiparisiIncele(); });
     addMenuSeparator();
@@ -62,6 +63,11 @@ void PreviousOrdersPage::SiparisiIncele()
 }
 
 void PreviousOrdersPage::applyWidths()
+{
+    // Once after a load; widths the user then sets survive a resize.
+}
+
+void PreviousOrdersPage::afterLoad()
 {
     grid()->bestFit();
     grid()->setColumnWidth(u"VERENINNOTU", 200);

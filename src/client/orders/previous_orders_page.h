@@ -22,12 +22,16 @@ public:
 
     // "Siparişi İncele" and double click: the detail of the focused order.
     void SiparisiIncele();
-    // Best fit, then the two note columns at 200 px.
+    // Kept by a resize: the widths are set once after each load.
     void applyWidths() override;
 
     QAction *inspectAction = nullptr;
     QAction *balancesAction = nullptr;
     QAction *allOrdersAction = nullptr;
+
+protected:
+    // Best fit, then the two note columns at 200 px.
+    void afterLoad() override;
 };
 
 }  // namespace orvel

@@ -19,27 +19,70 @@ namespace orvel {
 
 namespace {
 
-QDoubleSpinBox *paraAlani(double enFazla, QWidget *ebeveyn)
-{
-    auto *alan = new QDoubleSpinBox(ebeveyn);
-    alan->setDecimals(2);
-    alan->setRange(0, enFazla);
-    alan->setSuffix(QStringLiteral(" TL"));
-    alan->setGroupSeparatorShown(true);
-    alan->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    alan->setAlignment(Qt::AlignRight);
-    return alan;
-}
+// A money field shown with two decimals (",0.00 TL;-,0.00 TL") that keeps its
+// value at full precision: the text of the starting value stands for exactly
+// that value, so a field the user leaves alone gives back what it was given.
+class TutarAlani : public QDoubleSpinBox {
+public:
+    TutarAlani(double ilk, double enFazla, QWidget *ebeveyn) : QDoubleSpinBox(ebeveyn), ilk_(ilk)
+    {
+        setDecimals(9);  // what may be typed; the display keeps two
+        setRange(-1e9, enFazla);
+        setSuffix(QStringLiteral(" TL"));
+        setGroupSeparatorShown(true);
+        setButtonSymbols(QAbstractSpinBox::NoButtons);
+        setAlignment(Qt::AlignRight);
+        setValue(ilk);
+        tutulanIlk_ = value();
+    }
 
-// The typed number without the suffix and the thousands separators; 0 when it
-// cannot be read.
-double okunan(const QDoubleSpinBox *alan)
+    // The accepted value.
+    double tutar()
+    {
+        interpretText();
+        return value() == tutulanIlk_ ? ilk_ : value();
+    }
+
+    // The typed number without the suffix and the thousands separators; 0 when
+    // it cannot be read.
+    double okunan() const
+    {
+        if (cleanText() == gosterim(ilk_))
+            return ilk_;
+        QString metin = cleanText();
+        metin.remove(locale().groupSeparator());
+        bool tamam = false;
+        const double sayi = locale().toDouble(metin, &tamam);
+        return tamam ? sayi : 0.0;
+    }
+
+protected:
+    QString textFromValue(double deger) const override { return gosterim(deger); }
+    double valueFromText(const QString &metin) const override
+    {
+        QString temiz = metin;
+        if (temiz.endsWith(suffix()))
+            temiz.chop(suffix().size());
+        temiz = temiz.trimmed();
+        return temiz == gosterim(ilk_) ? ilk_ : QDoubleSpinBox::valueFromText(metin);
+    }
+
+private:
+    QString gosterim(double deger) const
+    {
+        QString metin = locale().toString(deger, 'f', 2);
+        if (!isGroupSeparatorShown())
+            metin.remove(locale().groupSeparator());
+        return metin;
+    }
+
+    double ilk_;         // as it came
+    double tutulanIlk_;  // as the spin box holds it (rounded to its decimals)
+};
+
+TutarAlani *tutarAlani(QDoubleSpinBox *alan)
 {
-    QString metin = alan->cleanText();
-    metin.remove(alan->locale().groupSeparator());
-    bool tamam = false;
-    const double sayi = alan->locale().toDouble(metin, &tamam);
-    return tamam ? sayi : 0.0;
+    return static_cast<TutarAlani *>(alan);
 }
 
 }  // namespace
@@ -59,10 +102,8 @@ PriceChangeDialog::PriceChangeDialog(QWidget *sahip, double fiyat, double oran) 
     setSizeGripEnabled(true);
     auto *duzen = new QVBoxLayout(this);
     auto *form = new QFormLayout;
-    _fiyat = paraAlani(1e9, this);
-    _iskonto = paraAlani(100, this);
-    _fiyat->setValue(fiyat);
-    _iskonto->setValue(oran);
+    _fiyat = new TutarAlani(fiyat, 1e9, this);
+    _iskonto = new TutarAlani(oran, 100, this);
     LBLNET = new QLabel(this);
     LABELKDV = new QLabel(this);
     for (QLabel *e : {LBLNET, LABELKDV})
@@ -92,7 +133,7 @@ bool PriceChangeDialog::eventFilter(QObject *nesne, QEvent *olay)
 
 void PriceChangeDialog::NetFiyatHesapla()
 {
-    const NetFiyat n = orvel::NetFiyatHesapla(okunan(_fiyat), okunan(_iskonto));
+    const NetFiyat n = orvel::NetFiyatHesapla(tutarAlani(_fiyat)->okunan(), tutarAlani(_iskonto)->okunan());
     const QString desen = QStringLiteral("#,###,##00.00");
     LBLNET->setText(formatNumber(n.net, desen, locale()));
     LABELKDV->setText(formatNumber(n.kdvDahil, desen, locale()));
@@ -100,14 +141,12 @@ void PriceChangeDialog::NetFiyatHesapla()
 
 double PriceChangeDialog::fiyat()
 {
-    _fiyat->interpretText();
-    return _fiyat->value();
+    return tutarAlani(_fiyat)->tutar();
 }
 
 double PriceChangeDialog::oran()
 {
-    _iskonto->interpretText();
-    return _iskonto->value();
+    return tutarAlani(_iskonto)->tutar();
 }
 
 }  // namespace orvel

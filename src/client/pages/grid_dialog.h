@@ -28,7 +28,7 @@ public:
     void setFooter(QWidget *panel);
     // How the columns take the grid's width, applied again once the window is
     // shown (only then does the grid know its width): their design widths,
-    // scaled to fill the width, or fitted to their contents and widened to fill.
+    // scaled to fill the width, or fitted to their contents and scaled to fill it.
     enum class Widths { Design, Fill, ContentsFilled };
     void setWidths(Widths widths);
     // A button of the window's own, left of "Excel Kaydet" and "Kapat".

@@ -66,6 +66,9 @@ WebYanit WebGet(const QString &adres, const WebIstekAyari &ayar)
         curl_easy_setopt(c.get(), CURLOPT_LOW_SPEED_TIME, static_cast<long>((ayar.okumaZamanAsimiMs + 999) / 1000));
     }
     curl_easy_setopt(c.get(), CURLOPT_FOLLOWLOCATION, ayar.yonlendirmeIzle ? 1L : 0L);
+    // A redirect never leaves HTTPS for plain HTTP.
+    curl_easy_setopt(c.get(), CURLOPT_REDIR_PROTOCOLS_STR,
+                     adres.startsWith(QLatin1String("https:"), Qt::CaseInsensitive) ? "https" : "http,https");
     curl_easy_setopt(c.get(), CURLOPT_WRITEFUNCTION, yaz);
     curl_easy_setopt(c.get(), CURLOPT_WRITEDATA, &aktarim);
     if (basliklar)

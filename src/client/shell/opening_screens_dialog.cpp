@@ -146,17 +146,18 @@ void OpeningScreensDialog::REsimGoster(int i)
     QPointer<OpeningScreensDialog> pencere(this);
     GorevBaslat(
         [pencere, yukleme = yukleme_, i] {
-            // Errors of the load are swallowed: what was shown stays.
+            // Errors of the load are swallowed: what was shown stays, but its
+            // link goes, so that a click never follows another screen's link.
+            QString arama;
             try {
                 ArayuzCagrisi(yukleme->con, [&](TServerMethods1Client &p) {
                     const int adet = p.AcilisReklamAdet();
                     const std::optional<TAcilisEkran> ekran = p.AcilisREklamVer(i - 1);
-                    const QString arama = ekran ? ekran->Arama() : QString();
+                    arama = ekran ? ekran->Arama() : QString();
                     ArayuzdeCalistir([&] {
                         if (!pencere)
                             return;
                         pencere->adet_ = adet;
-                        pencere->arama_ = arama;
                         if (ekran)
                             pencere->titleLabel->setText(ekran->Baslik());
                         pencere->writePosition();
@@ -174,6 +175,10 @@ void OpeningScreensDialog::REsimGoster(int i)
                 });
             } catch (const std::exception &) {
             }
+            ArayuzdeCalistir([&] {
+                if (pencere)
+                    pencere->arama_ = arama;
+            });
         },
         [pencere] {
             if (!pencere)

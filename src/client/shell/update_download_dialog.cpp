@@ -6,6 +6,7 @@
 #include "client/common/program_exit.h"
 #include "client/remote/web_get.h"
 
+#include <QCloseEvent>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
@@ -124,6 +125,16 @@ QString UpdateDownloadDialog::KurulumDosyasi() const
     return klasor_ + QDir::separator() + QStringLiteral("OrvelSetup.exe");
 }
 
+void UpdateDownloadDialog::reject()
+{
+    // Esc: there is no way back; the download ends the program either way.
+}
+
+void UpdateDownloadDialog::closeEvent(QCloseEvent *e)
+{
+    e->ignore();  // Alt+F4 and the window menu, for the same reason
+}
+
 bool UpdateDownloadDialog::event(QEvent *e)
 {
     bool sonuc = QDialog::event(e);
@@ -143,10 +154,10 @@ void UpdateDownloadDialog::startDownload()
     // The transfer is a background task so that the window stays responsive;
     // progress comes back as queued calls, dropped once the dialog is gone.
     QPointer<UpdateDownloadDialog> ben(this);
-    auto govde = std::make_shared<QByteArray>();
+    auto yanit = std::make_shared<WebYanit>();
     auto hata = std::make_shared<QString>();
     GorevBaslat(
-        [ben, govde, hata, adres = adres_] {
+        [ben, yanit, hata, adres = adres_] {
             WebIstekAyari ayar;
             ayar.baglantiZamanAsimiMs = 60000;
             ayar.okumaZamanAsimiMs = 60000;
@@ -165,16 +176,21 @@ void UpdateDownloadDialog::startDownload()
                 return true;
             };
             try {
-                *govde = WebGet(adres, ayar).govde;
+                *yanit = WebGet(adres, ayar);  // a transfer cut short is an error here
             } catch (const std::exception &e) {
                 *hata = QString::fromUtf8(e.what());
             }
+            // Only a whole installer is started: an error page is no installer.
+            if (hata->isEmpty() && (yanit->durum < 200 || yanit->durum > 299))
+                *hata = QStringLiteral("HTTP %1").arg(yanit->durum);
+            else if (hata->isEmpty() && yanit->govde.isEmpty())
+                *hata = QStringLiteral("boş dosya");
         },
-        [ben, govde, hata] {
+        [ben, yanit, hata] {
             if (!hata->isEmpty())
                 ben->downloadFailed(*hata);
             else
-                ben->IndirmeBitti(*govde);
+                ben->IndirmeBitti(yanit->govde);
         },
         this);
 }

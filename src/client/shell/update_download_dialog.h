@@ -28,8 +28,12 @@ public:
     QLabel *bilgi = nullptr;
     QProgressBar *progressBar = nullptr;
 
+    // Neither Esc nor closing the window ends the dialog: only the download does.
+    void reject() override;
+
 protected:
     bool event(QEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
 
 private:
     void startDownload();

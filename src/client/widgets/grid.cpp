@@ -688,6 +688,11 @@ void Grid::setFooterShown(bool on)
     footer_->setVisible(on);
 }
 
+bool Grid::isFooterShown() const
+{
+    return footer_->isVisibleTo(this);
+}
+
 void Grid::setAutoWidth(bool on)
 {
     autoWidth_ = on;
@@ -1027,13 +1032,14 @@ void Grid::bestFitFilled()
             last = c;
         }
     const int available = view_->viewport()->width();
-    if (total <= 0 || total >= available)
+    if (total <= 0 || available <= 0 || total == available)
         return;
     int used = 0;
     for (int c = 0; c < model_->columnCount(); ++c) {
         if (view_->isColumnHidden(c))
             continue;
-        const int w = c == last ? available - used : int(qint64(header->sectionSize(c)) * available / total);
+        const int w = c == last ? std::max(0, available - used)
+                                : int(qint64(header->sectionSize(c)) * available / total);
         header->resizeSection(c, w);
         used += w;
     }

@@ -246,7 +246,8 @@ public:
     void setSortingAllowed(bool on) { sortingAllowed_ = on; }
     void setFilterButtons(bool on);
     void setIncrementalSearch(bool on) { incrementalSearch_ = on; }
-    void setFooterShown(bool on);
+    void setFooterShown(bool on);  // setColumns shows it exactly when a column has a summary
+    bool isFooterShown() const;
     void setAutoWidth(bool on);                                  // columns always fill the width
     void setGroupingAllowed(bool on) { groupingAllowed_ = on; }  // header menu offers grouping
     void setContextMenu(QMenu *menu) { contextMenu_ = menu; }
@@ -285,8 +286,9 @@ public:
     // so the visible columns still fit the grid.
     void setWidthsFromWeights(const QHash<QString, int> &fixedWidths = {});
     void bestFit();
-    // Best fit, then the visible columns widened in proportion to fill the
-    // view when they leave room; wider content keeps its width and scrolls.
+    // Best fit, then the visible columns scaled in proportion so that together
+    // they take exactly the view's width: widened when they leave room, narrowed
+    // when they would need sideways scrolling.
     void bestFitFilled();
 
     // ---- rows: filter, sort, group, search ----

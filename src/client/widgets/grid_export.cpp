@@ -44,7 +44,9 @@ QString kayitKlasoru()
 
 QString gercekSor(QWidget *parent, const QString &filter)
 {
-    return QFileDialog::getSaveFileName(parent, QStringLiteral("Excel Kaydet"), kayitKlasoru(), filter);
+    // The overwrite question is ours: it names the file that will really be written.
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("Excel Kaydet"), kayitKlasoru(), filter, nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
 }
 
 #ifndef _WIN32
@@ -338,10 +340,16 @@ bool ExcelKaydet(Grid &grid, QWidget *parent)
         std::lock_guard lock(sorucuKilidi);
         sor = sorucu ? sorucu : KayitDosyasiSorucu(gercekSor);
     }
-    const QString secilen = sor(parent ? parent : &grid, QStringLiteral("Excel (*.xls*)"));
+    const QString secilen = sor(parent ? parent : &grid, QStringLiteral("Excel (*.xlsx)"));
     if (secilen.isEmpty())
         return false;
     const QString path = ExcelDosyaAdi(secilen);
+    if (QFileInfo::exists(path)
+        && MesajGoster(QStringLiteral("\"%1\" dosyası zaten var.\r\nDeğiştirmek istiyor musunuz?")
+                           .arg(QFileInfo(path).fileName()),
+                       Soru, DugmeEvet | DugmeHayir, 2)
+               != SonucEvet)
+        return false;
     try {
         ExcelYaz(grid, path);
     } catch (const std::exception &e) {

@@ -27,8 +27,9 @@ QString ExcelDosyaAdi(const QString &secilen);
 // Throws std::runtime_error with the reason.
 void ExcelYaz(const Grid &grid, const QString &path);
 
-// Save dialog with the filter "Excel|*.xls*", starting in the documents folder,
-// then the export. Cancelling does nothing; a failure is shown with the shared
+// Save dialog with the filter "Excel (*.xlsx)", starting in the documents
+// folder, then the export to ExcelDosyaAdi of the answer, after a question when
+// that file exists. Cancelling does nothing; a failure is shown with the shared
 // message dialog. True when written.
 bool ExcelKaydet(Grid &grid, QWidget *parent = nullptr);
 

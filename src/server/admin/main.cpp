@@ -39,8 +39,9 @@ Usage:
                      [--max-search-rows 1000] [--tls-cert FILE --tls-key FILE] [--quiet]
                      [--header-timeout-ms 5000] [--body-rate 65536] [--max-waiting 256]
                      [--max-per-address 5000] [--admin-port P [--admin-bind 127.0.0.1]]
-                     [--smtp smtp://host:587 [--smtp-user U] [--smtp-password P]
-                      [--smtp-from ADDRESS] [--smtp-retry SECONDS]]
+                     [--smtp smtp://host:587 [--smtp-user U] [--smtp-password-file FILE]
+                      [--smtp-ca PEM] [--smtp-insecure] [--smtp-from ADDRESS]
+                      [--smtp-retry SECONDS]]
                      [--exchange-dir DIR [--exchange-format csv|json]
                       [--exchange-encoding utf-8|windows-1254]]
       Serves the remote methods on --port and the web endpoints on --web-port.
@@ -61,10 +62,17 @@ Usage:
       requests waiting for a worker the answer is 503 with Retry-After. One
       client address holds at most --max-per-address connections at once.
       With --smtp the outbox (mails and requests) is delivered through that
-      SMTP server (STARTTLS when offered; smtps:// for TLS from the start),
-      from --smtp-from (default: the setting firma_mail). A failed message is
-      tried again after --smtp-retry seconds (60), doubling up to an hour.
-      Without --smtp the outbox only fills.
+      SMTP server over TLS: smtp:// must offer STARTTLS, smtps:// is TLS from
+      the start; the server's certificate is checked against the system's
+      authorities or those of --smtp-ca. --smtp-insecure sends plain SMTP to
+      a local relay, without a login. The password is the first line of
+      --smtp-password-file, a file readable by its owner only (mode 0600),
+      the user the server runs as (--smtp-password P also works, but every
+      local user sees it in the process list). Mail goes from --smtp-from
+      (default: the setting firma_mail). A failed message is tried again after
+      --smtp-retry seconds (60), doubling up to an hour; one the SMTP server
+      refuses for good (5xx) is given up after 3 attempts. Without --smtp the
+      outbox only fills.
       With --exchange-dir the server bridges to the ERP every second: files in
       DIR/in/ are imported in name order (the kind is the start of the name,
       e.g. movements-2026-12.csv; *.part names and files still growing are
@@ -134,7 +142,8 @@ bool parse(int argc, char **argv, int from, Options &o, std::string &error)
             return false;
         }
         a = a.substr(2);
-        if (a == "inactive" || a == "admin" || a == "quiet" || a == "help" || a == "dry-run" || a == "once") {
+        if (a == "inactive" || a == "admin" || a == "quiet" || a == "help" || a == "dry-run" || a == "once"
+            || a == "smtp-insecure") {
             o[a] = "1";
         } else if (a == "again") {  // --again IDNO... : every value up to the next option
             o[a];
@@ -207,6 +216,34 @@ void orderFileForm(const Options &o, const char *formatKey, const char *encoding
     windows1254 = encoding == QLatin1String("windows-1254");
 }
 
+// The SMTP options, checked before anything is served.
+SmtpSettings smtpSettings(const Options &o)
+{
+    SmtpSettings smtp;
+    smtp.url = text(o, "smtp");
+    if (!smtp.url.startsWith(QLatin1String("smtp://")) && !smtp.url.startsWith(QLatin1String("smtps://")))
+        throw std::runtime_error("--smtp needs smtp://host:port or smtps://host:port");
+    smtp.user = text(o, "smtp-user");
+    smtp.insecure = o.count("smtp-insecure");
+    if (smtp.insecure && !smtp.user.isEmpty())
+        throw std::runtime_error("--smtp-insecure would send the --smtp-user login in clear text");
+    if (o.count("smtp-password") && o.count("smtp-password-file"))
+        throw std::runtime_error("give either --smtp-password or --smtp-password-file");
+    if (o.count("smtp-password-file")) {
+        smtp.password = readPasswordFile(text(o, "smtp-password-file"));
+    } else if (o.count("smtp-password")) {
+        smtp.password = text(o, "smtp-password");
+        std::fprintf(stderr, "orvel-server: warning: --smtp-password is visible to every local user; "
+                             "use --smtp-password-file\n");
+    }
+    smtp.caFile = text(o, "smtp-ca");
+    if (!smtp.caFile.isEmpty() && !QFileInfo(smtp.caFile).isReadable())
+        throw std::runtime_error("cannot read --smtp-ca " + smtp.caFile.toStdString());
+    smtp.from = text(o, "smtp-from");
+    smtp.retry = std::chrono::seconds(std::max(1, number(o, "smtp-retry", 60)));
+    return smtp;
+}
+
 int serve(const Options &o)
 {
     ServerSettings s;
@@ -230,6 +267,9 @@ int serve(const Options &o)
     f.limits.maxBuffered = std::size_t(std::max(1, number(o, "max-buffered-mb", 256))) << 20;
     f.adminPort = o.count("admin-port") ? number(o, "admin-port", 0) : -1;
     f.adminBind = o.count("admin-bind") ? o.at("admin-bind") : "127.0.0.1";
+    std::unique_ptr<MailSender> posta;
+    if (o.count("smtp"))
+        posta = std::make_unique<MailSender>(s.database, smtpSettings(o));
     f.installer = text(o, "installer");
     if (f.installer.isEmpty() && !s.database.isPostgres())
         f.installer = QFileInfo(s.database.url).absoluteDir().filePath(QStringLiteral("OrvelSetup.exe"));
@@ -267,17 +307,8 @@ int serve(const Options &o)
         std::printf("listening admin=%d\n", front.adminPort());
     std::fflush(stdout);
     logToNonBlockingPipe();
-    std::unique_ptr<MailSender> posta;
-    if (o.count("smtp")) {
-        SmtpSettings smtp;
-        smtp.url = text(o, "smtp");
-        smtp.user = text(o, "smtp-user");
-        smtp.password = text(o, "smtp-password");
-        smtp.from = text(o, "smtp-from");
-        smtp.retry = std::chrono::seconds(std::max(1, number(o, "smtp-retry", 60)));
-        posta = std::make_unique<MailSender>(s.database, smtp);
+    if (posta)
         posta->start();
-    }
     std::unique_ptr<ExchangeFolder> exchange;
     if (o.count("exchange-dir")) {
         ExchangeSettings x;

@@ -8,6 +8,9 @@
 #include <QUuid>
 #include <cstring>
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "server/log/server_log.h"
 #include "server/methods/server_rules.h"
@@ -21,15 +24,6 @@ const char *const kEtiketler[] = {"Konu",    "Firma Adı",     "Adres", "Adres2"
                                   "Yetkili", "Kullanıcı Adı", "Şifre", "Mail",          "Kargo Ambar"};
 constexpr int kSifre = 12;  // index of `sifre` in OutboxMessage::alanlar
 constexpr int kMail = 13;
-
-// A plain address: no blanks, brackets, separators or line breaks that could
-// smuggle a second header or recipient.
-bool adresMi(const QString &s)
-{
-    static const QRegularExpression r(
-        QStringLiteral(R"(^[^\s<>()\[\],;:"@]+@[^\s<>()\[\],;:"@]+\.[^\s<>()\[\],;:"@]+$)"));
-    return r.match(s).hasMatch();
-}
 
 QByteArray kodlanmisBaslik(const QString &s)
 {
@@ -99,14 +93,29 @@ int sonCevap(CURL *, curl_infotype tur, char *veri, size_t boy, void *hedef)
     return 0;
 }
 
-// Hands one message to the SMTP server; returns the error, empty when accepted.
-QString smtpGonder(const SmtpSettings &s, const QString &from, const QString &to, const QByteArray &ileti)
+// RFC 5322 date with a numeric zone: "Sun, 13 Dec 2026 08:15:02 +0300".
+QByteArray tarihBasligi(const QDateTime &t)
+{
+    const int dakika = t.offsetFromUtc() / 60;
+    const QString bolge = QString::asprintf("%c%02d%02d", dakika < 0 ? '-' : '+', std::abs(dakika) / 60,
+                                            std::abs(dakika) % 60);
+    return (QLocale::c().toString(t, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss ")) + bolge).toUtf8();
+}
+
+struct SmtpSonucu {
+    QString hata;         // empty when accepted
+    bool kalici = false;  // the server refused the message for good (5xx)
+};
+
+// Hands one message to the SMTP server.
+SmtpSonucu smtpGonder(const SmtpSettings &s, const QString &from, const QString &to, const QByteArray &ileti)
 {
     CURL *c = curl_easy_init();
     if (!c)
-        return QStringLiteral("libcurl başlatılamadı");
+        return {QStringLiteral("libcurl başlatılamadı")};
     char hata[CURL_ERROR_SIZE] = {};
-    const QByteArray url = s.url.toUtf8(), kullanici = s.user.toUtf8(), sifre = s.password.toUtf8();
+    const QByteArray url = s.url.toUtf8(), kullanici = s.user.toUtf8(), sifre = s.password.toUtf8(),
+                     ca = s.caFile.toLocal8Bit();
     const QByteArray zarfFrom = '<' + from.toUtf8() + '>', zarfTo = '<' + to.toUtf8() + '>';
     curl_slist *alicilar = curl_slist_append(nullptr, zarfTo.constData());
     std::pair<const QByteArray *, qsizetype> kaynak{&ileti, 0};
@@ -117,7 +126,11 @@ QString smtpGonder(const SmtpSettings &s, const QString &from, const QString &to
     curl_easy_setopt(c, CURLOPT_READFUNCTION, oku);
     curl_easy_setopt(c, CURLOPT_READDATA, &kaynak);
     curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));  // STARTTLS when the server offers it
+    // TLS or nothing: a server (or a man in the middle) that offers no STARTTLS
+    // gets neither the login nor the message, unless a plain relay was asked for.
+    curl_easy_setopt(c, CURLOPT_USE_SSL, long(s.insecure ? CURLUSESSL_NONE : CURLUSESSL_ALL));
+    if (!ca.isEmpty())
+        curl_easy_setopt(c, CURLOPT_CAINFO, ca.constData());
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 15L);
     curl_easy_setopt(c, CURLOPT_TIMEOUT, 120L);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
@@ -130,14 +143,17 @@ QString smtpGonder(const SmtpSettings &s, const QString &from, const QString &to
         curl_easy_setopt(c, CURLOPT_PASSWORD, sifre.constData());
     }
     const CURLcode r = curl_easy_perform(c);
+    long kod = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &kod);
     curl_slist_free_all(alicilar);
     curl_easy_cleanup(c);
     if (r == CURLE_OK)
-        return QString();
+        return {};
     QString neden = QString::fromUtf8(hata[0] ? hata : curl_easy_strerror(r));
     if (!cevap.isEmpty())
         neden += QStringLiteral(" (sunucu: ") + QString::fromUtf8(cevap) + u')';
-    return neden;
+    // A refused login is our settings' fault, not the message's: it stays queued.
+    return {neden, kod >= 500 && kod < 600 && r != CURLE_LOGIN_DENIED};
 }
 
 QString ayar(Db &db, const char *anahtar)
@@ -149,6 +165,47 @@ QString ayar(Db &db, const char *anahtar)
 }
 
 }  // namespace
+
+bool isMailAddress(const QString &s)
+{
+    // ASCII only, no blanks, brackets or separators that could smuggle a second
+    // header or recipient; dot-separated domain labels.
+    static const QRegularExpression r(
+        QStringLiteral(R"(^[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+(\.[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+)*)"
+                       R"(@[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?(\.[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?)+$)"));
+    return s.size() <= 254 && r.match(s).hasMatch();
+}
+
+QString readPasswordFile(const QString &path)
+{
+    const QByteArray yol = path.toLocal8Bit();
+    const int fd = ::open(yol.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        throw std::runtime_error("cannot read " + yol.toStdString() + ": " + std::strerror(errno));
+    struct stat st {};
+    QByteArray veri;
+    std::string sorun;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        sorun = " is not a regular file";
+    else if (st.st_mode & (S_IRWXG | S_IRWXO))
+        sorun = " may be read by others: give it mode 0600";
+    else if (st.st_uid != geteuid())
+        sorun = " must belong to the user the server runs as";
+    else {
+        char tampon[4096];
+        for (ssize_t n; (n = ::read(fd, tampon, sizeof tampon)) > 0 && veri.size() < 65536;)
+            veri.append(tampon, n);
+    }
+    ::close(fd);
+    if (!sorun.empty())
+        throw std::runtime_error(yol.toStdString() + sorun);
+    QString sifre = QString::fromUtf8(veri.split('\n').value(0));
+    if (sifre.endsWith(u'\r'))
+        sifre.chop(1);
+    if (sifre.isEmpty())
+        throw std::runtime_error(yol.toStdString() + ": the first line is empty");
+    return sifre;
+}
 
 QStringList commaTextLines(const QString &metin)
 {
@@ -186,12 +243,10 @@ QByteArray composeMessage(const OutboxMessage &m, const QString &from)
     const QString gonderen = m.alanlar.value(kMail).trimmed();
     const QString alanAdi = from.section(u'@', 1);
     QByteArray h;
-    h += "Date: "
-         + QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss t")).toUtf8()
-         + "\r\n";
+    h += "Date: " + tarihBasligi(QDateTime::currentDateTime()) + "\r\n";
     h += "From: " + kodlanmisBaslik(QStringLiteral("Orvel B2B")) + " <" + from.toUtf8() + ">\r\n";
     h += "To: <" + m.alici.toUtf8() + ">\r\n";
-    if (adresMi(gonderen))
+    if (isMailAddress(gonderen))  // else it stays in the body only
         h += "Reply-To: <" + gonderen.toUtf8() + ">\r\n";
     h += "Subject: " + kodlanmisBaslik(konu) + "\r\n";
     // One fixed id per outbox row: a receiver can drop the copy of a message
@@ -244,21 +299,35 @@ void MailSender::run()
         l.lock();
         wake_.wait_for(l, s_.poll, [this] { return stopping_; });
     }
+    l.unlock();
+    try {  // a last try for what was delivered but not yet recorded
+        markAccepted(Db::forThread(where_));
+    } catch (const std::exception &e) {
+        logLine(std::string("outbox: ") + e.what());
+    }
+}
+
+bool MailSender::stopping()
+{
+    std::lock_guard<std::mutex> l(mutex_);
+    return stopping_;
 }
 
 int MailSender::deliverDue(Db &db)
 {
-    const QString simdiki = simdi();
+    markAccepted(db);
     std::vector<OutboxMessage> due;
     {
         QSqlQuery &q = db.run(
             "SELECT sirano, tarih, tur, bilgisayarid, ip, alici, baslik, firmaadi, adres1, adres2, ilce, sehir, "
-            "telefon, fax, vd, vn, yetkili, kullaniciadi, sifre, mail, kargoambar, konu, deneme FROM giden_posta "
-            "WHERE gonderildi IS NULL AND sonraki_deneme <= ? ORDER BY sirano LIMIT 50",
-            {simdiki});
+            "telefon, fax, vd, vn, yetkili, kullaniciadi, sifre, mail, kargoambar, konu FROM giden_posta "
+            "WHERE gonderildi IS NULL AND basarisiz IS NULL AND sonraki_deneme <= ? ORDER BY sirano LIMIT 50",
+            {simdi()});
         while (q.next()) {
             OutboxMessage m;
             m.sirano = q.value(0).toInt();
+            if (unmarked_.count(m.sirano))
+                continue;
             m.tarih = q.value(1).toString();
             m.tur = q.value(2).toString();
             m.bilgisayarid = q.value(3).toString();
@@ -273,60 +342,100 @@ int MailSender::deliverDue(Db &db)
     }
     if (due.empty())
         return 0;
-    QString from = s_.from.isEmpty() ? ayar(db, "firma_mail") : s_.from;
+    const QString from = s_.from.isEmpty() ? ayar(db, "firma_mail") : s_.from;
     int accepted = 0;
     for (const OutboxMessage &m : due) {
-        {
-            std::lock_guard<std::mutex> l(mutex_);
-            if (stopping_)
-                break;
-        }
-        QString hata;
-        if (!adresMi(from))
-            hata = QStringLiteral("gönderen adresi yok (--smtp-from ya da firma_mail)");
-        else if (!adresMi(m.alici))
-            hata = QStringLiteral("alıcı adresi geçersiz: \"%1\"").arg(m.alici);
-        else
-            hata = smtpGonder(s_, from, m.alici, composeMessage(m, from));
-        if (hata.isEmpty()) {
-            db.run("UPDATE giden_posta SET gonderildi = ?, son_hata = '' WHERE sirano = ?", {simdi(), m.sirano});
-            ++accepted;
-            logLine(QStringLiteral("outbox %1 sent to %2").arg(m.sirano).arg(m.alici).toStdString());
-        } else {
-            QSqlQuery &q = db.run("SELECT deneme FROM giden_posta WHERE sirano = ?", {m.sirano});
-            const int deneme = (q.next() ? q.value(0).toInt() : 0) + 1;
-            q.finish();
-            const auto bekle = std::min<long long>(s_.maxRetry.count(), s_.retry.count() << std::min(deneme - 1, 20));
-            const QString sonraki = QDateTime::currentDateTime().addSecs(bekle).toString(
-                QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
-            db.run("UPDATE giden_posta SET deneme = ?, son_hata = ?, sonraki_deneme = ? WHERE sirano = ?",
-                   {deneme, hata.left(1000), sonraki, m.sirano});
-            logLine(QStringLiteral("outbox %1 not sent (attempt %2): %3")
-                        .arg(m.sirano)
-                        .arg(deneme)
-                        .arg(hata)
-                        .toStdString());
+        if (stopping())
+            break;
+        try {  // one row's trouble never holds up the others
+            deliver(db, from, m, accepted);
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("outbox %1: %2").arg(m.sirano).arg(QString::fromUtf8(e.what())).toStdString());
         }
     }
     return accepted;
 }
 
+void MailSender::deliver(Db &db, const QString &from, const OutboxMessage &m, int &accepted)
+{
+    if (!isMailAddress(from)) {
+        recordFailure(db, m.sirano, QStringLiteral("gönderen adresi yok (--smtp-from ya da firma_mail)"), false);
+        return;
+    }
+    if (!isMailAddress(m.alici)) {
+        recordFailure(db, m.sirano, QStringLiteral("alıcı adresi geçersiz: \"%1\"").arg(m.alici), true);
+        return;
+    }
+    const SmtpSonucu r = smtpGonder(s_, from, m.alici, composeMessage(m, from));
+    if (!r.hata.isEmpty()) {
+        recordFailure(db, m.sirano, r.hata, r.kalici);
+        return;
+    }
+    ++accepted;
+    logLine(QStringLiteral("outbox %1 sent to %2").arg(m.sirano).arg(m.alici).toStdString());
+    unmarked_[m.sirano] = simdi();
+    markAccepted(db);
+}
+
+void MailSender::markAccepted(Db &db)
+{
+    for (auto it = unmarked_.begin(); it != unmarked_.end();) {
+        try {
+            db.run("UPDATE giden_posta SET gonderildi = ?, son_hata = '' WHERE sirano = ?", {it->second, it->first});
+            it = unmarked_.erase(it);
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("outbox %1 accepted, not yet marked sent: %2")
+                        .arg(it->first)
+                        .arg(QString::fromUtf8(e.what()))
+                        .toStdString());
+            ++it;
+        }
+    }
+}
+
+void MailSender::recordFailure(Db &db, int sirano, const QString &error, bool permanent)
+{
+    QSqlQuery &q = db.run("SELECT deneme FROM giden_posta WHERE sirano = ?", {sirano});
+    const int deneme = (q.next() ? q.value(0).toInt() : 0) + 1;
+    q.finish();
+    if (permanent && deneme >= s_.permanentAttempts) {
+        db.run("UPDATE giden_posta SET deneme = ?, son_hata = ?, basarisiz = ? WHERE sirano = ?",
+               {deneme, error.left(1000), simdi(), sirano});
+        logLine(QStringLiteral("outbox %1 given up after %2 attempts: %3")
+                    .arg(sirano)
+                    .arg(deneme)
+                    .arg(error)
+                    .toStdString());
+        return;
+    }
+    const auto bekle = std::min<long long>(s_.maxRetry.count(), s_.retry.count() << std::min(deneme - 1, 20));
+    const QString sonraki = QDateTime::currentDateTime().addSecs(bekle).toString(
+        QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    db.run("UPDATE giden_posta SET deneme = ?, son_hata = ?, sonraki_deneme = ? WHERE sirano = ?",
+           {deneme, error.left(1000), sonraki, sirano});
+    logLine(QStringLiteral("outbox %1 not sent (attempt %2): %3").arg(sirano).arg(deneme).arg(error).toStdString());
+}
+
 QString outboxListing(Db &db)
 {
-    QSqlQuery &q = db.run("SELECT sirano, tarih, tur, alici, baslik, gonderildi, deneme, son_hata, sonraki_deneme "
-                          "FROM giden_posta ORDER BY sirano");
+    QSqlQuery &q = db.run("SELECT sirano, tarih, tur, alici, baslik, gonderildi, deneme, son_hata, sonraki_deneme, "
+                          "basarisiz FROM giden_posta ORDER BY sirano");
     QString out;
     while (q.next()) {
-        const QString durum = q.value(5).isNull() || q.value(5).toString().isEmpty()
-                                  ? QStringLiteral("queued")
-                                  : QStringLiteral("sent ") + q.value(5).toString().left(19);
+        const QString gonderildi = q.value(5).toString(), basarisiz = q.value(9).toString();
+        const QString durum = !gonderildi.isEmpty()  ? QStringLiteral("sent ") + gonderildi.left(19)
+                              : !basarisiz.isEmpty() ? QStringLiteral("failed ") + basarisiz.left(19)
+                                                     : QStringLiteral("queued");
         out += QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\tattempts=%7")
                    .arg(q.value(0).toInt())
                    .arg(q.value(1).toString().left(19), q.value(2).toString(), q.value(3).toString(),
                         q.value(4).toString(), durum)
                    .arg(q.value(6).toInt());
-        if (!q.value(7).toString().isEmpty())
-            out += QStringLiteral("\tnext=%1\terror=%2").arg(q.value(8).toString().left(19), q.value(7).toString());
+        if (!q.value(7).toString().isEmpty()) {
+            if (durum == u"queued")
+                out += QStringLiteral("\tnext=") + q.value(8).toString().left(19);
+            out += QStringLiteral("\terror=") + q.value(7).toString();
+        }
         out += u'\n';
     }
     q.finish();

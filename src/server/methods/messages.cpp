@@ -4,6 +4,7 @@
 
 #include "wire/customer_objects.h"
 
+#include <QDateTime>
 #include <QSqlQuery>
 
 #include "rules/rounding.h"
@@ -14,6 +15,11 @@ namespace orvel::server {
 namespace {
 constexpr int kAlanSiniri = 1000;
 constexpr int kKonuSiniri = 100000;
+constexpr int kSifre = 13;  // index of `sifre` in the call's texts
+// Requests and mails need no login: an hour holds at most so many per
+// workstation and per caller address, so that no one floods the salespeople.
+constexpr int kSaatlikIstasyon = 10;
+constexpr int kSaatlikAdres = 30;
 
 // The salesperson of the workstation's account, else the distributor.
 QString alici(Db &db, const QString &idsi)
@@ -27,6 +33,21 @@ QString alici(Db &db, const QString &idsi)
     QSqlQuery &f = db.run("SELECT deger FROM ayar WHERE anahtar = 'firma_mail'");
     return f.next() ? f.value(0).toString() : QString();
 }
+// Refuses a request or mail beyond the hourly limits.
+void sinirDenetle(Db &db, const QString &idsi, const QString &ip)
+{
+    const QString saatOnce = QDateTime::currentDateTime().addSecs(-3600).toString(
+        QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    QSqlQuery &q = db.run("SELECT COALESCE(SUM(CASE WHEN bilgisayarid = ? THEN 1 ELSE 0 END), 0), "
+                          "COALESCE(SUM(CASE WHEN ip = ? THEN 1 ELSE 0 END), 0) FROM giden_posta "
+                          "WHERE tarih >= ? AND tur IN ('ISTEK', 'MAIL')",
+                          {idsi, ip, saatOnce});
+    const bool asildi = q.next() && (q.value(0).toInt() >= kSaatlikIstasyon || q.value(1).toInt() >= kSaatlikAdres);
+    q.finish();
+    if (asildi)
+        throw refused(QStringLiteral("Bir saatte çok fazla istek; lütfen daha sonra tekrar deneyin"));
+}
+
 }  // namespace
 
 int postaKaydet(Db &db, const QString &tur, const QStringList &a, const QString &konu, const QString &ip)
@@ -40,8 +61,8 @@ int postaKaydet(Db &db, const QString &tur, const QStringList &a, const QString 
         throw refused(QStringLiteral("Mesaj çok uzun"));
     Transaction tx(db);
     QVariantList v{simdi(), tur, a[0], ip};
-    for (int i = 1; i < 16; ++i)
-        v << a[i];
+    for (int i = 1; i < 16; ++i)  // only a change request needs its password: the wanted one
+        v << (i == kSifre && tur != u"ISTEK" ? QString() : a[i]);
     v << konu << alici(db, a[0]);
     QSqlQuery &q = db.run(
         "INSERT INTO giden_posta (tarih, tur, bilgisayarid, ip, baslik, firmaadi, adres1, adres2, ilce, "
@@ -66,6 +87,7 @@ QStringList alanlar(Call &c)
 
 void MailGonserCari(Call &c)
 {
+    sinirDenetle(c.db(), c.text(0), c.peer);
     postaKaydet(c.db(), QStringLiteral("ISTEK"), alanlar(c), QString(), c.peer);
     c.answerInt(1);
 }
@@ -74,6 +96,7 @@ void MailGonserCariNormal(Call &c)
 {
     if (c.text(1).trimmed().isEmpty())
         throw refused(QStringLiteral("Konu boş olamaz"));
+    sinirDenetle(c.db(), c.text(0), c.peer);
     postaKaydet(c.db(), QStringLiteral("MAIL"), alanlar(c), c.text(16), c.peer);
     c.answerInt(1);
 }

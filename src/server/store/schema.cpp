@@ -2,6 +2,7 @@
 
 #include <QSqlQuery>
 #include <QStringList>
+#include <algorithm>
 
 namespace orvel::server {
 namespace {
@@ -105,8 +106,15 @@ ALTER TABLE giden_posta ADD COLUMN son_hata TEXT NOT NULL DEFAULT '';
 ALTER TABLE giden_posta ADD COLUMN sonraki_deneme TEXT NOT NULL DEFAULT ''
 )SQL";
 
-// Step 4 belongs to another line of work and is merged in order.
-const char *const kV4 = "";
+// Outbox: a message refused for good is given up (`basarisiz`: when); a dealer's
+// mail no longer keeps the account password it carries (change requests keep
+// the wanted one, which the staff need); the hourly limit of requests counts
+// recent rows.
+const char *const kV4 = R"SQL(
+ALTER TABLE giden_posta ADD COLUMN basarisiz TEXT;
+UPDATE giden_posta SET sifre = '' WHERE tur <> 'ISTEK';
+CREATE INDEX giden_posta_tarih ON giden_posta(tarih)
+)SQL";
 
 // The ERP bridge. An order's export time (NULL until a file holding it was
 // written whole); the ERP's document number as the key of account movements.
@@ -167,7 +175,7 @@ int schemaVersion(Db &db)
     return q.next() ? q.value(0).toInt() : 0;
 }
 
-void migrate(Db &db)
+void migrate(Db &db, int upTo)
 {
     const char *const steps[] = {kV1, kV2, kV3, kV4, kV5, kV6};
     Transaction tx(db);
@@ -176,7 +184,7 @@ void migrate(Db &db)
     const int have = schemaVersion(db);
     if (have > kSchemaVersion)
         throw DbError("Veritabanı bu sunucudan daha yeni bir sürümde (" + std::to_string(have) + ")");
-    for (int v = have + 1; v <= kSchemaVersion; ++v) {
+    for (int v = have + 1; v <= std::min(upTo, kSchemaVersion); ++v) {
         for (const QString &stmt : dialect(steps[v - 1], db.postgres()).split(u';')) {
             if (!stmt.trimmed().isEmpty())
                 db.execute(stmt);

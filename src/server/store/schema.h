@@ -3,10 +3,11 @@
 
 namespace orvel::server {
 
-// Creates the schema or brings an older one up to date (table "surum" holds
-// the version). Every step runs in one transaction.
-void migrate(Db &db);
-int schemaVersion(Db &db);
 constexpr int kSchemaVersion = 6;
+// Creates the schema or brings an older one up to date (table "surum" holds
+// the version). Every step runs in one transaction; `upTo` stops at an
+// earlier step (a test building an older store).
+void migrate(Db &db, int upTo = kSchemaVersion);
+int schemaVersion(Db &db);
 
 }  // namespace orvel::server
