@@ -394,15 +394,19 @@ class OfficeInBrowser:
     def test_outbox_message_sent_again(self):
         self.assertEqual(self.server.call("MailGonserCariNormal", [WORKSTATION, "Fatura sorusu", "", "", "", "", "", "",
                                                                    "", "", "", "", "DEMO", "", "", "", "Merhaba"]), [1])
-        self.server.sql("UPDATE giden_posta SET gonderildi = '2026-01-02 10:00:00.000' WHERE baslik = 'Fatura sorusu'")
         self.login("TEMSILCI", "1234")
-        self.menu("Giden Posta")
-        row = self.browser.find_element(By.XPATH, "//tr[td[normalize-space()='Fatura sorusu']]")
-        self.assertIn("Gönderildi 02.01.2026 10:00", row.text)
-        self.button("Tekrar gönder", row)
-        self.assertIn("yeniden gönderilmek üzere kuyruğa alındı", self.message())
-        row = self.browser.find_element(By.XPATH, "//tr[td[normalize-space()='Fatura sorusu']]")
-        self.assertIn("Kuyrukta", row.text)
+        # Sent, or given up after a refusal for good: both go out once more, counted afresh.
+        for state, shown in (("gonderildi = '2026-01-02 10:00:00.000'", "Gönderildi 02.01.2026 10:00"),
+                             ("basarisiz = '2026-01-03 11:00:00.000', deneme = 3, son_hata = '550 no such user'",
+                              "Başarısız 03.01.2026 11:00")):
+            self.server.sql("UPDATE giden_posta SET %s WHERE baslik = 'Fatura sorusu'" % state)
+            self.menu("Giden Posta")
+            row = self.browser.find_element(By.XPATH, "//tr[td[normalize-space()='Fatura sorusu']]")
+            self.assertIn(shown, row.text)
+            self.button("Tekrar gönder", row)
+            self.assertIn("yeniden gönderilmek üzere kuyruğa alındı", self.message())
+            row = self.browser.find_element(By.XPATH, "//tr[td[normalize-space()='Fatura sorusu']]")
+            self.assertIn("Kuyrukta", row.text)
         self.menu("Kayıt")
         self.assertIn("Posta yeniden gönderilecek", self.browser.find_element(By.TAG_NAME, "table").text)
 

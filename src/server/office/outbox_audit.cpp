@@ -17,6 +17,18 @@ int toplamSatir(Db &db, const char *sql)
     q.finish();
     return n;
 }
+
+// A message's state: sent, given up after a refusal for good, waiting after
+// failures, or queued.
+std::string durumYazi(bool gitti, const QString &gonderildi, const QString &basarisiz, int deneme)
+{
+    if (gitti)
+        return "Gönderildi " + tarihYazi(gonderildi);
+    if (!basarisiz.isEmpty())
+        return "Başarısız " + tarihYazi(basarisiz);
+    return deneme > 0 ? "Bekliyor (hata)" : "Kuyrukta";
+}
+
 }  // namespace
 
 void postaSayfasi(Istek &r, HttpResponse &res)
@@ -24,7 +36,8 @@ void postaSayfasi(Istek &r, HttpResponse &res)
     yoneticiGerekli(r);
     const int toplam = toplamSatir(r.db, "SELECT COUNT(*) FROM giden_posta");
     const int sayfa = std::max(1, r.sayi("sayfa", 1));
-    QSqlQuery &q = r.db.run("SELECT sirano, tarih, tur, alici, baslik, gonderildi, deneme, son_hata, sonraki_deneme "
+    QSqlQuery &q = r.db.run("SELECT sirano, tarih, tur, alici, baslik, gonderildi, deneme, son_hata, sonraki_deneme, "
+                            "COALESCE(basarisiz, '') "
                             "FROM giden_posta ORDER BY sirano DESC LIMIT ? OFFSET ?",
                             {kSayfaBoyu, (sayfa - 1) * kSayfaBoyu});
     mstch::array satirlar;
@@ -37,12 +50,11 @@ void postaSayfasi(Istek &r, HttpResponse &res)
             {"tur", std::string(tur == u"FORM" ? "Erişim isteği" : tur == u"ISTEK" ? "Şifre isteği" : "Mail")},
             {"alici", s(q.value(3).toString())},
             {"baslik", s(q.value(4).toString())},
-            {"durum", gitti ? "Gönderildi " + tarihYazi(q.value(5).toString())
-                            : std::string(q.value(6).toInt() > 0 ? "Bekliyor (hata)" : "Kuyrukta")},
+            {"durum", durumYazi(gitti, q.value(5).toString(), q.value(9).toString(), q.value(6).toInt())},
             {"gitti", gitti},
             {"deneme", std::to_string(q.value(6).toInt())},
             {"hata", s(q.value(7).toString())},
-            {"sonraki", gitti ? std::string() : tarihYazi(q.value(8).toString())}});
+            {"sonraki", gitti || !q.value(9).toString().isEmpty() ? std::string() : tarihYazi(q.value(8).toString())}});
     }
     q.finish();
     sayfaGoster(r, res, "posta.mustache", "Giden Posta",
@@ -56,8 +68,11 @@ void postaTekrar(Istek &r, HttpResponse &res)
     r.donus = "/posta";
     const int no = r.sayi("no");
     Transaction tx(r.db);
-    // Due at once; a message already accepted goes out once more as well.
-    if (r.db.run("UPDATE giden_posta SET gonderildi = NULL, sonraki_deneme = '', son_hata = '' WHERE sirano = ?", {no})
+    // Due at once, with its attempts counted afresh; a message already accepted
+    // or given up goes out once more as well.
+    if (r.db.run("UPDATE giden_posta SET gonderildi = NULL, basarisiz = NULL, deneme = 0, sonraki_deneme = '', "
+                 "son_hata = '' WHERE sirano = ?",
+                 {no})
             .numRowsAffected()
         != 1)
         throw SayfaHatasi(QStringLiteral("Mesaj bulunamadı."));
