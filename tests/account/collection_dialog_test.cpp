@@ -58,11 +58,12 @@ protected:
     // IDNO of the account's collection with or without a card payment, and its payment number.
     std::pair<int, int> tahsilat(bool kartli)
     {
-        const auto v = vt->satir(QStringLiteral("SELECT h.idno, COALESCE(p.sirano, 0) FROM cari_hareket h "
-                                            "LEFT JOIN sanalpos p ON p.idno = h.idno WHERE h.carino = ? "
-                                            "AND h.turadi = 'Tahsilat' AND p.sirano IS %1 NULL ORDER BY h.idno LIMIT 1")
-                                 .arg(kartli ? "NOT" : ""),
-                             {sbilgi.CARINO()});
+        const auto v = vt->satir(
+            QStringLiteral("SELECT h.idno, COALESCE(p.sirano, 0) FROM cari_hareket h "
+                           "LEFT JOIN sanalpos p ON p.idno = h.idno WHERE h.carino = ? "
+                           "AND h.turadi = 'Tahsilat' AND p.sirano IS %1 NULL ORDER BY h.idno LIMIT 1")
+                .arg(kartli ? "NOT" : ""),
+            {sbilgi.CARINO()});
         EXPECT_EQ(v.size(), 2u);
         return v.size() == 2 ? std::pair{v[0].toInt(), v[1].toInt()} : std::pair{0, 0};
     }
@@ -83,7 +84,8 @@ TEST_F(TahsilatTest, LinesWithFieldNamesAndTheReceiptOfACardPayment)
         EXPECT_EQ(p.sirano, sirano);
         EXPECT_TRUE(p.pdfButton->isVisible());
         EXPECT_TRUE(p.grid->isFooterShown());
-        EXPECT_EQ(p.dataset.recordCount(), vt->deger("SELECT COUNT(*) FROM tahsilat_satir WHERE idno = ?", {idno}).toInt());
+        EXPECT_EQ(p.dataset.recordCount(),
+                  vt->deger("SELECT COUNT(*) FROM tahsilat_satir WHERE idno = ?", {idno}).toInt());
         const QStringList secici = p.grid->chooserFields();
         for (const char *alan : {"Tarih", "Türü", "Cins", "Vade", "Tutar", "Açıklama"}) {
             const QString a = QString::fromUtf8(alan);

@@ -24,9 +24,9 @@ protected:
     {
         HesapTesti::SetUp();
         fatura = vt->satir("SELECT h.idno, h.evrak, h.borc, s.adi, h.tarih, h.vade FROM cari_hareket h "
-                       "JOIN satici s ON s.saticino = h.saticino "
-                       "WHERE h.carino = ? AND h.turadi = 'Satış Faturası' ORDER BY h.tarih LIMIT 1",
-                       {sbilgi.CARINO()});
+                           "JOIN satici s ON s.saticino = h.saticino "
+                           "WHERE h.carino = ? AND h.turadi = 'Satış Faturası' ORDER BY h.tarih LIMIT 1",
+                           {sbilgi.CARINO()});
         ASSERT_EQ(fatura.size(), 6u);
     }
 

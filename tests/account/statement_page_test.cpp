@@ -145,7 +145,7 @@ TEST_F(EkstreSayfasiTest, LoadsTheAccountWithItsRunningBalance)
 {
     yukle();
     const auto toplam = vt->satir("SELECT COUNT(*), SUM(borc), SUM(alacak) FROM cari_hareket WHERE carino = ?",
-                              {sbilgi.CARINO()});
+                                  {sbilgi.CARINO()});
     Dataset &d = sayfa->dataset();
     ASSERT_GT(toplam[0].toInt(), 5);
     ASSERT_EQ(d.recordCount(), toplam[0].toInt());

@@ -372,14 +372,15 @@ TEST_F(YeniVeKampanyaliTest, DoubleClickAddsOrChangesTheBasketLine)
         SCOPED_TRACE(testing::Message() << d.sayfa->ad << (d.sepette ? ", in the basket" : ", new line"));
         // A new item of the page's kind that is not a campaign item on the new page.
         const int stokno =
-            d.sepette ? vt->deger("SELECT MIN(s.stokno) FROM sepet b JOIN stok s ON s.stokno = b.stokno WHERE b.carino = ? "
-                              "AND s.kampfiyat = 0 AND s.yeni = 0",
-                              {carino})
-                            .toInt()
-                      : vt->deger("SELECT MIN(stokno) FROM stok WHERE kampfiyat = 0 AND yeni = 0 AND stokno NOT IN "
-                              "(SELECT stokno FROM sepet WHERE carino = ?)",
-                              {carino})
-                            .toInt();
+            d.sepette
+                ? vt->deger("SELECT MIN(s.stokno) FROM sepet b JOIN stok s ON s.stokno = b.stokno WHERE b.carino = ? "
+                            "AND s.kampfiyat = 0 AND s.yeni = 0",
+                            {carino})
+                      .toInt()
+                : vt->deger("SELECT MIN(stokno) FROM stok WHERE kampfiyat = 0 AND yeni = 0 AND stokno NOT IN "
+                            "(SELECT stokno FROM sepet WHERE carino = ?)",
+                            {carino})
+                      .toInt();
         ASSERT_GT(stokno, 0);
         vt->deger(QString::fromLatin1(d.sayfa->isaretle), {stokno});
         const double onceki =

@@ -517,7 +517,7 @@ TEST_F(StokSayfasiTest, PriceAndRatesAreSentAtFullPrecisionAlsoAfterF4)
 TEST_F(StokSayfasiTest, DialogShowsTheServerPictureAndTheWebPictureOverIt)
 {
     const int stokno = vt->deger("SELECT s.stokno FROM stok s JOIN resim r ON r.resimno = s.resimno "
-                             "WHERE r.tur = 'image/jpeg' ORDER BY s.stokno LIMIT 1")
+                                 "WHERE r.tur = 'image/jpeg' ORDER BY s.stokno LIMIT 1")
                            .toInt();
     kalemiBul(stokno);
     bool sunucuResmi = false, webResmi = false;
@@ -541,13 +541,13 @@ TEST_F(StokSayfasiTest, DialogShowsTheServerPictureAndTheWebPictureOverIt)
 TEST_F(StokSayfasiTest, MovementsWindowListsTheItemsMovements)
 {
     const int stokno = vt->deger("SELECT f.stokno FROM fatura_satir f JOIN cari_hareket h ON h.idno = f.idno "
-                             "WHERE h.carino = ? GROUP BY f.stokno ORDER BY COUNT(*) DESC LIMIT 1",
-                             {sbilgi.CARINO()})
+                                 "WHERE h.carino = ? GROUP BY f.stokno ORDER BY COUNT(*) DESC LIMIT 1",
+                                 {sbilgi.CARINO()})
                            .toInt();
     ASSERT_GT(stokno, 0);
     const int adet = vt->deger("SELECT COUNT(*) FROM fatura_satir f JOIN cari_hareket h ON h.idno = f.idno "
-                           "WHERE h.carino = ? AND f.stokno = ?",
-                           {sbilgi.CARINO(), stokno})
+                               "WHERE h.carino = ? AND f.stokno = ?",
+                               {sbilgi.CARINO(), stokno})
                          .toInt();
     kalemiBul(stokno);
     int satirlar = -1;
@@ -594,13 +594,13 @@ TEST_F(StokSayfasiTest, MovementsNeedARowAndAConnection)
 TEST_F(StokSayfasiTest, OrderLinesOfTheFocusedItem)
 {
     const int stokno = vt->deger("SELECT l.stokno FROM siparis_satir l JOIN siparis o ON o.idno = l.idno "
-                             "WHERE o.carino = ? GROUP BY l.stokno ORDER BY COUNT(*) DESC LIMIT 1",
-                             {sbilgi.CARINO()})
+                                 "WHERE o.carino = ? GROUP BY l.stokno ORDER BY COUNT(*) DESC LIMIT 1",
+                                 {sbilgi.CARINO()})
                            .toInt();
     ASSERT_GT(stokno, 0);
     const int adet = vt->deger("SELECT COUNT(*) FROM siparis_satir l JOIN siparis o ON o.idno = l.idno "
-                           "WHERE o.carino = ? AND l.stokno = ?",
-                           {sbilgi.CARINO(), stokno})
+                               "WHERE o.carino = ? AND l.stokno = ?",
+                               {sbilgi.CARINO(), stokno})
                          .toInt();
     kalemiBul(stokno);
     int satirlar = -1;
@@ -645,7 +645,7 @@ TEST_F(StokSayfasiTest, OrderLinesWindowRoleSettingsAndFailure)
     iki.Getir();
     EXPECT_EQ(iki.dataset.recordCount(),
               vt->deger("SELECT COUNT(*) FROM siparis_satir l JOIN siparis o ON o.idno = l.idno WHERE o.carino = ?",
-                    {sbilgi.CARINO()})
+                        {sbilgi.CARINO()})
                   .toInt());
     EXPECT_FALSE(iki.bagim.Connected());
 

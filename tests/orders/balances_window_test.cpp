@@ -17,8 +17,8 @@
 #include "support/scripted_server.h"
 #include "support/test_application.h"
 #include "support/test_server.h"
-#include "support/wait.h"
 #include "support/test_session.h"
+#include "support/wait.h"
 
 #include <QAction>
 #include <QDoubleSpinBox>

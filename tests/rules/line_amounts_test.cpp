@@ -1,8 +1,8 @@
 // Money and line arithmetic: the server's money text and the client's number
 // format must agree with the two-decimal rounding on every edge value.
+#include "client/widgets/dataset.h"
 #include "rules/line_amounts.h"
 #include "rules/rounding.h"
-#include "client/widgets/dataset.h"
 #include "support/qt_print.h"
 
 #include <gtest/gtest.h>
@@ -59,10 +59,10 @@ TEST(Kdv, TutarVeDahilFiyatYuvarlanir)
 {
     const Kdv tablo[] = {
         {100, 18, 18, 118},
-        {0.05, 10, 0.01, 0.06},   // 0.005 and 0.055 round up
+        {0.05, 10, 0.01, 0.06},  // 0.005 and 0.055 round up
         {-0.05, 10, -0.01, -0.06},
-        {33.33, 18, 6, 39.33},    // 5.9994, 39.3294
-        {12.345, 8, 0.99, 13.33}, // 0.9876, 13.3326
+        {33.33, 18, 6, 39.33},     // 5.9994, 39.3294
+        {12.345, 8, 0.99, 13.33},  // 0.9876, 13.3326
         {50, 0, 0, 50},
     };
     for (const Kdv &k : tablo) {

@@ -11,8 +11,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "server_fixture.h"
 #include "server/store/schema.h"
+#include "server_fixture.h"
 
 using namespace orvel::test;
 

@@ -7,8 +7,8 @@
 #include <numeric>
 #include <vector>
 
-#include "server_fixture.h"
 #include "server/store/schema.h"
+#include "server_fixture.h"
 
 using namespace orvel::test;
 
@@ -27,7 +27,8 @@ TEST(Cli, AdministrationCommands)
     QTemporaryDir dir;
     const QString db = dir.filePath(QStringLiteral("cli.db"));
     ASSERT_EQ(orvelServer({"demo", "--database", db, "--items", "60", "--workstation", "PC-1"}).code, 0);
-    EXPECT_TRUE(orvelServer({"migrate", "--database", db}).out.contains(QStringLiteral("schema version %1").arg(orvel::server::kSchemaVersion)));
+    EXPECT_TRUE(orvelServer({"migrate", "--database", db})
+                    .out.contains(QStringLiteral("schema version %1").arg(orvel::server::kSchemaVersion)));
 
     const struct {
         QStringList args;

@@ -258,8 +258,8 @@ TEST(Tablo, NarrowIntegerColumnsHoldEveryValue)
         std::int64_t edit;
     } cases[] = {
         {FieldType::Int32, {INT32_MIN, -1, INT32_MAX}, 1, 7},
-        {FieldType::Int32, {1, big, -big}, 0, 2},            // a value wider than its type, appended
-        {FieldType::Int16, {1, 2, 3}, 2, -big},              // ... and written by an edit
+        {FieldType::Int32, {1, big, -big}, 0, 2},  // a value wider than its type, appended
+        {FieldType::Int16, {1, 2, 3}, 2, -big},    // ... and written by an edit
         {FieldType::Boolean, {0, 1, 0}, 0, 1},
         {FieldType::Int64, {big, INT64_MIN, INT64_MAX}, 1, 0},
     };

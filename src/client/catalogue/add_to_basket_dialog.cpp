@@ -7,8 +7,8 @@
 #include "client/orders/basket.h"
 #include "client/remote/call_frames.h"
 #include "client/widgets/dataset.h"
-#include "rules/line_amounts.h"
 #include "rules/discount_chain.h"
+#include "rules/line_amounts.h"
 #include "rules/rounding.h"
 
 #include <QGridLayout>

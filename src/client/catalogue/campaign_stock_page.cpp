@@ -14,13 +14,12 @@ CampaignStockPage::CampaignStockPage(ClientContext &ctx, BasketLineEditor &eklem
     using C = GridColumn;
     ColumnSet kodlar = StokKodKolonlari();
     kodlar.insertAfter("STOK_STOKNO", ResimKolonu());
-    grid()->setColumns(kodlar
-                       << C("ESKIFIYAT", "Liste Fiyatı").weighted(2)
-                       << C("FIYAT", "Kampanyalı Fiyatı").weighted(2).sized(84) << YeniKolonu() << KampanyaKolonu()
-                       << C("INDIRIM", "İndirim Oran").hidden().fixed()
-                       << C("INDIRIMYAZI", "İndirim Oran").weighted(2).centred()
-                       << C("NETFIYAT", "Net Fiyatı").weighted(2) << C("KDVDAHIL", "KDV Dahil Fiyat").weighted(2)
-                       << C("DURUM", "Durum").pictured(StokDurumListesi(ctx.durumResimleri)).centred());
+    grid()->setColumns(kodlar << C("ESKIFIYAT", "Liste Fiyatı").weighted(2)
+                              << C("FIYAT", "Kampanyalı Fiyatı").weighted(2).sized(84) << YeniKolonu()
+                              << KampanyaKolonu() << C("INDIRIM", "İndirim Oran").hidden().fixed()
+                              << C("INDIRIMYAZI", "İndirim Oran").weighted(2).centred()
+                              << C("NETFIYAT", "Net Fiyatı").weighted(2) << C("KDVDAHIL", "KDV Dahil Fiyat").weighted(2)
+                              << C("DURUM", "Durum").pictured(StokDurumListesi(ctx.durumResimleri)).centred());
     QFont yazi(QStringLiteral("Arial"));
     yazi.setPixelSize(11);
     setLook(yazi, QColor(239, 239, 239), Qt::white);

@@ -314,11 +314,12 @@ void StockPage::applyWidths()
     } else {
         // The OEM numbers get 80 px and the price text 150 px, or what its longest line
         // with a five-digit price needs in the font at hand; the rest share what is left.
-        const int fiyatGenisligi =
-            std::max(150, gorunum->fontMetrics().horizontalAdvance(QStringLiteral("Kampanyalı Fiyat: 99.999,99")) + 20);
-        grid->setWidthsFromWeights(
-            {{QStringLiteral("OEM1"), 80}, {QStringLiteral("OEM2"), 80}, {QStringLiteral("OEM3"), 80},
-             {kFiyatBilgisi, fiyatGenisligi}});
+        const int fiyatGenisligi = std::max(
+            150, gorunum->fontMetrics().horizontalAdvance(QStringLiteral("Kampanyalı Fiyat: 99.999,99")) + 20);
+        grid->setWidthsFromWeights({{QStringLiteral("OEM1"), 80},
+                                    {QStringLiteral("OEM2"), 80},
+                                    {QStringLiteral("OEM3"), 80},
+                                    {kFiyatBilgisi, fiyatGenisligi}});
     }
     gorunum->setUpdatesEnabled(grid->isAttached());
 }

@@ -10,7 +10,6 @@ namespace orvel {
 
 namespace {
 
-
 double deger(const Dataset &veri, int satir, int alan)
 {
     return alan < 0 || veri.isNull(satir, alan) ? 0.0 : veri.asDouble(satir, alan);

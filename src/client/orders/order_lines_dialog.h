@@ -3,8 +3,8 @@
 // ordered, delivered and remaining quantities; all of them, or those of one
 // stock item. It only shows.
 #include "client/common/client_context.h"
-#include "client/remote/connection.h"
 #include "client/pages/grid_dialog.h"
+#include "client/remote/connection.h"
 
 namespace orvel {
 

@@ -10,9 +10,9 @@
 #include "client/remote/call_frames.h"
 #include "client/remote/connection.h"
 #include "client/remote/web_get.h"
-#include "identity/workstation_identity.h"
 #include "client/shell/update_download_dialog.h"
 #include "client/widgets/upper_case_validator.h"
+#include "identity/workstation_identity.h"
 
 #include <QApplication>
 #include <QCheckBox>

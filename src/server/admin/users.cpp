@@ -48,7 +48,8 @@ int kullaniciEkle(Db &db, const YeniKullanici &k)
     if (var)
         throw DbError("Bu kullanıcı adı zaten var: " + adi.toStdString());
     QSqlQuery &q = db.run(
-        "INSERT INTO kullanici (adi, sifre, musteritipi, aktif, carino, saticino, yonetici) VALUES (?, ?, ?, ?, ?, ?, ?) "
+        "INSERT INTO kullanici (adi, sifre, musteritipi, aktif, carino, saticino, yonetici) VALUES (?, ?, ?, ?, ?, ?, "
+        "?) "
         "RETURNING sirano",
         {adi, sifre, k.tip, k.aktif ? 1 : 0, k.carino > 0 ? QVariant(k.carino) : QVariant(QMetaType(QMetaType::Int)),
          k.saticino > 0 ? QVariant(k.saticino) : QVariant(QMetaType(QMetaType::Int)), k.yonetici ? 1 : 0});

@@ -543,10 +543,11 @@ void bannerlar(Db &db)
 
 void dropAll(Db &db)
 {
-    const char *tablolar[] = {"kayit", "ofis_oturum", "giris_hatasi", "giden_posta",  "ayar",         "banner",        "duyuru",  "sanalpos", "tahsilat_satir",
-                              "fatura_satir", "cari_hareket", "siparis_satir", "siparis", "sepet",    "kargo_firma",
-                              "kargo_turu",   "teslim_cinsi", "stok_ara",      "stok",    "resim",    "istasyon",
-                              "kullanici",    "cari",         "satici",        "surum"};
+    const char *tablolar[] = {"kayit",        "ofis_oturum",   "giris_hatasi", "giden_posta",    "ayar",
+                              "banner",       "duyuru",        "sanalpos",     "tahsilat_satir", "fatura_satir",
+                              "cari_hareket", "siparis_satir", "siparis",      "sepet",          "kargo_firma",
+                              "kargo_turu",   "teslim_cinsi",  "stok_ara",     "stok",           "resim",
+                              "istasyon",     "kullanici",     "cari",         "satici",         "surum"};
     for (const char *t : tablolar)
         db.execute(QStringLiteral("DROP TABLE IF EXISTS %1%2")
                        .arg(QLatin1String(t), db.postgres() ? QStringLiteral(" CASCADE") : QString()));

@@ -336,9 +336,10 @@ public:
         const QString anahtar = evrak + u'\x1f' + carikod + u'\x1f' + turadi;
         if (const auto it = bulunan_.constFind(anahtar); it != bulunan_.cend())
             return *it;
-        QSqlQuery &q = db_.run("SELECT h.idno, h.borc, h.alacak FROM cari_hareket h JOIN cari c ON c.carino = h.carino "
-                               "WHERE h.evrak = ? AND h.evrak <> '' AND (? = '' OR c.carikod = ?) AND (? = '' OR h.turadi = ?)",
-                               {evrak, carikod, carikod, turadi, turadi});
+        QSqlQuery &q = db_.run(
+            "SELECT h.idno, h.borc, h.alacak FROM cari_hareket h JOIN cari c ON c.carino = h.carino "
+            "WHERE h.evrak = ? AND h.evrak <> '' AND (? = '' OR c.carikod = ?) AND (? = '' OR h.turadi = ?)",
+            {evrak, carikod, carikod, turadi, turadi});
         int adet = 0;
         std::pair<qint64, double> v;
         while (q.next()) {

@@ -111,8 +111,8 @@ bool Front::bind(std::string &error)
     }
     if (f.adminPort < 0)
         return true;
-    d->adminPort = d->server->listen(f.adminBind, f.adminPort, "admin", 2, officeHandler(d->settings, d->tls.ctx != nullptr),
-                                     error, d->tls.ctx, f.log);
+    d->adminPort = d->server->listen(f.adminBind, f.adminPort, "admin", 2,
+                                     officeHandler(d->settings, d->tls.ctx != nullptr), error, d->tls.ctx, f.log);
     if (!d->adminPort)
         error = "admin " + error;
     return d->adminPort != 0;

@@ -35,8 +35,8 @@ public:
     int rpcPort() const;
     int webPort() const;
     int adminPort() const;  // 0 when not served
-    void run();   // serves until stop()
-    void stop();  // safe from any thread
+    void run();             // serves until stop()
+    void stop();            // safe from any thread
 
 private:
     struct Impl;

@@ -65,10 +65,9 @@ double vadesiGecmis(Db &db, int carino)
 void CariVadeGunGecmismiBul(Call &c)
 {
     const double gecmis = vadesiGecmis(c.db(), c.int32(0));
-    c.answerText(
-        gecmis > 0
-            ? QStringLiteral("Vadesi geçmiş %1 TL bakiyeniz bulunmaktadır. Lütfen ödeme yapınız.").arg(rules::ParaYazi(gecmis))
-            : QString());
+    c.answerText(gecmis > 0 ? QStringLiteral("Vadesi geçmiş %1 TL bakiyeniz bulunmaktadır. Lütfen ödeme yapınız.")
+                                  .arg(rules::ParaYazi(gecmis))
+                            : QString());
 }
 
 #define FATURA_SATIR_SQL                                                                                           \
@@ -130,8 +129,7 @@ const Kolon<FaturaGetirSatiri> kFaturaKolonlari[] = {
     {"STOKHAR_DOVIZTOPLAMINDIRIM", Dbl, 0, sifir},
     {"STOKHAR_DOVIZTOPLAMMASRAF", Dbl, 0, sifir},
     {"STOKHAR_SAAT", Str, 8, [](wire::Column &c, FS) { c.appendText("00:00:00"); }},
-    {"STOKHAR_NETTLBIRIMFIYATI", Dbl, 0,
-     [](wire::Column &c, FS r) { c.appendReal(r.f.netBirim); }},
+    {"STOKHAR_NETTLBIRIMFIYATI", Dbl, 0, [](wire::Column &c, FS r) { c.appendReal(r.f.netBirim); }},
     {"STOKHAR_NETDOVIZBIRIMFIYATI", Dbl, 0, sifir},
     {"STOKHAR_NETTLTUTAR", Dbl, 0, [](wire::Column &c, FS r) { c.appendReal(r.f.net); }},
     {"STOKHAR_NETDOVIZTUTAR", Dbl, 0, sifir},
@@ -167,8 +165,8 @@ void FaturaGetir(Call &c)
     while (q.next()) {
         const double miktar = q.value(12).toDouble(), birim = q.value(13).toDouble(), kdv = q.value(14).toDouble();
         const double masraf = q.value(17).toDouble();
-        const rules::SatirTutari f =
-            rules::SatirHesapla(miktar, birim, kdv, {q.value(15).toDouble(), q.value(16).toDouble(), 0, 0}, masraf);
+        const rules::SatirTutari f = rules::SatirHesapla(
+            miktar, birim, kdv, {q.value(15).toDouble(), q.value(16).toDouble(), 0, 0}, masraf);
         satirEkle<FaturaGetirSatiri>(t, kFaturaKolonlari, {q, miktar, birim, kdv, masraf, f});
     }
     c.answerTable(t);

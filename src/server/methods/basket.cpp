@@ -264,10 +264,10 @@ std::map<int, SiparisToplam> cariSiparisToplamlari(Db &db, int carino)
                           "FROM siparis_satir l JOIN siparis o ON o.idno = l.idno WHERE o.carino = ?",
                           {carino});
     while (q.next())
-        toplamaEkle(
-            m[q.value(0).toInt()],
-            rules::SatirHesapla(q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble(),
-                                {q.value(4).toDouble(), q.value(5).toDouble(), q.value(6).toDouble(), q.value(7).toDouble()}));
+        toplamaEkle(m[q.value(0).toInt()],
+                    rules::SatirHesapla(
+                        q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble(),
+                        {q.value(4).toDouble(), q.value(5).toDouble(), q.value(6).toDouble(), q.value(7).toDouble()}));
     return m;
 }
 

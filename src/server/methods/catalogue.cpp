@@ -96,8 +96,7 @@ const SK kStokKolonlari[] = {
          c.appendReal(r.fiyat > 0 ? rules::IkiHaneYuvarla(100.0 * (1.0 - r.net / r.fiyat)) : 0.0);
      }},
     {"NETFIYAT", Dbl, 0, [](wire::Column &c, R r) { c.appendReal(r.net); }},
-    {"KDVDAHIL", Dbl, 0,
-     [](wire::Column &c, R r) { c.appendReal(rules::KdvDahil(r.net, r.kdv)); }},
+    {"KDVDAHIL", Dbl, 0, [](wire::Column &c, R r) { c.appendReal(rules::KdvDahil(r.net, r.kdv)); }},
     {"IND1", Dbl, 0, [](wire::Column &c, R r) { c.appendReal(r.oran[0]); }},
     {"IND2", Dbl, 0, [](wire::Column &c, R r) { c.appendReal(r.oran[1]); }},
     {"IND3", Dbl, 0, [](wire::Column &c, R r) { c.appendReal(r.oran[2]); }},
@@ -232,8 +231,7 @@ const Kolon<StokHareketi> kStokHareketKolonlari[] = {
     {"MASRAF1", Dbl, 0, [](wire::Column &c, SH r) { c.appendReal(r.masraf); }},
     {"MASRAF2", Dbl, 0, sifir},
     {"TOPLAMMASRAF", Dbl, 0, [](wire::Column &c, SH r) { c.appendReal(r.masraf); }},
-    {"NETBIRIMFIYAT", Dbl, 0,
-     [](wire::Column &c, SH r) { c.appendReal(r.miktar > 0 ? r.s.netBirim : 0.0); }},
+    {"NETBIRIMFIYAT", Dbl, 0, [](wire::Column &c, SH r) { c.appendReal(r.miktar > 0 ? r.s.netBirim : 0.0); }},
     {"NETTLTUTAR", Dbl, 0, [](wire::Column &c, SH r) { c.appendReal(r.s.net); }},
     {"VADE", Int, 0, sqlInt<10>},
     {"STOKCARIKOD", Str, 25, sqlDeger<11>},
@@ -259,8 +257,8 @@ void StokHareketVer(Call &c)
     while (q.next()) {
         const double miktar = q.value(4).toDouble(), birim = q.value(5).toDouble(), kdv = q.value(8).toDouble();
         const double masraf = q.value(9).toDouble();
-        const rules::SatirTutari s =
-            rules::SatirHesapla(miktar, birim, kdv, {q.value(6).toDouble(), q.value(7).toDouble(), 0, 0}, masraf);
+        const rules::SatirTutari s = rules::SatirHesapla(miktar, birim, kdv,
+                                                         {q.value(6).toDouble(), q.value(7).toDouble(), 0, 0}, masraf);
         satirEkle<StokHareketi>(t, kStokHareketKolonlari, {q, miktar, birim, masraf, s, q.value(3).toString()});
     }
     c.answerTable(t);

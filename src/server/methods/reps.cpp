@@ -200,10 +200,10 @@ void RaporAlinanSiparisler(Call &c)
                           "FROM siparis_satir l JOIN siparis o ON o.idno = l.idno WHERE o.tarih >= ? AND o.tarih <= ?",
                           {t1, t2});
     while (l.next())
-        toplamaEkle(
-            toplam[l.value(0).toInt()],
-            rules::SatirHesapla(l.value(1).toDouble(), l.value(2).toDouble(), l.value(3).toDouble(),
-                                {l.value(4).toDouble(), l.value(5).toDouble(), l.value(6).toDouble(), l.value(7).toDouble()}));
+        toplamaEkle(toplam[l.value(0).toInt()],
+                    rules::SatirHesapla(
+                        l.value(1).toDouble(), l.value(2).toDouble(), l.value(3).toDouble(),
+                        {l.value(4).toDouble(), l.value(5).toDouble(), l.value(6).toDouble(), l.value(7).toDouble()}));
     wire::Table t = makeTable<AlinanSiparis>(kAlinanSiparisKolonlari);
     QSqlQuery &q = db.run(
         "SELECT COALESCE(sa.adi, ''), o.tarih, o.idno, o.carino, o.verenid, kt.adi, t.adi, u.adi, "
@@ -305,7 +305,8 @@ QByteArray cariOzeti(Db &db, int carino, const QDate &tarih)
     while (q.next()) {
         bakiye = rules::IkiHaneYuvarla(bakiye + q.value(3).toDouble() - q.value(4).toDouble());
         satirlar << satir({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-                           rules::ParaYazi(q.value(3).toDouble()), rules::ParaYazi(q.value(4).toDouble()), rules::ParaYazi(bakiye)},
+                           rules::ParaYazi(q.value(3).toDouble()), rules::ParaYazi(q.value(4).toDouble()),
+                           rules::ParaYazi(bakiye)},
                           false, 3);
     }
     html += satirlar.mid(std::max<qsizetype>(0, satirlar.size() - 30)).join(QString()) + QStringLiteral("</table>");
@@ -362,10 +363,12 @@ QByteArray alisSatisTablosu(Db &db, int carino, const QString &saticiAdi, const 
     while (q.next()) {
         b = rules::IkiHaneYuvarla(b + q.value(1).toDouble());
         a = rules::IkiHaneYuvarla(a + q.value(2).toDouble());
-        html += satir({q.value(0).toString(), rules::ParaYazi(q.value(1).toDouble()), rules::ParaYazi(q.value(2).toDouble())}, false,
-                      1);
+        html += satir(
+            {q.value(0).toString(), rules::ParaYazi(q.value(1).toDouble()), rules::ParaYazi(q.value(2).toDouble())},
+            false, 1);
     }
-    html += satir({QStringLiteral("Toplam"), rules::ParaYazi(b), rules::ParaYazi(a)}, false, 1) + QStringLiteral("</table>");
+    html += satir({QStringLiteral("Toplam"), rules::ParaYazi(b), rules::ParaYazi(a)}, false, 1)
+            + QStringLiteral("</table>");
     return pdfYap(QStringLiteral("Cari Alış Satış Tablosu"), html);
 }
 

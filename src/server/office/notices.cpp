@@ -33,8 +33,8 @@ QByteArray yuklenenResim(const Istek &r, bool gifVeBmp, bool zorunlu)
     }
     const QByteArray &b = it->second.veri;
     if (b.size() > kResimSiniri)
-        throw SayfaHatasi(QStringLiteral("Resim çok büyük: en fazla 2 MB olabilir (gönderilen %1 KB).")
-                              .arg(b.size() / 1024));
+        throw SayfaHatasi(
+            QStringLiteral("Resim çok büyük: en fazla 2 MB olabilir (gönderilen %1 KB).").arg(b.size() / 1024));
     if (resimTuru(b, gifVeBmp).isEmpty())
         throw SayfaHatasi(gifVeBmp ? QStringLiteral("Dosya bir GIF, JPEG ya da bitmap resmi değil.")
                                    : QStringLiteral("Dosya bir JPEG resmi değil."));
@@ -50,12 +50,9 @@ void duyurularSayfasi(Istek &r, HttpResponse &res)
                             "ORDER BY acilis, sira, sirano");
     mstch::array duyurular, acilislar;
     while (q.next()) {
-        mstch::map d{{"no", std::to_string(q.value(0).toInt())},
-                     {"sira", std::to_string(q.value(2).toInt())},
-                     {"baslik", s(q.value(3).toString())},
-                     {"arama", s(q.value(4).toString())},
-                     {"resim", q.value(5).toInt() > 0},
-                     {"resimno", std::to_string(q.value(5).toInt())}};
+        mstch::map d{{"no", std::to_string(q.value(0).toInt())}, {"sira", std::to_string(q.value(2).toInt())},
+                     {"baslik", s(q.value(3).toString())},       {"arama", s(q.value(4).toString())},
+                     {"resim", q.value(5).toInt() > 0},          {"resimno", std::to_string(q.value(5).toInt())}};
         (q.value(1).toInt() == 1 ? acilislar : duyurular).push_back(d);
     }
     q.finish();
@@ -73,11 +70,10 @@ void duyurularSayfasi(Istek &r, HttpResponse &res)
                                        {"var", boyut > 0},
                                        {"boyut", std::to_string((boyut + 1023) / 1024)}});
     }
-    sayfaGoster(r, res, "duyurular.mustache", "Duyurular",
-                mstch::map{{"duyurular", duyurular},
-                           {"acilislar", acilislar},
-                           {"kayanyazi", s(kayan)},
-                           {"bannerlar", bannerlar}});
+    sayfaGoster(
+        r, res, "duyurular.mustache", "Duyurular",
+        mstch::map{
+            {"duyurular", duyurular}, {"acilislar", acilislar}, {"kayanyazi", s(kayan)}, {"bannerlar", bannerlar}});
 }
 
 void duyuruEkle(Istek &r, HttpResponse &res)

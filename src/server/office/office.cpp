@@ -20,8 +20,8 @@ namespace office {
 
 namespace {
 
-constexpr int kBosDakika = 30;         // a session ends after this many idle minutes
-constexpr int kHataSiniri = 5;         // failed logins of one name before it is locked
+constexpr int kBosDakika = 30;  // a session ends after this many idle minutes
+constexpr int kHataSiniri = 5;  // failed logins of one name before it is locked
 constexpr int kKilitDakika = 15;
 constexpr const char *kHtml = "text/html; charset=utf-8";
 
@@ -220,8 +220,7 @@ void girisFormu(const HttpRequest &req, HttpResponse &res, bool https, const std
     res.contentType = kHtml;
     res.headers.emplace_back("Set-Cookie", "giris=" + belirtec + "; Path=/; HttpOnly; SameSite=Strict"
                                                + std::string(https ? "; Secure" : ""));
-    mstch::map v{{"baslik", std::string("Giriş")}, {"belirtec", belirtec}, {"hata", hata},
-                 {"kullanici", kullanici}};
+    mstch::map v{{"baslik", std::string("Giriş")}, {"belirtec", belirtec}, {"hata", hata}, {"kullanici", kullanici}};
     res.body = mstch::render(sablonlar().at("giris.mustache"), v);
 }
 
@@ -262,9 +261,10 @@ void girisYap(Db &db, const HttpRequest &req, HttpResponse &res, bool https)
         n.finish();
         if (kilitle) {
             db.run("UPDATE giris_hatasi SET sayi = 0, kilit = ? WHERE adi = ?", {dakikaSonra(kKilitDakika), adi});
-            db.run("INSERT INTO kayit (tarih, kullanici, islem, ayrinti) VALUES (?, ?, ?, ?)",
-                   {simdi(), adi, QStringLiteral("Giriş kilitlendi"),
-                    QStringLiteral("%1 hatalı giriş, adres %2").arg(kHataSiniri).arg(QString::fromStdString(req.peer))});
+            db.run(
+                "INSERT INTO kayit (tarih, kullanici, islem, ayrinti) VALUES (?, ?, ?, ?)",
+                {simdi(), adi, QStringLiteral("Giriş kilitlendi"),
+                 QStringLiteral("%1 hatalı giriş, adres %2").arg(kHataSiniri).arg(QString::fromStdString(req.peer))});
         }
         tx.commit();
         girisFormu(req, res, https,
@@ -305,20 +305,27 @@ using Sayfa = void (*)(Istek &, HttpResponse &);
 const std::map<std::string, Sayfa> &getSayfalari()
 {
     static const std::map<std::string, Sayfa> m{
-        {"/ozet", ozetSayfasi},       {"/siparisler", siparislerSayfasi}, {"/siparis", siparisSayfasi},
-        {"/istekler", isteklerSayfasi}, {"/istek", istekSayfasi},          {"/kullanicilar", kullanicilarSayfasi},
-        {"/duyurular", duyurularSayfasi}, {"/resim", resimVer},           {"/banner", bannerVer},
-        {"/posta", postaSayfasi},     {"/kayit", kayitSayfasi}};
+        {"/ozet", ozetSayfasi},           {"/siparisler", siparislerSayfasi},
+        {"/siparis", siparisSayfasi},     {"/istekler", isteklerSayfasi},
+        {"/istek", istekSayfasi},         {"/kullanicilar", kullanicilarSayfasi},
+        {"/duyurular", duyurularSayfasi}, {"/resim", resimVer},
+        {"/banner", bannerVer},           {"/posta", postaSayfasi},
+        {"/kayit", kayitSayfasi}};
     return m;
 }
 
 const std::map<std::string, Sayfa> &postSayfalari()
 {
-    static const std::map<std::string, Sayfa> m{
-        {"/siparis", siparisKaydet},        {"/istek/onay", istekOnayla},     {"/istek/ret", istekReddet},
-        {"/kullanici/ekle", kullaniciEklePost}, {"/kullanici/degistir", kullaniciDegistir},
-        {"/duyuru/ekle", duyuruEkle},       {"/duyuru/sil", duyuruSil},       {"/kayanyazi", kayanYaziKaydet},
-        {"/banner", bannerKaydet},          {"/posta/tekrar", postaTekrar}};
+    static const std::map<std::string, Sayfa> m{{"/siparis", siparisKaydet},
+                                                {"/istek/onay", istekOnayla},
+                                                {"/istek/ret", istekReddet},
+                                                {"/kullanici/ekle", kullaniciEklePost},
+                                                {"/kullanici/degistir", kullaniciDegistir},
+                                                {"/duyuru/ekle", duyuruEkle},
+                                                {"/duyuru/sil", duyuruSil},
+                                                {"/kayanyazi", kayanYaziKaydet},
+                                                {"/banner", bannerKaydet},
+                                                {"/posta/tekrar", postaTekrar}};
     return m;
 }
 
@@ -468,8 +475,7 @@ mstch::map sayfalama(int sayfa, int toplam, int boyut, const std::string &sorgu)
     return m;
 }
 
-void sayfaGoster(Istek &r, HttpResponse &res, const std::string &sablon, const std::string &baslik,
-                 mstch::map veri)
+void sayfaGoster(Istek &r, HttpResponse &res, const std::string &sablon, const std::string &baslik, mstch::map veri)
 {
     struct Menu {
         const char *yol, *ad;
@@ -485,12 +491,12 @@ void sayfaGoster(Istek &r, HttpResponse &res, const std::string &sablon, const s
     mstch::array linkler;
     for (const Menu &m : menu)
         if (!m.yonetici || r.kim.yonetici)
-            linkler.push_back(mstch::map{{"yol", std::string(m.yol)}, {"ad", std::string(m.ad)},
-                                         {"etkin", r.http.path.rfind(m.yol, 0) == 0
-                                                       || (std::string(m.yol) == "/siparisler"
-                                                           && r.http.path == "/siparis")
-                                                       || (std::string(m.yol) == "/istekler"
-                                                           && r.http.path == "/istek")}});
+            linkler.push_back(
+                mstch::map{{"yol", std::string(m.yol)},
+                           {"ad", std::string(m.ad)},
+                           {"etkin", r.http.path.rfind(m.yol, 0) == 0
+                                         || (std::string(m.yol) == "/siparisler" && r.http.path == "/siparis")
+                                         || (std::string(m.yol) == "/istekler" && r.http.path == "/istek")}});
     veri["baslik"] = baslik;
     veri["menu"] = linkler;
     veri["kim"] = s(r.kim.adi);

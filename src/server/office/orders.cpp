@@ -15,16 +15,16 @@ namespace {
 constexpr int kSayfaBoyu = 50;
 
 // The net amount of an order's lines: the discount chain, rates of 0 or less skipped.
-#define SIPARIS_TUTARI                                                                                        \
-    "(SELECT COALESCE(SUM(l.miktar * l.birimfiyat * (CASE WHEN l.ind1 > 0 THEN 1 - l.ind1 / 100 ELSE 1 END) " \
+#define SIPARIS_TUTARI                                                                                         \
+    "(SELECT COALESCE(SUM(l.miktar * l.birimfiyat * (CASE WHEN l.ind1 > 0 THEN 1 - l.ind1 / 100 ELSE 1 END) "  \
     "* (CASE WHEN l.ind2 > 0 THEN 1 - l.ind2 / 100 ELSE 1 END) * (CASE WHEN l.ind3 > 0 THEN 1 - l.ind3 / 100 " \
-    "ELSE 1 END) * (CASE WHEN l.ind4 > 0 THEN 1 - l.ind4 / 100 ELSE 1 END)), 0) FROM siparis_satir l "        \
+    "ELSE 1 END) * (CASE WHEN l.ind4 > 0 THEN 1 - l.ind4 / 100 ELSE 1 END)), 0) FROM siparis_satir l "         \
     "WHERE l.idno = s.idno)"
 
 // Every filter is optional: an empty text or 0 matches everything.
-#define SIPARIS_SUZGECI                                                                              \
+#define SIPARIS_SUZGECI                                                                                  \
     "FROM siparis s JOIN cari c ON c.carino = s.carino LEFT JOIN satici sa ON sa.saticino = c.saticino " \
-    "WHERE (? = 0 OR s.durum = ?) AND (? = '' OR c.arama LIKE ?) AND (? = 0 OR c.saticino = ?) "        \
+    "WHERE (? = 0 OR s.durum = ?) AND (? = '' OR c.arama LIKE ?) AND (? = 0 OR c.saticino = ?) "         \
     "AND (? = '' OR s.tarih >= ?) AND (? = '' OR s.tarih <= ?) "
 
 mstch::array durumSecenekleri(int secili, bool hepsi)
@@ -33,7 +33,8 @@ mstch::array durumSecenekleri(int secili, bool hepsi)
     if (hepsi)
         a.push_back(mstch::map{{"deger", std::string("0")}, {"yazi", std::string("Tümü")}, {"secili", secili == 0}});
     for (int d = Alindi; d <= SevkEdildi; ++d)
-        a.push_back(mstch::map{{"deger", std::to_string(d)}, {"yazi", s(siparisDurumYazi(d))}, {"secili", secili == d}});
+        a.push_back(
+            mstch::map{{"deger", std::to_string(d)}, {"yazi", s(siparisDurumYazi(d))}, {"secili", secili == d}});
     return a;
 }
 
@@ -95,7 +96,8 @@ void siparislerSayfasi(Istek &r, HttpResponse &res)
                                       {"tutar", para(q.value(8).toDouble())}});
     q.finish();
 
-    mstch::array saticilar{mstch::map{{"deger", std::string("0")}, {"yazi", std::string("Tümü")}, {"secili", satici == 0}}};
+    mstch::array saticilar{
+        mstch::map{{"deger", std::string("0")}, {"yazi", std::string("Tümü")}, {"secili", satici == 0}}};
     if (!r.kim.kisitli()) {
         QSqlQuery &sq = r.db.run("SELECT saticino, adi FROM satici ORDER BY adi");
         while (sq.next())
@@ -118,8 +120,7 @@ void siparislerSayfasi(Istek &r, HttpResponse &res)
                  {"tarih1", s(t1)},
                  {"tarih2", s(t2)},
                  {"bos", satirlar.empty()},
-                 {"sayfalama", sayfalama(sayfa, toplam, kSayfaBoyu,
-                                         sorgu.toString(QUrl::FullyEncoded).toStdString())}};
+                 {"sayfalama", sayfalama(sayfa, toplam, kSayfaBoyu, sorgu.toString(QUrl::FullyEncoded).toStdString())}};
     sayfaGoster(r, res, "siparisler.mustache", "Siparişler", v);
 }
 
@@ -151,8 +152,8 @@ void siparisSayfasi(Istek &r, HttpResponse &res)
                  {"veren", t(10)},
                  {"teslim", t(11)},
                  {"kargo", t(12) + (q.value(13).toString().isEmpty() ? "" : " / " + t(13))},
-                 {"aktarildi", q.value(14).toString().isEmpty() ? std::string("Aktarılmadı")
-                                                                : tarihYazi(q.value(14).toString())}};
+                 {"aktarildi",
+                  q.value(14).toString().isEmpty() ? std::string("Aktarılmadı") : tarihYazi(q.value(14).toString())}};
     q.finish();
     QSqlQuery &l = r.db.run("SELECT barkod, stokadi, miktar, teslimedilen, iptal, birimfiyat, kdv, ind1, ind2, ind3, "
                             "ind4, aciklama FROM siparis_satir WHERE idno = ? ORDER BY stokhar_no",
@@ -161,23 +162,23 @@ void siparisSayfasi(Istek &r, HttpResponse &res)
     double toplamNet = 0, toplamKdv = 0;
     while (l.next()) {
         const double miktar = l.value(2).toDouble(), teslim = l.value(3).toDouble(), iptal = l.value(4).toDouble();
-        const rules::SatirTutari tutar =
-            rules::SatirHesapla(miktar, l.value(5).toDouble(), l.value(6).toDouble(),
-                                {l.value(7).toDouble(), l.value(8).toDouble(), l.value(9).toDouble(),
-                                 l.value(10).toDouble()});
+        const rules::SatirTutari tutar = rules::SatirHesapla(
+            miktar, l.value(5).toDouble(), l.value(6).toDouble(),
+            {l.value(7).toDouble(), l.value(8).toDouble(), l.value(9).toDouble(), l.value(10).toDouble()});
         toplamNet += tutar.net;
         toplamKdv += tutar.vergi;
-        satirlar.push_back(mstch::map{{"barkod", s(l.value(0).toString())},
-                                      {"stokadi", s(l.value(1).toString())},
-                                      {"miktar", para(miktar)},
-                                      {"teslim", para(teslim)},
-                                      {"iptal", para(iptal)},
-                                      {"bakiye", para(std::max(0.0, miktar - teslim - iptal))},
-                                      {"fiyat", para(l.value(5).toDouble())},
-                                      {"indirim", s(rules::IndirimYazi({l.value(7).toDouble(), l.value(8).toDouble(),
-                                                                        l.value(9).toDouble(), l.value(10).toDouble()}))},
-                                      {"net", para(tutar.net)},
-                                      {"aciklama", s(l.value(11).toString())}});
+        satirlar.push_back(
+            mstch::map{{"barkod", s(l.value(0).toString())},
+                       {"stokadi", s(l.value(1).toString())},
+                       {"miktar", para(miktar)},
+                       {"teslim", para(teslim)},
+                       {"iptal", para(iptal)},
+                       {"bakiye", para(std::max(0.0, miktar - teslim - iptal))},
+                       {"fiyat", para(l.value(5).toDouble())},
+                       {"indirim", s(rules::IndirimYazi({l.value(7).toDouble(), l.value(8).toDouble(),
+                                                         l.value(9).toDouble(), l.value(10).toDouble()}))},
+                       {"net", para(tutar.net)},
+                       {"aciklama", s(l.value(11).toString())}});
     }
     l.finish();
     v["satirlar"] = satirlar;
@@ -203,7 +204,8 @@ void siparisKaydet(Istek &r, HttpResponse &res)
     const QString eskiNot = q.value(1).toString();
     q.finish();
     siparisDurumuDegistir(r.db, no, durum, not_);
-    QString ayrinti = QStringLiteral("Sipariş %1: %2 → %3").arg(no).arg(siparisDurumYazi(eski), siparisDurumYazi(durum));
+    QString ayrinti =
+        QStringLiteral("Sipariş %1: %2 → %3").arg(no).arg(siparisDurumYazi(eski), siparisDurumYazi(durum));
     if (eskiNot != not_)
         ayrinti += QStringLiteral("; satıcı notu: \"%1\" → \"%2\"").arg(eskiNot, not_);
     kayitYaz(r.db, r.kim, QStringLiteral("Sipariş durumu"), ayrinti);

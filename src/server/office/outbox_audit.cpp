@@ -47,7 +47,9 @@ void postaSayfasi(Istek &r, HttpResponse &res)
         satirlar.push_back(mstch::map{
             {"no", std::to_string(q.value(0).toInt())},
             {"tarih", tarihYazi(q.value(1).toString())},
-            {"tur", std::string(tur == u"FORM" ? "Erişim isteği" : tur == u"ISTEK" ? "Şifre isteği" : "Mail")},
+            {"tur", std::string(tur == u"FORM"    ? "Erişim isteği"
+                                : tur == u"ISTEK" ? "Şifre isteği"
+                                                  : "Mail")},
             {"alici", s(q.value(3).toString())},
             {"baslik", s(q.value(4).toString())},
             {"durum", durumYazi(gitti, q.value(5).toString(), q.value(9).toString(), q.value(6).toInt())},
@@ -58,7 +60,8 @@ void postaSayfasi(Istek &r, HttpResponse &res)
     }
     q.finish();
     sayfaGoster(r, res, "posta.mustache", "Giden Posta",
-                mstch::map{{"satirlar", satirlar}, {"bos", satirlar.empty()},
+                mstch::map{{"satirlar", satirlar},
+                           {"bos", satirlar.empty()},
                            {"sayfalama", sayfalama(sayfa, toplam, kSayfaBoyu, "")}});
 }
 
@@ -97,7 +100,8 @@ void kayitSayfasi(Istek &r, HttpResponse &res)
                                       {"ayrinti", s(q.value(3).toString())}});
     q.finish();
     sayfaGoster(r, res, "kayit.mustache", "Kayıt",
-                mstch::map{{"satirlar", satirlar}, {"bos", satirlar.empty()},
+                mstch::map{{"satirlar", satirlar},
+                           {"bos", satirlar.empty()},
                            {"sayfalama", sayfalama(sayfa, toplam, kSayfaBoyu, "")}});
 }
 

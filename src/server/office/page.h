@@ -32,11 +32,11 @@ struct Istek {
     const HttpRequest &http;
     Db &db;
     Personel kim;
-    std::string belirtec;               // the session's form token
+    std::string belirtec;                // the session's form token
     std::map<QString, QString> alanlar;  // query and form fields
     std::map<QString, Yukleme> dosyalar;
-    QString ileti;                       // shown once on the next page
-    std::string donus = "/ozet";         // where a POST returns, also after an error
+    QString ileti;                // shown once on the next page
+    std::string donus = "/ozet";  // where a POST returns, also after an error
 
     QString alan(const char *ad) const;
     int sayi(const char *ad, int varsayilan = 0) const;
@@ -45,18 +45,20 @@ struct Istek {
 // A page refused the request: shown as the next page's message (status 200) or,
 // with a status, as an error page.
 struct SayfaHatasi : std::runtime_error {
-    explicit SayfaHatasi(const QString &metin, int durum = 0)
-        : std::runtime_error(metin.toStdString()), status(durum) {}
+    explicit SayfaHatasi(const QString &metin, int durum = 0) : std::runtime_error(metin.toStdString()), status(durum)
+    {}
     int status;
 };
 
-inline std::string s(const QString &q) { return q.toStdString(); }
-std::string para(double tutar);  // "1.234,50"
+inline std::string s(const QString &q)
+{
+    return q.toStdString();
+}
+std::string para(double tutar);             // "1.234,50"
 std::string tarihYazi(const QString &iso);  // "2026-12-13 10:20:00.000" -> "13.12.2026 10:20"
 
 // Renders a page template inside the layout (menu, user, token, message).
-void sayfaGoster(Istek &r, HttpResponse &res, const std::string &sablon, const std::string &baslik,
-                 mstch::map veri);
+void sayfaGoster(Istek &r, HttpResponse &res, const std::string &sablon, const std::string &baslik, mstch::map veri);
 void yonlendir(HttpResponse &res, const std::string &yer);
 void yoneticiGerekli(const Istek &r);
 // One row of the audit log, inside the change's own transaction.

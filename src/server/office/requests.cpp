@@ -43,8 +43,8 @@ Talep bekleyenTalep(Db &db, int no)
                           {no});
     if (!q.next())
         throw SayfaHatasi(QStringLiteral("İstek bulunamadı: %1").arg(no), 404);
-    Talep t{q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-            q.value(4).toString(), q.value(5).toString()};
+    Talep t{q.value(0).toInt(),    q.value(1).toString(), q.value(2).toString(),
+            q.value(3).toString(), q.value(4).toString(), q.value(5).toString()};
     q.finish();
     if (!t.durum.isEmpty())
         throw SayfaHatasi(QStringLiteral("İstek %1 zaten karara bağlanmış.").arg(no));
@@ -118,9 +118,9 @@ void istekSayfasi(Istek &r, HttpResponse &res)
         {no});
     if (!q.next())
         throw SayfaHatasi(QStringLiteral("İstek bulunamadı: %1").arg(no), 404);
-    const char *etiketler[] = {"Başlık", "Firma adı", "Adres",       "Adres 2",   "İlçe",          "Şehir",
-                               "Telefon", "Fax",      "Vergi dairesi", "Vergi no", "Yetkili",        "Kullanıcı adı",
-                               "İstenen şifre", "Mail", "Kargo ambar", "Not"};
+    const char *etiketler[] = {"Başlık",        "Firma adı", "Adres",         "Adres 2",  "İlçe",    "Şehir",
+                               "Telefon",       "Fax",       "Vergi dairesi", "Vergi no", "Yetkili", "Kullanıcı adı",
+                               "İstenen şifre", "Mail",      "Kargo ambar",   "Not"};
     mstch::array alanlar;
     for (int i = 5; i <= 20; ++i)
         if (!q.value(i).toString().isEmpty())
@@ -150,12 +150,14 @@ void istekSayfasi(Istek &r, HttpResponse &res)
     const QString ara = r.alan("cariara").trimmed().left(100);
     v["cariara"] = s(ara);
     if (!ara.isEmpty()) {
-        QSqlQuery &c = r.db.run("SELECT carino, carikod, cariadi FROM cari WHERE arama LIKE ? ORDER BY carikod LIMIT 50",
-                                {u'%' + rules::AramaMetni(ara) + u'%'});
+        QSqlQuery &c = r.db.run(
+            "SELECT carino, carikod, cariadi FROM cari WHERE arama LIKE ? ORDER BY carikod LIMIT 50",
+            {u'%' + rules::AramaMetni(ara) + u'%'});
         mstch::array cariler;
         while (c.next())
-            cariler.push_back(mstch::map{{"carino", std::to_string(c.value(0).toInt())},
-                                         {"yazi", s(c.value(1).toString() + QStringLiteral(" · ") + c.value(2).toString())}});
+            cariler.push_back(
+                mstch::map{{"carino", std::to_string(c.value(0).toInt())},
+                           {"yazi", s(c.value(1).toString() + QStringLiteral(" · ") + c.value(2).toString())}});
         c.finish();
         v["cariler"] = cariler;
         v["cariYok"] = cariler.empty();
@@ -196,7 +198,8 @@ void istekOnayla(Istek &r, HttpResponse &res)
                      .arg(k.adi.toUpper())
                      .arg(k.tip)
                      .arg(carikod, t.bilgisayarid));
-        r.ileti = QStringLiteral("Kullanıcı %1 oluşturuldu ve bilgisayar %2 bağlandı.").arg(k.adi.toUpper(), t.bilgisayarid);
+        r.ileti =
+            QStringLiteral("Kullanıcı %1 oluşturuldu ve bilgisayar %2 bağlandı.").arg(k.adi.toUpper(), t.bilgisayarid);
     } else {
         QString adi;
         const int sirano = sifreSahibi(r.db, t, adi);

@@ -11,7 +11,7 @@ namespace orvel::server::office {
 
 namespace {
 
-#define SATIR_NETI                                                                                              \
+#define SATIR_NETI                                                                                               \
     "l.miktar * l.birimfiyat * (CASE WHEN l.ind1 > 0 THEN 1 - l.ind1 / 100 ELSE 1 END) * (CASE WHEN l.ind2 > 0 " \
     "THEN 1 - l.ind2 / 100 ELSE 1 END) * (CASE WHEN l.ind3 > 0 THEN 1 - l.ind3 / 100 ELSE 1 END) * (CASE WHEN "  \
     "l.ind4 > 0 THEN 1 - l.ind4 / 100 ELSE 1 END)"
@@ -58,8 +58,8 @@ mstch::map grafik(const std::map<QString, std::pair<int, double>> &gunler, const
         const double tutar = it == gunler.end() ? 0 : it->second.second;
         const double x = kSol + i * adim, h = yukseklik * tutar / enCokTutar;
         const double cy = kUst + yukseklik * (1 - double(adet) / enCokAdet);
-        const std::string ipucu =
-            d.toString(QStringLiteral("dd.MM.yyyy")).toStdString() + ": " + std::to_string(adet) + " sipariş, " + para(tutar);
+        const std::string ipucu = d.toString(QStringLiteral("dd.MM.yyyy")).toStdString() + ": " + std::to_string(adet)
+                                  + " sipariş, " + para(tutar);
         cubuklar.push_back(mstch::map{{"x", std::to_string(int(x + 2))},
                                       {"y", std::to_string(int(kUst + yukseklik - h))},
                                       {"w", std::to_string(int(adim - 4))},
@@ -116,18 +116,20 @@ void ozetSayfasi(Istek &r, HttpResponse &res)
         adetler[q.value(0).toInt()] = q.value(1).toInt();
     q.finish();
     for (int d = Alindi; d <= SevkEdildi; ++d)
-        durumlar.push_back(mstch::map{{"durum", s(siparisDurumYazi(d))},
-                                      {"deger", std::to_string(d)},
-                                      {"adet", std::to_string(adetler[d])}});
-    mstch::map v{{"bugunAdet", std::to_string(bugunAdet)}, {"bugunTutar", para(bugunTutar)},
-                 {"haftaAdet", std::to_string(haftaAdet)}, {"haftaTutar", para(haftaTutar)},
-                 {"durumlar", durumlar},                   {"grafik", grafik(gunler, bugun)},
+        durumlar.push_back(mstch::map{
+            {"durum", s(siparisDurumYazi(d))}, {"deger", std::to_string(d)}, {"adet", std::to_string(adetler[d])}});
+    mstch::map v{{"bugunAdet", std::to_string(bugunAdet)},
+                 {"bugunTutar", para(bugunTutar)},
+                 {"haftaAdet", std::to_string(haftaAdet)},
+                 {"haftaTutar", para(haftaTutar)},
+                 {"durumlar", durumlar},
+                 {"grafik", grafik(gunler, bugun)},
                  {"yonetici", r.kim.yonetici}};
     if (r.kim.yonetici) {
         v["istekler"] = std::to_string(
             sayi(r.db, "SELECT COUNT(*) FROM giden_posta WHERE tur IN ('FORM', 'ISTEK') AND istek_durum = ''"));
-        v["postaHatalari"] =
-            std::to_string(sayi(r.db, "SELECT COUNT(*) FROM giden_posta WHERE gonderildi IS NULL AND deneme > 0"));
+        v["postaHatalari"] = std::to_string(
+            sayi(r.db, "SELECT COUNT(*) FROM giden_posta WHERE gonderildi IS NULL AND deneme > 0"));
     }
     sayfaGoster(r, res, "ozet.mustache", "Özet", v);
 }

@@ -37,24 +37,26 @@ void kullanicilarSayfasi(Istek &r, HttpResponse &res)
     mstch::array satirlar;
     while (q.next()) {
         const int no = q.value(0).toInt(), tip = q.value(2).toInt();
-        satirlar.push_back(mstch::map{{"no", std::to_string(no)},
-                                      {"adi", s(q.value(1).toString())},
-                                      {"tur", turYazi(tip)},
-                                      {"aktif", q.value(3).toInt() == 1},
-                                      {"yonetici", q.value(4).toInt() == 1},
-                                      {"personel", tip == 1 || tip == 2},
-                                      {"kendisi", no == r.kim.sirano},
-                                      {"cari", s(q.value(5).toString().isEmpty()
-                                                     ? QString()
-                                                     : q.value(5).toString() + QStringLiteral(" · ") + q.value(6).toString())},
-                                      {"satici", s(q.value(7).toString())},
-                                      {"istasyonlar", istasyonlar[no]}});
+        satirlar.push_back(
+            mstch::map{{"no", std::to_string(no)},
+                       {"adi", s(q.value(1).toString())},
+                       {"tur", turYazi(tip)},
+                       {"aktif", q.value(3).toInt() == 1},
+                       {"yonetici", q.value(4).toInt() == 1},
+                       {"personel", tip == 1 || tip == 2},
+                       {"kendisi", no == r.kim.sirano},
+                       {"cari", s(q.value(5).toString().isEmpty()
+                                      ? QString()
+                                      : q.value(5).toString() + QStringLiteral(" · ") + q.value(6).toString())},
+                       {"satici", s(q.value(7).toString())},
+                       {"istasyonlar", istasyonlar[no]}});
     }
     q.finish();
     mstch::array saticilar;
     QSqlQuery &sq = r.db.run("SELECT saticino, adi FROM satici ORDER BY adi");
     while (sq.next())
-        saticilar.push_back(mstch::map{{"deger", std::to_string(sq.value(0).toInt())}, {"yazi", s(sq.value(1).toString())}});
+        saticilar.push_back(
+            mstch::map{{"deger", std::to_string(sq.value(0).toInt())}, {"yazi", s(sq.value(1).toString())}});
     sq.finish();
     sayfaGoster(r, res, "kullanicilar.mustache", "Kullanıcılar",
                 mstch::map{{"satirlar", satirlar}, {"saticilar", saticilar}});
