@@ -22,7 +22,9 @@
 #include "server/front/front.h"
 #include "server/log/server_log.h"
 #include "server/mail/mail_sender.h"
+#include "server/office/office.h"
 #include "server/store/schema.h"
+#include "server/web/web.h"
 
 #include "identity/workstation_identity.h"
 
@@ -270,9 +272,12 @@ int serve(const Options &o)
     std::unique_ptr<MailSender> posta;
     if (o.count("smtp"))
         posta = std::make_unique<MailSender>(s.database, smtpSettings(o));
-    f.installer = text(o, "installer");
-    if (f.installer.isEmpty() && !s.database.isPostgres())
-        f.installer = QFileInfo(s.database.url).absoluteDir().filePath(QStringLiteral("OrvelSetup.exe"));
+    QString installer = text(o, "installer");
+    if (installer.isEmpty() && !s.database.isPostgres())
+        installer = QFileInfo(s.database.url).absoluteDir().filePath(QStringLiteral("OrvelSetup.exe"));
+    f.web = webHandler(s, installer);
+    if (f.adminPort >= 0)
+        f.admin = officeHandler(s, !f.tlsCert.empty());
     {
         Db db(s.database);  // schema ready before the first call
         migrate(db);

@@ -17,8 +17,6 @@
 #include <thread>
 #include <unistd.h>
 
-#include "server/office/office.h"
-#include "server/web/web.h"
 #include "wire/method_catalogue.h"
 
 namespace orvel::server {
@@ -103,16 +101,15 @@ bool Front::bind(std::string &error)
     d->rpcPort = d->server->listen(f.bind, f.rpcPort, "rpc", f.threads, call, error, d->tls.ctx, f.log);
     if (!d->rpcPort)
         return false;
-    d->webPort = d->server->listen(f.bind, f.webPort, "web", std::max(2, f.threads / 2),
-                                   webHandler(d->settings, f.installer), error, d->tls.ctx, f.log);
+    d->webPort = d->server->listen(f.bind, f.webPort, "web", std::max(2, f.threads / 2), f.web, error, d->tls.ctx,
+                                   f.log);
     if (!d->webPort) {
         error = "web " + error;
         return false;
     }
     if (f.adminPort < 0)
         return true;
-    d->adminPort = d->server->listen(f.adminBind, f.adminPort, "admin", 2,
-                                     officeHandler(d->settings, d->tls.ctx != nullptr), error, d->tls.ctx, f.log);
+    d->adminPort = d->server->listen(f.adminBind, f.adminPort, "admin", 2, f.admin, error, d->tls.ctx, f.log);
     if (!d->adminPort)
         error = "admin " + error;
     return d->adminPort != 0;

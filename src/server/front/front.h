@@ -1,8 +1,8 @@
 #pragma once
 // The HTTP front: the remote-call port (protocol of the remote class
-// TServerMethods1) and the web port (pictures, access request form, address
-// echo, installer), and the back office when asked for. All run on one event
-// loop, their handlers on worker pools.
+// TServerMethods1), the web port and the back office's when asked for, with
+// the handlers the caller gives. All run on one event loop, their handlers on
+// worker pools.
 #include <QString>
 #include <memory>
 #include <string>
@@ -16,9 +16,10 @@ struct FrontSettings {
     std::string bind = "127.0.0.1";
     int rpcPort = 9090;
     int webPort = 8080;
+    HttpHandler web;     // answers the web port
     int adminPort = -1;  // the back office; -1: not served
     std::string adminBind = "127.0.0.1";
-    QString installer;  // file served as /exe/OrvelSetup.exe
+    HttpHandler admin;  // answers the back office's port
     int threads = 8;
     bool log = true;
     // Both ports speak HTTPS when a certificate and its key are given (PEM files).

@@ -516,7 +516,7 @@ HttpHandler officeHandler(const ServerSettings &settings, bool https)
         return true;
     }();
     (void)kacis;
-    return [&settings, https](const HttpRequest &req, HttpResponse &res) {
+    return [settings, https](const HttpRequest &req, HttpResponse &res) {
         try {
             office::isle(settings, https, req, res);
         } catch (const office::SayfaHatasi &e) {

@@ -196,7 +196,7 @@ void installerFile(const QString &installer, HttpResponse &res)
 
 HttpHandler webHandler(const ServerSettings &settings, const QString &installer)
 {
-    return [&settings, installer](const HttpRequest &req, HttpResponse &res) {
+    return [settings, installer](const HttpRequest &req, HttpResponse &res) {
         const bool get = req.method == "GET" || req.method == "HEAD";
         try {
             if (get && req.path == "/resimgoster.ashx")
