@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "server/admin/backup.h"
-#include "server/admin/users.h"
+#include "server/store/users.h"
 #include "server/demo/demo.h"
 #include "server/exchange/csv_import.h"
 #include "server/exchange/exchange_folder.h"

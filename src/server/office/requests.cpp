@@ -6,7 +6,7 @@
 #include <QSqlQuery>
 
 #include "rules/turkish_folding.h"
-#include "server/admin/users.h"
+#include "server/store/users.h"
 #include "server/methods/server_rules.h"
 #include "server/office/page.h"
 

@@ -2,7 +2,7 @@
 // reset the password, grant administration, bind or unbind a workstation.
 #include <QSqlQuery>
 
-#include "server/admin/users.h"
+#include "server/store/users.h"
 #include "server/office/page.h"
 
 namespace orvel::server::office {

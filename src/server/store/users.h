@@ -1,5 +1,6 @@
 #pragma once
-// Administration of users and workstation bindings from the command line.
+// Users and workstation bindings, as the command line and the back office
+// administer them (in the caller's transaction when there is one).
 #include <QString>
 
 #include "server/store/db.h"

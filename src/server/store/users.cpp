@@ -1,4 +1,4 @@
-#include "server/admin/users.h"
+#include "server/store/users.h"
 
 #include <QSqlQuery>
 #include <optional>
