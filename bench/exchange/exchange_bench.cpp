@@ -17,8 +17,10 @@
 #include "server/exchange/csv_import.h"
 #include "server/exchange/order_export.h"
 #include "server/store/schema.h"
+#include "support/bench_store.h"
 
 using namespace orvel::server;
+using orvel::bench::BenchStore;
 
 namespace {
 
@@ -48,60 +50,18 @@ QByteArray movementsFile(int lines)
     return out;
 }
 
-// A fresh demo store for one run: an SQLite file in a temporary folder, or a
-// new PostgreSQL database dropped again afterwards.
-class Store {
-public:
-    explicit Store(bool postgres)
-    {
-        if (!postgres) {
-            url_ = dir.filePath(QStringLiteral("exchange.db"));
-        } else {
-            admin_ = std::make_unique<Db>(DbLocation{QString::fromLocal8Bit(qgetenv("ORVEL_PG_URL"))});
-            name_ = QStringLiteral("orvel_exchange_bench_%1").arg(getpid());
-            admin_->execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name_));
-            admin_->execute(QStringLiteral("CREATE DATABASE %1").arg(name_));
-            QUrl u(QString::fromLocal8Bit(qgetenv("ORVEL_PG_URL")));
-            u.setPath(u'/' + name_);
-            url_ = u.toString();
-        }
-        db = std::make_unique<Db>(DbLocation{url_});
-        createDemo(*db, DemoOptions{300, QString()});
-    }
-    ~Store()
-    {
-        db.reset();
-        if (admin_)
-            admin_->execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name_));
-    }
-    std::unique_ptr<Db> db;
-    QTemporaryDir dir;
-
-private:
-    std::unique_ptr<Db> admin_;
-    QString url_, name_;
-};
-
-bool skipWithoutPostgres(benchmark::State &state, bool postgres)
-{
-    if (postgres && qEnvironmentVariableIsEmpty("ORVEL_PG_URL")) {
-        state.SkipWithError("ORVEL_PG_URL is not set");
-        return true;
-    }
-    return false;
-}
-
 // step 0: every movement new; 1: the same file again.
 void BM_ImportMovements(benchmark::State &state, bool postgres)
 {
-    if (skipWithoutPostgres(state, postgres))
+    if (BenchStore::skipWithoutPostgres(state, postgres))
         return;
     const int lines = envCount("ORVEL_BENCH_MOVEMENTS", 100000);
     const int step = int(state.range(0));
     const QByteArray file = movementsFile(lines);
     for (auto _ : state) {
         state.PauseTiming();
-        Store store(postgres);
+        BenchStore store(postgres, QStringLiteral("exchange"));
+        createDemo(*store.db, DemoOptions{300, QString()});
         if (step > 0)
             importCsv(*store.db, QStringLiteral("movements"), file, false);
         state.ResumeTiming();
@@ -137,13 +97,14 @@ void addOrders(Db &db, int orders)
 
 void BM_ExportOrders(benchmark::State &state, bool postgres)
 {
-    if (skipWithoutPostgres(state, postgres))
+    if (BenchStore::skipWithoutPostgres(state, postgres))
         return;
     const int orders = envCount("ORVEL_BENCH_ORDERS", 10000);
     int run = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        Store store(postgres);
+        BenchStore store(postgres, QStringLiteral("exchange"));
+        createDemo(*store.db, DemoOptions{300, QString()});
         addOrders(*store.db, orders);
         ExportOptions o;
         o.to = store.dir.filePath(QStringLiteral("orders%1.csv").arg(++run));

@@ -14,8 +14,10 @@
 
 #include "server/exchange/csv_import.h"
 #include "server/store/schema.h"
+#include "support/bench_store.h"
 
 using namespace orvel::server;
+using orvel::bench::BenchStore;
 
 namespace {
 
@@ -54,52 +56,17 @@ QByteArray erpFile(int items, double zam)
     return out;
 }
 
-// A fresh store for one run: an SQLite file in a temporary folder, or a new
-// PostgreSQL database dropped again afterwards.
-class Store {
-public:
-    explicit Store(bool postgres)
-    {
-        if (!postgres) {
-            url_ = dir_.filePath(QStringLiteral("import.db"));
-        } else {
-            admin_ = std::make_unique<Db>(DbLocation{QString::fromLocal8Bit(qgetenv("ORVEL_PG_URL"))});
-            name_ = QStringLiteral("orvel_import_bench_%1").arg(getpid());
-            admin_->execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name_));
-            admin_->execute(QStringLiteral("CREATE DATABASE %1").arg(name_));
-            QUrl u(QString::fromLocal8Bit(qgetenv("ORVEL_PG_URL")));
-            u.setPath(u'/' + name_);
-            url_ = u.toString();
-        }
-        db = std::make_unique<Db>(DbLocation{url_});
-        migrate(*db);
-    }
-    ~Store()
-    {
-        db.reset();
-        if (admin_)
-            admin_->execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name_));
-    }
-    std::unique_ptr<Db> db;
-
-private:
-    QTemporaryDir dir_;
-    std::unique_ptr<Db> admin_;
-    QString url_, name_;
-};
-
 // step 0: new items; 1: every price changed; 2: nothing changed.
 void BM_ImportItems(benchmark::State &state, bool postgres)
 {
-    if (postgres && qEnvironmentVariableIsEmpty("ORVEL_PG_URL")) {
-        state.SkipWithError("ORVEL_PG_URL is not set");
+    if (BenchStore::skipWithoutPostgres(state, postgres))
         return;
-    }
     const int step = int(state.range(0));
     const QByteArray first = erpFile(itemCount(), 1.0), second = erpFile(itemCount(), 1.1);
     for (auto _ : state) {
         state.PauseTiming();
-        Store store(postgres);
+        BenchStore store(postgres, QStringLiteral("import"));
+        migrate(*store.db);
         if (step > 0)
             importCsv(*store.db, QStringLiteral("items"), first, false);
         if (step > 1)
