@@ -4,6 +4,7 @@
 // size per process for a clean peak:
 //   stock_search_bench --benchmark_filter=/100000/
 #include "client/catalogue/add_to_basket_dialog.h"
+#include "client/catalogue/basket_line_editor.h"
 #include "client/catalogue/stock_page.h"
 #include "client/common/application.h"
 #include "client/common/background_task.h"
@@ -87,9 +88,9 @@ struct Ortam {
     }
 
     std::unique_ptr<test::TestSunucu> sunucu;
-    Baglanti bagc;
+    Connection bagc;
     TSonucBilgisi sbilgi;
-    Sepet sepet;
+    Basket sepet;
     QWidget pencere;
     ClientContext baglam{sbilgi, bagc, sepet, {}, {}};
     SearchBox *araedit = nullptr;

@@ -67,10 +67,10 @@ private:
             ::dup2(yaz, 3);
             ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // goes with the benchmark, also when it aborts
         });
-        surec_.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(numara), QStringLiteral("-displayfd"),
-                                              QStringLiteral("3"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                              QStringLiteral("1600x900x24"), QStringLiteral("-nolisten"),
-                                              QStringLiteral("tcp"), QStringLiteral("-noreset")});
+        surec_.start(QStringLiteral("Xvfb"),
+                     {QStringLiteral(":%1").arg(numara), QStringLiteral("-displayfd"), QStringLiteral("3"),
+                      QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1600x900x24"),
+                      QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
         ::close(boru[1]);
         // A display in use ends the server before it writes its number.
         char okunan[16] = {};
@@ -241,7 +241,7 @@ std::optional<double> GirisiOlc(const Endpoints &uclar, const QString &istasyon)
     tiklayici.start(5);
     try {
         ProgramiAc(pencere, std::move(ortam));
-    } catch (const ProgramSonu &) {
+    } catch (const ProgramExit &) {
         return std::nullopt;
     }
     // The start-up task fills the header first; the opening screens that would
@@ -276,9 +276,9 @@ void BM_GiristenAnaPencereye(benchmark::State &state)
     for (auto _ : state) {
         QProcess olcum;
         olcum.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        olcum.start(QCoreApplication::applicationFilePath(),
-                    {QString::fromLatin1(kGirisOlc), QString::number(sunucu.rpcPort()), sunucu.webTaban(),
-                     sunucu.istasyon()});
+        olcum.start(
+            QCoreApplication::applicationFilePath(),
+            {QString::fromLatin1(kGirisOlc), QString::number(sunucu.rpcPort()), sunucu.webTaban(), sunucu.istasyon()});
         bool sayi = false;
         const double saniye = olcum.waitForFinished(2 * kBeklemeMs) && olcum.exitCode() == 0
                                   ? olcum.readAllStandardOutput().trimmed().toDouble(&sayi)
@@ -305,7 +305,7 @@ int GirisOlcumuCalistir(int argc, char **argv)
     uclar.installerUrl = uclar.webBase + QStringLiteral("exe/OrvelSetup.exe");
     const QString istasyon = QString::fromUtf8(argv[4]);
     WebMotoruHazirla();
-    Uygulama app(argc, argv);
+    Application app(argc, argv);
     GorunumUygula(app);
     MesajSunucuAyarla([](const MesajIstegi &i) {
         std::fprintf(stderr, "message: %s\n", qPrintable(i.metin));

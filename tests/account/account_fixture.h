@@ -21,7 +21,7 @@ class HesapTesti : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        TestUygulamasi<Uygulama>("account_test");
+        TestUygulamasi<Application>("account_test");
         BaglantiAcBeklemesiAyarla(std::chrono::milliseconds(1));
         QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
     }
@@ -52,9 +52,9 @@ protected:
 
     std::unique_ptr<TestSunucu> sunucu;
     std::unique_ptr<SunucuVeritabani> vt;
-    Baglanti bagc;
+    Connection bagc;
     TSonucBilgisi sbilgi;
-    Sepet sepet;
+    Basket sepet;
     ClientContext baglam{sbilgi, bagc, sepet, {}, {}};
     QWidget pencere;
     MesajYakalama yakalama;

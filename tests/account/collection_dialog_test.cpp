@@ -178,7 +178,7 @@ TEST_P(MakbuzTest, WrittenWholeOrNotAtAll)
             return {500, R"({"error":"dekont yok"})"};
         return {200, govde};
     });
-    Baglanti con;
+    Connection con;
     con.setHostName("127.0.0.1");
     con.setPort(QString::number(deneme.port()));
     CollectionDialog p(nullptr, con);
@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MakbuzTemeli, ClosedConnectionPropagatesAfterRemovingTheOldReceipt)
 {
-    Baglanti con;
+    Connection con;
     con.setHostName("127.0.0.1");
     con.setPort(QString::number(KapaliPort()));
     CollectionDialog p(nullptr, con);
@@ -229,7 +229,7 @@ TEST_F(MakbuzTemeli, ClosedConnectionPropagatesAfterRemovingTheOldReceipt)
     QFile eski(p.ReceiptPath());
     ASSERT_TRUE(eski.open(QIODevice::WriteOnly));
     eski.close();
-    EXPECT_THROW(p.PdfAl(), BaglantiHatasi);
+    EXPECT_THROW(p.PdfAl(), ConnectionError);
     EXPECT_FALSE(QFile::exists(p.ReceiptPath()));
     EXPECT_TRUE(acilan.dosyalar.isEmpty());
 }

@@ -3,6 +3,7 @@
 #include "account_fixture.h"
 #include "client/account/invoice_dialog.h"
 #include "support/modal_wait.h"
+#include "support/recording_relay.h"
 #include "support/scripted_server.h"
 
 #include <QLabel>
@@ -155,12 +156,9 @@ TEST_F(FaturaTest, ColumnsFillTheGridWidth)
 // window opens with the lines and empty totals.
 TEST_F(FaturaTest, TotalsThatCannotConnectStillOpenTheLines)
 {
-    const int gercek = sunucu->rpcPort();
-    DenemeSunucusu araci([&](const AlinanIstek &i) {
-        DenemeSunucusu::Cevap c = GercekSunucuyaAktar(gercek, i);
+    RecordingRelay araci(sunucu->rpcPort(), [&](const AlinanIstek &i, DenemeSunucusu::Cevap &) {
         if (i.metod == "FaturaGetir")  // the caller waits for this answer: the next open finds no server
             bagc.setPort(QString::number(KapaliPort()));
-        return c;
     });
     bagc.setPort(QString::number(araci.port()));
     bool calisti = false;

@@ -118,7 +118,7 @@ protected:
     // Shows the page again and waits until its load has ended.
     void yukle(int kez = 1)
     {
-        QSignalSpy bitti(&sayfa->loader(), &SayfaYukleyici::bitti);
+        QSignalSpy bitti(&sayfa->loader(), &PageLoader::bitti);
         for (int i = 0; i < kez; ++i)
             sayfa->reload();
         while (bitti.count() < kez)

@@ -5,6 +5,8 @@
 #include "client/catalogue/stock_page.h"
 #include "client/catalogue/stock_picture.h"
 #include "client/common/background_task.h"
+#include "client/widgets/number_box.h"
+#include "client/widgets/quantity_box.h"
 #include "support/test_application.h"
 
 #include <QApplication>
@@ -99,10 +101,10 @@ protected:
     {
         dialog.kdvoran = d.kdv;
         dialog.birimfiyat->setDeger(d.fiyat);
-        dialog.edindirim1->setDeger(d.r1);
-        dialog.edindirim2->setDeger(d.r2);
-        dialog.edindirim3->setDeger(d.r3);
-        dialog.edindirim4->setDeger(d.r4);
+        dialog.discountRate1->setDeger(d.r1);
+        dialog.discountRate2->setDeger(d.r2);
+        dialog.discountRate3->setDeger(d.r3);
+        dialog.discountRate4->setDeger(d.r4);
         dialog.adet->lineEdit()->setText(QString::fromLatin1(d.adet));
     }
     QString bicim(double v) const { return formatNumber(v, u"#,###,##0.00"); }
@@ -131,10 +133,10 @@ TEST_F(DialogTest, AmountsFollowQuantityPriceAndRates)
         AddToBasketDialog yeni;
         yeni.kdvoran = d.kdv;
         yeni.birimfiyat->setDeger(d.fiyat);
-        for (auto [kutu, oran] : {std::pair{yeni.edindirim1, d.r1},
-                                  {yeni.edindirim2, d.r2},
-                                  {yeni.edindirim3, d.r3},
-                                  {yeni.edindirim4, d.r4}})
+        for (auto [kutu, oran] : {std::pair{yeni.discountRate1, d.r1},
+                                  {yeni.discountRate2, d.r2},
+                                  {yeni.discountRate3, d.r3},
+                                  {yeni.discountRate4, d.r4}})
             kutu->setDeger(oran);
         yeni.show();  // the discount row is decided when the dialog is shown
         yeni.adet->lineEdit()->setText(QString::fromLatin1(d.adet));
@@ -186,11 +188,11 @@ TEST_F(DialogTest, EnterInQuantityAcceptsAndInPriceIsConsumed)
 TEST_F(DialogTest, StaffMayEditPriceAndRatesOthersMayNot)
 {
     EXPECT_TRUE(dialog.birimfiyat->isReadOnly());
-    EXPECT_TRUE(dialog.edindirim1->isReadOnly());
+    EXPECT_TRUE(dialog.discountRate1->isReadOnly());
     EXPECT_TRUE(dialog.discountPanel->isHidden());
     dialog.DuzenlenebilirYap(false);  // the campaign path keeps the panel hidden
     EXPECT_FALSE(dialog.birimfiyat->isReadOnly());
-    EXPECT_FALSE(dialog.edindirim4->isReadOnly());
+    EXPECT_FALSE(dialog.discountRate4->isReadOnly());
     EXPECT_TRUE(dialog.discountPanel->isHidden());
     EXPECT_TRUE(dialog.kdvdahiltutar->isReadOnly());
 }

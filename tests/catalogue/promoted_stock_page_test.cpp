@@ -3,16 +3,20 @@
 // a failed load that keeps the rows, the role settings, the width rule by the
 // screen's width, and the double click into the add or the change dialog.
 #include "client/catalogue/add_to_basket_dialog.h"
+#include "client/catalogue/basket_line_editor.h"
 #include "client/catalogue/campaign_stock_page.h"
 #include "client/catalogue/new_stock_page.h"
 #include "client/catalogue/stock_page.h"
 #include "client/common/application.h"
 #include "client/common/background_task.h"
 #include "client/common/message_dialog.h"
+#include "client/common/page_loader.h"
 #include "client/common/program_exit.h"
 #include "client/orders/basket.h"
 #include "client/remote/call_frames.h"
 #include "client/shell/main_window.h"
+#include "client/widgets/number_box.h"
+#include "client/widgets/quantity_box.h"
 #include "support/message_capture.h"
 #include "support/modal_wait.h"
 #include "support/scripted_server.h"
@@ -42,7 +46,7 @@ namespace {
 // Two screens side by side, 1152 and 1153 pixels wide, for the width rule.
 const int kDarEkran = 1152, kGenisEkran = 1153;
 
-Uygulama &uygulama()
+Application &uygulama()
 {
     static QTemporaryDir dizin;
     static bool hazir = [] {
@@ -61,7 +65,7 @@ Uygulama &uygulama()
         return true;
     }();
     Q_UNUSED(hazir);
-    return test::TestUygulamasi<Uygulama>("promoted_stock_page_test");
+    return test::TestUygulamasi<Application>("promoted_stock_page_test");
 }
 
 const QString kKurulamiyor = QStringLiteral("Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!");
@@ -120,7 +124,7 @@ protected:
         uclar.webBase = sunucu->webTaban();
         UcNoktalariAyarla(uclar);
         vt = std::make_unique<test::SunucuVeritabani>(sunucu->veritabani());
-        Baglanti b;
+        Connection b;
         kayit = test::OturumAc(b, uclar.serverPort, sunucu->istasyon());
         ASSERT_EQ(kayit.ADI(), "DEMO");
         kayit.setDisip(QStringLiteral("127.0.0.1"));
@@ -147,7 +151,7 @@ protected:
     // Switches to the page and waits for its load; false when none ended.
     bool goster(GridPage *sayfa)
     {
-        QSignalSpy bitti(&sayfa->loader(), &SayfaYukleyici::bitti);
+        QSignalSpy bitti(&sayfa->loader(), &PageLoader::bitti);
         pencere->tabs->setCurrentWidget(pencere->stokSayfasi);
         pencere->tabs->setCurrentWidget(sayfa);
         return bitti.wait(30000) && bitti.count() == 1;
@@ -481,13 +485,13 @@ TEST(KampanyaliCevabi, AccountAndUserKindAreSentAndAnAnswerWithoutStockNumbersIs
         return {404, R"({"error":"unknown"})"};
     });
     test::MesajYakalama yakalama;
-    Baglanti bagc;
+    Connection bagc;
     bagc.setHostName("127.0.0.1");
     bagc.setPort(QString::number(deneme.port()));
     TSonucBilgisi sbilgi;
     sbilgi.setCARINO(417);
     sbilgi.setMusteriTipi(3);
-    Sepet sepet;
+    Basket sepet;
     ClientContext baglam{sbilgi, bagc, sepet, {}, {}};
     QWidget sahip;
     BasketLineEditor ekleme(baglam, &sahip);
@@ -495,7 +499,7 @@ TEST(KampanyaliCevabi, AccountAndUserKindAreSentAndAnAnswerWithoutStockNumbersIs
     CampaignStockPage sayfa(baglam, ekleme);
     SayfaEkle(sekmeler, sayfa);
 
-    QSignalSpy bitti(&sayfa.loader(), &SayfaYukleyici::bitti);
+    QSignalSpy bitti(&sayfa.loader(), &PageLoader::bitti);
     sayfa.reload();
     ASSERT_TRUE(bitti.wait(20000));
     EXPECT_FALSE(bitti.first().first().toBool());

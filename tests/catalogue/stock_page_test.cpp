@@ -2,6 +2,7 @@
 // window against a real orvel-server: searches, captions, failures, the width
 // rule, the basket paths and what the server stored.
 #include "client/catalogue/add_to_basket_dialog.h"
+#include "client/catalogue/basket_line_editor.h"
 #include "client/catalogue/stock_movements_dialog.h"
 #include "client/catalogue/stock_page.h"
 #include "client/common/application.h"
@@ -11,6 +12,8 @@
 #include "client/orders/basket.h"
 #include "client/orders/order_lines_dialog.h"
 #include "client/remote/call_frames.h"
+#include "client/widgets/number_box.h"
+#include "client/widgets/quantity_box.h"
 #include "support/message_capture.h"
 #include "support/modal_wait.h"
 #include "support/scripted_server.h"
@@ -45,9 +48,9 @@ using orvel::test::ModalBekleyici;
 
 namespace {
 
-Uygulama &uygulama()
+Application &uygulama()
 {
-    return test::TestUygulamasi<Uygulama>("stock_page_test");
+    return test::TestUygulamasi<Application>("stock_page_test");
 }
 
 const QString kKisa = QStringLiteral("Lütfen en az 3 harf giriniz !");
@@ -151,9 +154,9 @@ protected:
 
     std::unique_ptr<test::TestSunucu> sunucu;
     std::unique_ptr<test::SunucuVeritabani> vt;
-    Baglanti bagc;
+    Connection bagc;
     TSonucBilgisi sbilgi;
-    Sepet sepet;
+    Basket sepet;
     QWidget pencere;
     ClientContext baglam{sbilgi, bagc, sepet, {}, {}};
     SearchBox *araedit = nullptr;
@@ -417,7 +420,7 @@ TEST_F(StokSayfasiTest, StaffSendsPriceAndRatesInOrderAndAChangeKeepsTheStoredRa
         panel = d.discountPanel->isVisible();
         d.birimfiyat->setDeger(77.5);
         for (auto [kutu, oran] :
-             {std::pair{d.edindirim1, 1.0}, {d.edindirim2, 2.0}, {d.edindirim3, 3.0}, {d.edindirim4, 4.0}})
+             {std::pair{d.discountRate1, 1.0}, {d.discountRate2, 2.0}, {d.discountRate3, 3.0}, {d.discountRate4, 4.0}})
             kutu->setDeger(oran);
         d.adet->setValue(6);
         d.addButton->click();
@@ -448,10 +451,10 @@ TEST_F(StokSayfasiTest, StaffSendsPriceAndRatesInOrderAndAChangeKeepsTheStoredRa
 
     // The change path sends quantity and price; the rates typed are not sent.
     ModalBekleyici<AddToBasketDialog> degisim([&](AddToBasketDialog &d) {
-        EXPECT_EQ(d.edindirim3->text(), QStringLiteral("3,00"));
+        EXPECT_EQ(d.discountRate3->text(), QStringLiteral("3,00"));
         d.birimfiyat->setDeger(80);
-        d.edindirim1->setDeger(9);
-        d.edindirim4->setDeger(9);
+        d.discountRate1->setDeger(9);
+        d.discountRate4->setDeger(9);
         d.adet->setValue(7);
         d.addButton->click();
     });
@@ -500,7 +503,7 @@ TEST_F(StokSayfasiTest, PriceAndRatesAreSentAtFullPrecisionAlsoAfterF4)
     for (const auto &d : durumlar) {
         SCOPED_TRACE(testing::Message() << d.yol << (d.f4 ? " F4" : ""));
         ModalBekleyici<AddToBasketDialog> dialog([&](AddToBasketDialog &dlg) {
-            EXPECT_EQ(dlg.edindirim1->text(), QStringLiteral("3,33"));  // shown rounded
+            EXPECT_EQ(dlg.discountRate1->text(), QStringLiteral("3,33"));  // shown rounded
             if (d.f4)
                 QTest::keyClick(dlg.birimfiyat, Qt::Key_F4);
             dlg.addButton->click();
@@ -652,7 +655,7 @@ TEST_F(StokSayfasiTest, OrderLinesWindowRoleSettingsAndFailure)
     // A connection failure is not caught here: it reaches the general error display.
     bagc.setPort(QString::number(KapaliPort()));
     ModalBekleyici<OrderLinesDialog> yok([](OrderLinesDialog &) {});
-    EXPECT_THROW(SiparisHareketleriGoster(&pencere, baglam, 0), BaglantiHatasi);
+    EXPECT_THROW(SiparisHareketleriGoster(&pencere, baglam, 0), ConnectionError);
     QTest::qWait(50);
     EXPECT_FALSE(yok.calisti());
 }
@@ -671,11 +674,11 @@ TEST(StokAramaCevabi, UntrimmedTextIsSentAndAnAnswerWithoutIND1Fails)
     });
     test::MesajYakalama yakalama;
     const std::vector<MesajIstegi> &mesajlar = yakalama.istekler;
-    Baglanti bagc;
+    Connection bagc;
     bagc.setHostName("127.0.0.1");
     bagc.setPort(QString::number(deneme.port()));
     TSonucBilgisi sbilgi;
-    Sepet sepet;
+    Basket sepet;
     QWidget pencere;
     auto *duzen = new QVBoxLayout(&pencere);
     auto *araedit = new SearchBox(&pencere);

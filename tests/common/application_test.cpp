@@ -12,9 +12,9 @@ using namespace orvel;
 
 namespace {
 
-TEST(Uygulama, StandardDialogsAndButtonsAreTurkish)
+TEST(Application, StandardDialogsAndButtonsAreTurkish)
 {
-    test::TestUygulamasi<Uygulama>("application_test");
+    test::TestUygulamasi<Application>("application_test");
     const struct {
         const char *baglam, *kaynak, *turkcesi;
     } metinler[] = {

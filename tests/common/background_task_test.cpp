@@ -1,6 +1,7 @@
 #include "client/common/application.h"
 #include "client/common/background_task.h"
 #include "client/common/message_dialog.h"
+#include "client/common/page_loader.h"
 #include "client/common/program_exit.h"
 #include "support/message_capture.h"
 #include "support/test_application.h"
@@ -21,9 +22,9 @@ using namespace orvel;
 
 namespace {
 
-Uygulama &uygulama()
+Application &uygulama()
 {
-    return test::TestUygulamasi<Uygulama>("test_gorev");
+    return test::TestUygulamasi<Application>("test_gorev");
 }
 
 using test::bekle;
@@ -95,7 +96,7 @@ TEST_F(GorevTest, IscininHatasiArayuzKismindanSonraGenelHataEkranindaGorunur)
 TEST_F(GorevTest, ProgramSonuHataSayilmaz)
 {
     bool bitti = false;
-    GorevBaslat([] { throw ProgramSonu{}; }, [&] { bitti = true; });
+    GorevBaslat([] { throw ProgramExit{}; }, [&] { bitti = true; });
     ASSERT_TRUE(bekle([&] { return bitti; }));
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
@@ -150,15 +151,15 @@ struct SahteSayfa {
     QLabel mesgul, denetim;
     QStringList olaylar;
     bool bagli = true;
-    SayfaYukleyici yukleyici{{&mesgul, &denetim,
-                              [this] {
-                                  bagli = false;
-                                  olaylar << "ayir";
-                              },
-                              [this] {
-                                  bagli = true;
-                                  olaylar << "bagla";
-                              }}};
+    PageLoader yukleyici{{&mesgul, &denetim,
+                          [this] {
+                              bagli = false;
+                              olaylar << "ayir";
+                          },
+                          [this] {
+                              bagli = true;
+                              olaylar << "bagla";
+                          }}};
     SahteSayfa()
     {
         mesgul.hide();
@@ -171,7 +172,7 @@ TEST_F(GorevTest, SayfaYuklemeBaglantiHatasiniBirKezGosterir)
     SahteSayfa s;
     bool gorunur = false, etkin = true, bagli = true;
     bool bitti = false;
-    QObject::connect(&s.yukleyici, &SayfaYukleyici::bitti, [&](bool h) {
+    QObject::connect(&s.yukleyici, &PageLoader::bitti, [&](bool h) {
         EXPECT_TRUE(h);
         bitti = true;
     });
@@ -249,7 +250,7 @@ TEST_F(GorevTest, CalisirkenIstenenYuklemeSirayaGirerVeSonuncusuKalir)
         };
     };
     int bitenler = 0;
-    QObject::connect(&s.yukleyici, &SayfaYukleyici::bitti, [&](bool) { ++bitenler; });
+    QObject::connect(&s.yukleyici, &PageLoader::bitti, [&](bool) { ++bitenler; });
     s.yukleyici.Yukle(yukleyici("1", true));
     s.yukleyici.Yukle(yukleyici("2", false));
     s.yukleyici.Yukle(yukleyici("3", false));

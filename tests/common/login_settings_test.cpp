@@ -31,7 +31,7 @@ TEST(AyarDosyasi, MissingFileGivesDefaults)
     QTemporaryDir dir;
     AyarDosyasi ayar(dir.filePath("ayar.ini"));
     EXPECT_FALSE(ayar.varmi());
-    GirisAyarlari a = ayar.oku();
+    LoginSettings a = ayar.oku();
     EXPECT_TRUE(a.hatirla);
     EXPECT_TRUE(a.isim.isEmpty());
     EXPECT_TRUE(a.sifre.isEmpty());
@@ -46,7 +46,7 @@ TEST(AyarDosyasi, WritesKeyLiterallyInUtf8AndReadsBack)
     EXPECT_TRUE(ham.contains("[kullanici]"));
     EXPECT_TRUE(ham.contains(QStringLiteral("hatırla=0").toUtf8())) << ham.constData();
     EXPECT_FALSE(ham.contains("%U0131"));
-    GirisAyarlari a = ayar.oku();
+    LoginSettings a = ayar.oku();
     EXPECT_EQ(a.isim, QStringLiteral("ŞÜKRÜ"));
     EXPECT_EQ(a.sifre, QStringLiteral("ÇİĞ 1 "));  // trailing blank kept
     EXPECT_FALSE(a.hatirla);
@@ -62,7 +62,7 @@ TEST(AyarDosyasi, ReadsTurkishWindowsCodePage)
     QString yol = dir.filePath("ayar.ini");
     // "isim=ÖZGÜR IŞIK", "sifre=ğış", "hatırla=1" in Windows-1254.
     dosyaYaz(yol, QByteArray("[kullanici]\r\nisim=\xD6ZG\xDCR I\xDEIK\r\nsifre=\xF0\xFD\xFE\r\nhat\xFDrla=1\r\n"));
-    GirisAyarlari a = AyarDosyasi(yol).oku();
+    LoginSettings a = AyarDosyasi(yol).oku();
     EXPECT_EQ(a.isim, QStringLiteral("ÖZGÜR IŞIK"));
     EXPECT_EQ(a.sifre, QStringLiteral("ğış"));
     EXPECT_TRUE(a.hatirla);

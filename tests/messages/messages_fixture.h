@@ -22,7 +22,7 @@ class MesajTesti : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        TestUygulamasi<Uygulama>("messages_test");
+        TestUygulamasi<Application>("messages_test");
         BaglantiAcBeklemesiAyarla(std::chrono::milliseconds(1));
     }
 
@@ -66,10 +66,10 @@ protected:
 
     std::unique_ptr<TestSunucu> sunucu;
     std::unique_ptr<SunucuVeritabani> vt;
-    Baglanti bagc;
+    Connection bagc;
     TSonucBilgisi sbilgi;
     TMobilCariBilgisi cari;
-    Sepet sepet;
+    Basket sepet;
     ClientContext baglam{sbilgi, bagc, sepet, {}, {}};
     MesajYakalama yakalama;
 };

@@ -14,6 +14,7 @@
 #include "support/message_capture.h"
 #include "support/modal_wait.h"
 #include "support/qt_print.h"
+#include "support/recording_relay.h"
 #include "support/scripted_server.h"
 #include "support/test_application.h"
 #include "support/test_server.h"
@@ -43,9 +44,9 @@ namespace {
 
 using test::modaldaCalistir;
 
-Uygulama &uygulama()
+Application &uygulama()
 {
-    return test::TestUygulamasi<Uygulama>("balances_window_test");
+    return test::TestUygulamasi<Application>("balances_window_test");
 }
 
 class BakiyelerTest : public ::testing::Test {
@@ -64,8 +65,7 @@ protected:
         sunucu->calistir(
             {"bind", "--database", sunucu->veritabani(), "--workstation", "TEMSILCIWS", "--user", "TEMSILCI"});
         // Every call passes the relay, which keeps its body.
-        aktarici = std::make_unique<DenemeSunucusu>(
-            [this](const AlinanIstek &i) { return GercekSunucuyaAktar(sunucu->rpcPort(), i); });
+        aktarici = std::make_unique<RecordingRelay>(sunucu->rpcPort());
         sbilgi = test::OturumAc(bagc, aktarici->port(), sunucu->istasyon());
         for (int i = 0; i < 11; ++i) {
             QPixmap pm(24, 24);
@@ -96,14 +96,7 @@ protected:
     // Calls of the balance changes that the relay has seen, with their parameters.
     std::vector<std::pair<std::string, QJsonArray>> degisiklikler() const
     {
-        std::vector<std::pair<std::string, QJsonArray>> v;
-        for (const AlinanIstek &i : aktarici->istekler())
-            if (i.metod == "BakiyeDuzenle" || i.metod == "BakiyeDegistir" || i.metod == "BakiyeFiyatDegistir")
-                v.emplace_back(i.metod, QJsonDocument::fromJson(QByteArray::fromStdString(i.govde))
-                                            .object()
-                                            .value("_parameters")
-                                            .toArray());
-        return v;
+        return aktarici->calls({"BakiyeDuzenle", "BakiyeDegistir", "BakiyeFiyatDegistir"});
     }
 
     static QVariant deger(Dataset &d, int kayit, const char16_t *alan) { return d.value(kayit, d.fieldIndex(alan)); }
@@ -127,10 +120,10 @@ protected:
     }
 
     std::unique_ptr<test::TestSunucu> sunucu;
-    std::unique_ptr<DenemeSunucusu> aktarici;
-    Baglanti bagc;
+    std::unique_ptr<RecordingRelay> aktarici;
+    Connection bagc;
     TSonucBilgisi sbilgi;
-    Sepet sepet;
+    Basket sepet;
     ClientContext baglam{sbilgi, bagc, sepet, {}, {}};
     QWidget sahip;
     std::unique_ptr<BalancesWindow> pencere;

@@ -4,6 +4,7 @@
 #include "client/common/application.h"
 #include "client/common/background_task.h"
 #include "client/common/message_dialog.h"
+#include "client/common/page_loader.h"
 #include "client/orders/basket.h"
 #include "client/orders/basket_page.h"
 #include "client/orders/basket_totals.h"
@@ -45,9 +46,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-Uygulama &uygulama()
+Application &uygulama()
 {
-    return test::TestUygulamasi<Uygulama>("basket_page_test");
+    return test::TestUygulamasi<Application>("basket_page_test");
 }
 
 // Extra cargo kinds written into the demo database before the server starts.
@@ -119,7 +120,7 @@ protected:
     // Shows the page and waits for the load and the warning.
     void yukle()
     {
-        QSignalSpy bitti(&sayfa->loader(), &SayfaYukleyici::bitti);
+        QSignalSpy bitti(&sayfa->loader(), &PageLoader::bitti);
         QSignalSpy uyari(sayfa.get(), &BasketPage::uyariYazildi);
         sayfa->shown();
         ASSERT_TRUE(bitti.wait(20000));
@@ -129,7 +130,7 @@ protected:
     // The basket as the server holds it now, over a connection of its own.
     std::unique_ptr<Dataset> sunucudakiSepet()
     {
-        Baglanti b;
+        Connection b;
         b.setHostName("127.0.0.1");
         b.setPort(QString::number(sunucu->rpcPort()));
         auto d = std::make_unique<Dataset>();
@@ -140,7 +141,7 @@ protected:
     template <class Is>
     void sunucuda(Is &&is)
     {
-        Baglanti b;
+        Connection b;
         b.setHostName("127.0.0.1");
         b.setPort(QString::number(sunucu->rpcPort()));
         ASSERT_TRUE(ArayuzCagrisi(b, is));
@@ -207,9 +208,9 @@ protected:
     }
 
     std::unique_ptr<test::TestSunucu> sunucu;
-    Baglanti bagc;
+    Connection bagc;
     TSonucBilgisi sbilgi;
-    Sepet sepet;
+    Basket sepet;
     ClientContext baglam{sbilgi, bagc, sepet, {}, {}};
     QWidget pencere;
     QLineEdit *araedit = nullptr;
@@ -700,11 +701,11 @@ TEST_P(OnayTurleriTest, KolonlarAdlaOkunurOkunamayanIdHataGosterir)
         return {404, R"({"error":"unknown"})"};
     });
     test::MesajYakalama yakalama;
-    Baglanti bagc;
+    Connection bagc;
     bagc.setHostName("127.0.0.1");
     bagc.setPort(QString::number(deneme.port()));
     TSonucBilgisi sbilgi;
-    Sepet sepet;
+    Basket sepet;
     ClientContext baglam{sbilgi, bagc, sepet, {}, {}};
     QWidget pencere;
 
@@ -761,9 +762,9 @@ class RolTest : public ::testing::TestWithParam<Rol> {};
 TEST_P(RolTest, KolonlarKullaniciTuruneGore)
 {
     uygulama();
-    Baglanti bagc;
+    Connection bagc;
     TSonucBilgisi sbilgi;
-    Sepet sepet;
+    Basket sepet;
     ClientContext baglam{sbilgi, bagc, sepet, {}, {}};
     BasketPage sayfa(baglam);
     sayfa.setUserKind(GetParam().tip);

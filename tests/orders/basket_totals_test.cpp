@@ -64,7 +64,7 @@ TEST_P(SepetHesaplaTest, Toplamlar)
     const Durum &d = GetParam();
     Dataset veri;
     doldur(veri, d.satirlar);
-    const SepetToplamlari t = SepetHesapla(veri, d.tur);
+    const BasketTotals t = SepetHesapla(veri, d.tur);
     EXPECT_NEAR(t.Toplam, d.toplam, 1e-9);
     EXPECT_NEAR(t.IndirimToplam, d.indirim, 1e-9);
     EXPECT_NEAR(t.AraToplam, d.ara, 1e-9);

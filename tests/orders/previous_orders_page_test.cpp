@@ -3,6 +3,7 @@
 #include "client/common/application.h"
 #include "client/common/background_task.h"
 #include "client/common/message_dialog.h"
+#include "client/common/page_loader.h"
 #include "client/orders/basket.h"
 #include "client/orders/order_detail_dialog.h"
 #include "client/orders/order_footer_panel.h"
@@ -40,9 +41,9 @@ namespace {
 
 using test::modaldaCalistir;
 
-Uygulama &uygulama()
+Application &uygulama()
 {
-    return test::TestUygulamasi<Uygulama>("previous_orders_page_test");
+    return test::TestUygulamasi<Application>("previous_orders_page_test");
 }
 
 class OncekiSiparislerTest : public ::testing::Test {
@@ -72,7 +73,7 @@ protected:
 
     void yukle()
     {
-        QSignalSpy bitti(&sayfa->loader(), &SayfaYukleyici::bitti);
+        QSignalSpy bitti(&sayfa->loader(), &PageLoader::bitti);
         sayfa->shown();
         ASSERT_TRUE(bitti.wait(20000));
     }
@@ -102,9 +103,9 @@ protected:
     }
 
     std::unique_ptr<test::TestSunucu> sunucu;
-    Baglanti bagc;
+    Connection bagc;
     TSonucBilgisi sbilgi;
-    Sepet sepet;
+    Basket sepet;
     ClientContext baglam{sbilgi, bagc, sepet, {}, {}};
     QWidget pencere;
     QTabWidget *sekmeler = nullptr;

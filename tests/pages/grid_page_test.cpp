@@ -27,9 +27,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-Uygulama &uygulama()
+Application &uygulama()
 {
-    return test::TestUygulamasi<Uygulama>("grid_page_test");
+    return test::TestUygulamasi<Application>("grid_page_test");
 }
 
 // A page as a new tab would declare it: the new-stock list of the account.
@@ -70,16 +70,16 @@ protected:
     // Reloads and waits for the UI part; returns the failure flag.
     bool yukle()
     {
-        QSignalSpy bitti(&sayfa->loader(), &SayfaYukleyici::bitti);
+        QSignalSpy bitti(&sayfa->loader(), &PageLoader::bitti);
         sayfa->reload();
         EXPECT_TRUE(bitti.wait(20000));
         return bitti.isEmpty() || bitti.first().first().toBool();
     }
 
     std::unique_ptr<test::TestSunucu> sunucu;
-    Baglanti bagc;
+    Connection bagc;
     TSonucBilgisi sbilgi;
-    Sepet sepet;
+    Basket sepet;
     ClientContext baglam{sbilgi, bagc, sepet, {}, {}};
     QTabWidget sekmeler;
     YeniStokSayfasi *sayfa = nullptr;  // owned by the tabs

@@ -35,9 +35,9 @@ protected:
     void SetUp() override { eskiBekleme_ = BaglantiAcBeklemesiAyarla(5ms); }
     void TearDown() override { BaglantiAcBeklemesiAyarla(eskiBekleme_); }
 
-    static Baglanti baglanti(int port)
+    static Connection baglanti(int port)
     {
-        Baglanti b;
+        Connection b;
         b.setHostName("127.0.0.1");
         b.setPort(QString::number(port));
         return b;
@@ -66,7 +66,7 @@ private:
 
 TEST_F(BaglantiTest, DefaultSettings)
 {
-    const Baglanti b;
+    const Connection b;
     EXPECT_EQ(b.ayarlar().ConnectionName, "DataSnapCONNECTION");
     EXPECT_EQ(b.ayarlar().DriverName, "DataSnap");
     EXPECT_EQ(b.ayarlar().CommunicationProtocol, "tcp/ip");
@@ -80,11 +80,11 @@ TEST_F(BaglantiTest, DefaultSettings)
 TEST_F(BaglantiTest, FailedOpenRaisesTheTransportsOwnText)
 {
     const int port = KapaliPort();
-    Baglanti b = baglanti(port);
+    Connection b = baglanti(port);
     try {
         b.Open();
         FAIL() << "opened a closed port";
-    } catch (const BaglantiHatasi &e) {
+    } catch (const ConnectionError &e) {
         const std::string beklenen =
             "127.0.0.1:" + std::to_string(port)
             + " sunucusuna bağlanılamadı: bağlantı reddedildi (Failed to connect to 127.0.0.1 port "
@@ -99,12 +99,12 @@ TEST_F(BaglantiTest, TransportErrorsAreTurkishAndKeepLibcurlsText)
     const int kapali = KapaliPort();
     const std::string kapaliPort = std::to_string(kapali);
     const auto acilis = [](const char *host, int port) {
-        Baglanti b;
+        Connection b;
         b.setHostName(host);
         b.setPort(QString::number(port));
         try {
             b.Open();
-        } catch (const BaglantiHatasi &e) {
+        } catch (const ConnectionError &e) {
             return std::string(e.what());
         }
         return std::string("opened");
@@ -145,21 +145,21 @@ TEST_F(BaglantiTest, TransportErrorsAreTurkishAndKeepLibcurlsText)
 TEST_F(BaglantiTest, ClonesAreIndependentConnections)
 {
     DenemeSunucusu sunucu(adetCevabi);
-    Baglanti bagc = baglanti(sunucu.port());
+    Connection bagc = baglanti(sunucu.port());
     bagc.Open();
-    Baglanti klon = bagc.Clone();
+    Connection klon = bagc.Clone();
     EXPECT_FALSE(klon.Connected());
     EXPECT_EQ(klon.ayarlar().Port, bagc.ayarlar().Port);
     klon.Open();
     bagc.Close();
     EXPECT_EQ(TServerMethods1Client(klon).AcilisReklamAdet(), 7);
-    EXPECT_THROW(TServerMethods1Client{bagc}, BaglantiHatasi);
+    EXPECT_THROW(TServerMethods1Client{bagc}, ConnectionError);
 }
 
 TEST_F(BaglantiTest, OpenConnectionKeepsItsTcpConnectionBetweenCalls)
 {
     DenemeSunucusu sunucu(adetCevabi);
-    Baglanti b = baglanti(sunucu.port());
+    Connection b = baglanti(sunucu.port());
     b.Open();
     TServerMethods1Client p(b);
     for (int i = 0; i < 3; ++i)
@@ -177,7 +177,7 @@ TEST_F(BaglantiTest, OpenConnectionKeepsItsTcpConnectionBetweenCalls)
 TEST_F(BaglantiTest, ServerDownGivesElevenMessagesThenTheFinalDialog)
 {
     const int port = KapaliPort();
-    Baglanti b = baglanti(port);
+    Connection b = baglanti(port);
     EXPECT_FALSE(BaglantiAc(b, 1));
     EXPECT_FALSE(b.Connected());
     ASSERT_EQ(mesajlar.size(), 12u);
@@ -202,7 +202,7 @@ TEST_F(BaglantiTest, ServerDownGivesElevenMessagesThenTheFinalDialog)
 TEST_F(BaglantiTest, ServerDownKeepsTheHalfSecondWaits)
 {
     BaglantiAcBeklemesiAyarla(500ms);
-    Baglanti b = baglanti(KapaliPort());
+    Connection b = baglanti(KapaliPort());
     const auto bas = std::chrono::steady_clock::now();
     EXPECT_FALSE(BaglantiAc(b, 0));
     EXPECT_GE(std::chrono::steady_clock::now() - bas, 11 * 500ms);
@@ -217,7 +217,7 @@ TEST_F(BaglantiTest, ServerComingUpDuringTheRetriesEndsTheLoop)
         if (mesajlar.size() == 3)
             sunucu = std::make_unique<DenemeSunucusu>(adetCevabi, port);
     };
-    Baglanti b = baglanti(port);
+    Connection b = baglanti(port);
     EXPECT_TRUE(BaglantiAc(b, 1));
     EXPECT_TRUE(b.Connected());
     EXPECT_EQ(mesajlar.size(), 3u);  // no final dialog
@@ -228,7 +228,7 @@ TEST_F(BaglantiTest, ServerComingUpDuringTheRetriesEndsTheLoop)
 TEST_F(BaglantiTest, BaglantiAcClosesFirst)
 {
     DenemeSunucusu sunucu(adetCevabi);
-    Baglanti b = baglanti(sunucu.port());
+    Connection b = baglanti(sunucu.port());
     ASSERT_TRUE(BaglantiAc(b, 1));
     TServerMethods1Client(b).AcilisReklamAdet();
     ASSERT_TRUE(BaglantiAc(b, 1));
@@ -242,7 +242,7 @@ TEST_F(BaglantiTest, BaglantiAcClosesFirst)
 TEST_F(BaglantiTest, WorkerFrameUsesAClosedCloneAndReportsFailureSilently)
 {
     DenemeSunucusu sunucu(adetCevabi);
-    const Baglanti bagc = baglanti(sunucu.port());
+    const Connection bagc = baglanti(sunucu.port());
     int adet = 0;
     bool hata = true;
     std::thread isci([&] { hata = IsciCagrisi(bagc, [&](TServerMethods1Client &p) { adet = p.AcilisReklamAdet(); }); });
@@ -251,7 +251,7 @@ TEST_F(BaglantiTest, WorkerFrameUsesAClosedCloneAndReportsFailureSilently)
     EXPECT_EQ(adet, 7);
     EXPECT_FALSE(bagc.Connected());
 
-    const Baglanti kapali = baglanti(KapaliPort());
+    const Connection kapali = baglanti(KapaliPort());
     bool cagrildi = false;
     EXPECT_TRUE(IsciCagrisi(kapali, [&](TServerMethods1Client &) { cagrildi = true; }));
     EXPECT_FALSE(cagrildi);
@@ -265,7 +265,7 @@ TEST_F(BaglantiTest, UiFrameClosesTheConnectionAlsoWhenTheCallFails)
             return {500, R"({"error":"veritabanı kilitli"})"};
         return {200, R"({"result":[7]})"};
     });
-    Baglanti bagc = baglanti(sunucu.port());
+    Connection bagc = baglanti(sunucu.port());
     int adet = 0;
     EXPECT_TRUE(ArayuzCagrisi(bagc, [&](TServerMethods1Client &p) { adet = p.AcilisReklamAdet(); }));
     EXPECT_EQ(adet, 7);
@@ -279,7 +279,7 @@ TEST_F(BaglantiTest, UiFrameClosesTheConnectionAlsoWhenTheCallFails)
     }
     EXPECT_FALSE(bagc.Connected());
 
-    Baglanti kapali = baglanti(KapaliPort());
+    Connection kapali = baglanti(KapaliPort());
     EXPECT_FALSE(ArayuzCagrisi(kapali, [](TServerMethods1Client &) { FAIL(); }));
     ASSERT_EQ(mesajlar.size(), 12u);
     EXPECT_EQ(mesajlar.back().metin, kurulamiyor);
@@ -318,9 +318,9 @@ private:
 TEST_F(BaglantiTest, SilentServerFailsTheCallInsteadOfHanging)
 {
     SessizSunucu sunucu;
-    Baglanti bagc = baglanti(sunucu.port());
+    Connection bagc = baglanti(sunucu.port());
     bagc.ayarlar().okumaZamanAsimiMs = 1000;
-    const auto zamanAsimiMetni = [](const BaglantiHatasi &e) {
+    const auto zamanAsimiMetni = [](const ConnectionError &e) {
         const std::string metin = e.what();
         EXPECT_NE(metin.find("zaman aşımı"), std::string::npos) << metin;
         EXPECT_NE(metin.find("AcilisReklamAdet"), std::string::npos) << metin;
@@ -329,7 +329,7 @@ TEST_F(BaglantiTest, SilentServerFailsTheCallInsteadOfHanging)
     try {
         ArayuzCagrisi(bagc, [](TServerMethods1Client &p) { p.AcilisReklamAdet(); });
         ADD_FAILURE() << "the UI call returned from a silent server";
-    } catch (const BaglantiHatasi &e) {
+    } catch (const ConnectionError &e) {
         zamanAsimiMetni(e);
     }
     EXPECT_FALSE(bagc.Connected());
@@ -346,7 +346,7 @@ TEST_F(BaglantiTest, SilentServerFailsTheCallInsteadOfHanging)
     ASSERT_TRUE(isciHatasi) << "the worker call returned from a silent server";
     try {
         std::rethrow_exception(isciHatasi);
-    } catch (const BaglantiHatasi &e) {
+    } catch (const ConnectionError &e) {
         zamanAsimiMetni(e);
     }
     EXPECT_TRUE(mesajlar.empty());  // the connection opened; only the call failed
@@ -359,7 +359,7 @@ TEST_F(BaglantiTest, ParallelLoadsOnClonesDoNotDisturbEachOther)
         const std::string carino = i.govde.substr(16, i.govde.size() - 18);
         return {200, R"({"result":["cari )" + carino + R"("]})"};
     });
-    const Baglanti bagc = baglanti(sunucu.port());
+    const Connection bagc = baglanti(sunucu.port());
     std::atomic<int> yanlis{0};
     std::vector<std::thread> isciler;
     for (int n = 0; n < 4; ++n) {

@@ -61,7 +61,7 @@ protected:
     static inline QTemporaryDir *dizin = nullptr;
     static inline QProcess *sunucu = nullptr;
     static inline int port = 0;
-    Baglanti bagc;
+    Connection bagc;
 };
 
 }  // namespace

@@ -37,7 +37,7 @@ protected:
     std::mutex kilit;
     std::map<std::string, DenemeSunucusu::Cevap> cevaplar;
     DenemeSunucusu sunucu;
-    Baglanti b;
+    Connection b;
 };
 
 TSonucBilgisi kayit()
@@ -53,7 +53,7 @@ TSonucBilgisi kayit()
 
 TEST_F(ProxyTest, RefusesAClosedConnection)
 {
-    Baglanti kapali;
+    Connection kapali;
     try {
         TServerMethods1Client p(kapali);
         FAIL();
@@ -156,7 +156,7 @@ TEST_F(ProxyTest, ServerErrorsRaiseTheServersText)
         EXPECT_STREQ(e.what(), "veritabanı kilitli");
     }
     cevap("KayanYaziGetir", 404, R"({"error":"TServerMethods1.KayanYaziGetir not found"})");
-    EXPECT_THROW(p.KayanYaziGetir(), BaglantiHatasi);
+    EXPECT_THROW(p.KayanYaziGetir(), ConnectionError);
 }
 
 TEST_F(ProxyTest, BadAnswersAreCleanErrorsThatSayWhatWasWrong)
@@ -202,9 +202,9 @@ TEST_F(ProxyTest, BadAnswersAreCleanErrorsThatSayWhatWasWrong)
     for (const auto &[metod, govde] : digerleri)
         cevap(metod, 200, govde);
     qint64 boy = 0;
-    EXPECT_THROW(p.BuyukGetir("x"), BaglantiHatasi);
-    EXPECT_THROW(p.SepetVer2(1), BaglantiHatasi);
-    EXPECT_THROW(p.ResimVer5(1, boy), BaglantiHatasi);
+    EXPECT_THROW(p.BuyukGetir("x"), ConnectionError);
+    EXPECT_THROW(p.SepetVer2(1), ConnectionError);
+    EXPECT_THROW(p.ResimVer5(1, boy), ConnectionError);
     // The connection is still usable after bad answers.
     cevap("AcilisReklamAdet", 200, R"({"result":[5]})");
     EXPECT_EQ(p.AcilisReklamAdet(), 5);
@@ -242,7 +242,7 @@ TEST(ProxyCatalogue, EveryOperationSendsTheCataloguesWireForm)
         }
         return {200, wire::encodeResult(*m, sonuc)};
     });
-    Baglanti b;
+    Connection b;
     b.setHostName("127.0.0.1");
     b.setPort(QString::number(sunucu.port()));
     b.Open();

@@ -31,9 +31,9 @@ protected:
         sunucu = std::make_unique<test::TestSunucu>(s);
     }
 
-    Baglanti baglanti(const QString &sema, const QString &caDosyasi)
+    Connection baglanti(const QString &sema, const QString &caDosyasi)
     {
-        Baglanti b;
+        Connection b;
         b.setHostName("127.0.0.1");
         b.setPort(QString::number(sunucu->rpcPort()));
         b.setScheme(sema, caDosyasi);
@@ -47,7 +47,7 @@ protected:
 TEST_F(TlsTest, SiteninKokSertifikasiylaGirisVeAramaCalisir)
 {
     sunucuBaslat("IP:127.0.0.1");
-    Baglanti b = baglanti("https", sertifikalar->ca);
+    Connection b = baglanti("https", sertifikalar->ca);
     ASSERT_NO_THROW(b.Open());
     TServerMethods1Client p(b);
     const std::optional<TSonucBilgisi> kayit = p.BuyukGetir(sunucu->istasyon());
@@ -56,10 +56,10 @@ TEST_F(TlsTest, SiteninKokSertifikasiylaGirisVeAramaCalisir)
     EXPECT_GT(p.StokAraGetirOrvelOto("FREN", *kayit).rowCount(), 0u);
 
     // Plain HTTP to the TLS port fails as a call, and the server goes on serving.
-    Baglanti duz = baglanti("http", QString());
+    Connection duz = baglanti("http", QString());
     duz.Open();  // the TCP connection itself is taken
     TServerMethods1Client dp(duz);
-    EXPECT_THROW(dp.BuyukGetir(sunucu->istasyon()), BaglantiHatasi);
+    EXPECT_THROW(dp.BuyukGetir(sunucu->istasyon()), ConnectionError);
     EXPECT_TRUE(p.BuyukGetir(sunucu->istasyon()).has_value());
 
     // The web endpoints follow the same scheme and trust the same CA file.
@@ -86,11 +86,11 @@ TEST_F(TlsTest, GuvenilmeyenVeyaBaskaAdinSertifikasiReddedilir)
     for (const auto &t : tablo) {
         SCOPED_TRACE(t.durum);
         sunucuBaslat(QString::fromLatin1(t.altAd));
-        Baglanti b = baglanti("https", t.caVer ? sertifikalar->ca : QString());
+        Connection b = baglanti("https", t.caVer ? sertifikalar->ca : QString());
         try {
             b.Open();
             ADD_FAILURE() << "the connection opened";
-        } catch (const BaglantiHatasi &e) {
+        } catch (const ConnectionError &e) {
             EXPECT_NE(std::string(e.what()).find("127.0.0.1:" + std::to_string(sunucu->rpcPort())), std::string::npos)
                 << e.what();
         }

@@ -71,7 +71,7 @@ protected:
 // "Vazgeç" as the user clicks it: the observed program end unwinds the click.
 void vazgecTikla(CustomerSelectionDialog &d)
 {
-    EXPECT_THROW(d.cancelButton->click(), ProgramSonu);
+    EXPECT_THROW(d.cancelButton->click(), ProgramExit);
 }
 
 // Types Turkish text key by key, as a keyboard would.

@@ -8,7 +8,7 @@
 #include "client/common/program_exit.h"
 #include "client/remote/call_frames.h"
 #include "support/message_capture.h"
-#include "support/scripted_server.h"
+#include "support/recording_relay.h"
 #include "support/test_application.h"
 #include "support/test_server.h"
 #include "support/test_session.h"
@@ -39,7 +39,7 @@ protected:
     {
         qputenv("HOME", ev().path().toUtf8());
         qunsetenv("XDG_CONFIG_HOME");
-        TestUygulamasi<Uygulama>("reps_test");
+        TestUygulamasi<Application>("reps_test");
         BaglantiAcBeklemesiAyarla(std::chrono::milliseconds(1));
         QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
     }
@@ -49,12 +49,11 @@ protected:
         TestSunucu::Secenekler s;
         s.kalemSayisi = 60;
         sunucu = std::make_unique<TestSunucu>(s);
-        aktarici = std::make_unique<DenemeSunucusu>([this](const AlinanIstek &i) -> DenemeSunucusu::Cevap {
-            DenemeSunucusu::Cevap cevap = GercekSunucuyaAktar(sunucu->rpcPort(), i);
-            if (cevapDegistir && cevap.durum != 502)
-                cevap.govde = cevapDegistir(i.metod, cevap.govde);
-            return cevap;
-        });
+        aktarici = std::make_unique<RecordingRelay>(sunucu->rpcPort(),
+                                                    [this](const AlinanIstek &i, DenemeSunucusu::Cevap &cevap) {
+                                                        if (cevapDegistir && cevap.durum != 502)
+                                                            cevap.govde = cevapDegistir(i.metod, cevap.govde);
+                                                    });
         // The representative (kind 2) working for the demo dealer's account.
         const TSonucBilgisi bayi = OturumAc(bagc, aktarici->port(), sunucu->istasyon());
         sbilgi = OturumAc(bagc, "DEMO-TEMSILCI");
@@ -78,23 +77,13 @@ protected:
     void veritabaninda(const QString &sql) const { SunucuVeritabani(sunucu->veritabani()).calistir(sql); }
 
     // The parameters of every call of `metod` the relay has passed, in order.
-    std::vector<QJsonArray> cagrilar(const std::string &metod) const
-    {
-        std::vector<QJsonArray> v;
-        for (const AlinanIstek &i : aktarici->istekler())
-            if (i.metod == metod)
-                v.push_back(QJsonDocument::fromJson(QByteArray::fromStdString(i.govde))
-                                .object()
-                                .value("_parameters")
-                                .toArray());
-        return v;
-    }
+    std::vector<QJsonArray> cagrilar(const std::string &metod) const { return aktarici->calls(metod); }
 
     std::unique_ptr<TestSunucu> sunucu;
-    std::unique_ptr<DenemeSunucusu> aktarici;
+    std::unique_ptr<RecordingRelay> aktarici;
     // Rewrites an answer of the real server (method, body) before the client gets it.
     std::function<std::string(const std::string &, const std::string &)> cevapDegistir;
-    Baglanti bagc;
+    Connection bagc;
     TSonucBilgisi sbilgi;
     int bitisler = 0;
     QStringList acilanlar;

@@ -18,7 +18,7 @@ protected:
     void goster()
     {
         f->tabs->setCurrentWidget(f->stokSayfasi);
-        QSignalSpy bitti(&f->duyuruListesi->loader(), &SayfaYukleyici::bitti);
+        QSignalSpy bitti(&f->duyuruListesi->loader(), &PageLoader::bitti);
         f->tabs->setCurrentWidget(f->duyurularSayfasi);
         ASSERT_TRUE(bitti.wait(30000));
         QCoreApplication::processEvents();

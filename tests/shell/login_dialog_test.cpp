@@ -35,14 +35,14 @@ using orvel::test::TestSunucu;
 
 namespace {
 
-Uygulama *uygulama()
+Application *uygulama()
 {
-    static Uygulama *app = [] {
+    static Application *app = [] {
         WebMotoruHazirla();
         static int argc = 1;
         static char ad[] = "giris_test";
         static char *argv[] = {ad, nullptr};
-        return new Uygulama(argc, argv);
+        return new Application(argc, argv);
     }();
     return app;
 }
@@ -125,7 +125,7 @@ protected:
     static TestSunucu *sunucu;
     Kayit kayit_;
     QTemporaryDir dizin_;
-    Baglanti bagc_;
+    Connection bagc_;
     TSonucBilgisi bilgi_;
     test::MesajYakalama yakalama_{[this](const MesajIstegi &i) {
         kayit_.mesajlar << i.metin;
@@ -150,7 +150,7 @@ TEST_F(Giris, CorrectLoginFillsTheRecordAndRemembersTheUser)
     EXPECT_EQ(bilgi_.Disip(), "127.0.0.1");  // the echo service saw the loopback address
     EXPECT_EQ(bilgi_.BILGISAYARID(), sunucu->istasyon());
     EXPECT_EQ(bilgi_.BilgiSayarAdi(), "TESTPC");  // workstation fields are the client's own
-    GirisAyarlari a = AyarDosyasi(dizin_.filePath("ayar.ini")).oku();
+    LoginSettings a = AyarDosyasi(dizin_.filePath("ayar.ini")).oku();
     EXPECT_EQ(a.isim, "DEMO");
     EXPECT_EQ(a.sifre, "1234");
     EXPECT_TRUE(a.hatirla);

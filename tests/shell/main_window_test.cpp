@@ -344,7 +344,7 @@ TEST_F(AnaPencereTest, GirisAdimiBasarisizsaProgramBiter)
     bool rolUygulandi = false;
     f.RolAyariEkle([&](int) { rolUygulandi = true; });
     f.GirisAdimiAyarla([](MainWindow &) { return false; });
-    EXPECT_THROW(f.GirisYap(), ProgramSonu);
+    EXPECT_THROW(f.GirisYap(), ProgramExit);
     EXPECT_EQ(bitisler, 1);
     EXPECT_FALSE(rolUygulandi);
 }
@@ -361,7 +361,7 @@ TEST_F(AnaPencereTest, GiristenSonraDisIpBossaProgramBiter)
         bitisteMesajlar = istekler.size();
         ++bitisler;
     });
-    EXPECT_THROW(f.GirisYap(), ProgramSonu);
+    EXPECT_THROW(f.GirisYap(), ProgramExit);
     EXPECT_EQ(bitisler, 1);
     // The login's own message for a missing address, shown before the end.
     EXPECT_EQ(bitisteMesajlar, 1u);
@@ -436,7 +436,7 @@ TEST_F(AnaPencereTest, KapatmaOnayiEvetteGorevSurerkenProgramBiter)
     QSemaphore birak;
     GorevBaslat([&] { birak.acquire(); });  // a task still running
     cevap = SonucEvet;
-    EXPECT_THROW(f.confirmClose(), ProgramSonu);
+    EXPECT_THROW(f.confirmClose(), ProgramExit);
     EXPECT_EQ(bitisler, 1);
     birak.release();
 }

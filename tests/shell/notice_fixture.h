@@ -30,9 +30,9 @@
 
 namespace orvel::test {
 
-inline Uygulama &bildirimUygulamasi()
+inline Application &bildirimUygulamasi()
 {
-    return TestUygulamasi<Uygulama>("notices_test");
+    return TestUygulamasi<Application>("notices_test");
 }
 
 class BildirimTesti : public ::testing::Test {

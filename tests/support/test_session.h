@@ -18,7 +18,7 @@ namespace orvel::test {
 
 // Logs `istasyon` in over `bagc`: its session record. Throws when the call
 // fails or the server answers no record.
-inline TSonucBilgisi OturumAc(Baglanti &bagc, const QString &istasyon)
+inline TSonucBilgisi OturumAc(Connection &bagc, const QString &istasyon)
 {
     std::optional<TSonucBilgisi> kayit;
     if (!ArayuzCagrisi(bagc, [&](TServerMethods1Client &p) { kayit = p.BuyukGetir(istasyon); }) || !kayit)
@@ -27,7 +27,7 @@ inline TSonucBilgisi OturumAc(Baglanti &bagc, const QString &istasyon)
 }
 
 // Points `bagc` at the loopback `port` first.
-inline TSonucBilgisi OturumAc(Baglanti &bagc, int port, const QString &istasyon)
+inline TSonucBilgisi OturumAc(Connection &bagc, int port, const QString &istasyon)
 {
     bagc.setHostName(QStringLiteral("127.0.0.1"));
     bagc.setPort(QString::number(port));

@@ -10,7 +10,7 @@
 
 namespace orvel {
 
-CollectionDialog::CollectionDialog(QWidget *owner, Baglanti &con_)
+CollectionDialog::CollectionDialog(QWidget *owner, Connection &con_)
     : GridDialog(owner, QStringLiteral("Evrak Ayrıntı"), Buttons::ExportAndClose), con(con_)
 {
     // The headers are the field names themselves.

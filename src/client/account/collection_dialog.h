@@ -11,7 +11,7 @@ class CollectionDialog : public GridDialog {
     Q_OBJECT
 public:
     // `con` is the connection the receipt is fetched on.
-    CollectionDialog(QWidget *owner, Baglanti &con);
+    CollectionDialog(QWidget *owner, Connection &con);
 
     // Loads the lines and the card payment number on the main connection;
     // false when it could not be opened (the user has seen why). A server
@@ -26,7 +26,7 @@ public:
     void PdfAl();
     QString ReceiptPath() const;
 
-    Baglanti &con;
+    Connection &con;
     int sirano = 0;
     QPushButton *pdfButton = nullptr;  // "PDF Al"
 };

@@ -13,7 +13,7 @@ int main(int argc, char **argv)
 {
     orvel::BellekAyarla();
     orvel::WebMotoruHazirla();  // before the application object exists
-    orvel::Uygulama uygulama(argc, argv);
+    orvel::Application uygulama(argc, argv);
     // Numbers and dates follow the regional settings; a machine without any
     // (the C locale) gets the Turkish ones the dealers expect.
     if (QLocale::system().language() == QLocale::C)

@@ -1,6 +1,7 @@
 #include "client/catalogue/new_stock_page.h"
 
 #include "client/catalogue/add_to_basket_dialog.h"
+#include "client/catalogue/basket_line_editor.h"
 #include "client/catalogue/stock_page.h"
 #include "client/remote/server_proxy.h"
 

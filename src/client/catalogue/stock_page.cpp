@@ -1,9 +1,11 @@
 #include "client/catalogue/stock_page.h"
 
 #include "client/catalogue/add_to_basket_dialog.h"
+#include "client/catalogue/basket_line_editor.h"
 #include "client/catalogue/stock_movements_dialog.h"
 #include "client/common/background_task.h"
 #include "client/common/message_dialog.h"
+#include "client/common/page_loader.h"
 #include "client/orders/basket.h"
 #include "client/orders/basket_page.h"
 #include "client/orders/order_lines_dialog.h"
@@ -169,7 +171,10 @@ StockPage::StockPage(ClientContext &ctx, SearchBox &aramaKutusu, BasketLineEdito
 {
     setTitle(kStokListesi);
     setLoadControl(&aramaKutusu_);
-    connect(&loader(), &SayfaYukleyici::bitti, this, &StockPage::aramaBitti);
+    // Any failure of a search, also an answer that lacks a column, empties the list.
+    setCallErrorFailsLoad(true);
+    setEmptyOnFailure(true);
+    connect(&loader(), &PageLoader::bitti, this, &StockPage::aramaBitti);
     connect(&aramaKutusu_, &SearchBox::searchRequested, this, &StockPage::AramaYap);
 
     Grid *grid = this->grid();
@@ -232,41 +237,19 @@ void StockPage::AramaYap()
         MesajGoster(QStringLiteral("Lütfen en az 3 harf giriniz !"), Uyari, DugmeTamam, 2);
         return;
     }
-    auto sayi = std::make_shared<int>(0);
-    auto hata = std::make_shared<bool>(false);
-    loader().Yukle([this, aranan, sayi, hata] { return *hata = StokListesiGetir(aranan, sayi.get()); },
-                   [this, sayi, hata] {
-                       aramaKutusu_.selectAll();
-                       aramaKutusu_.setFocus();
-                       if (*hata) {
-                           if (!stok.isEmpty())
-                               stok.empty();
-                           writeCaption();
-                       } else {
-                           writeCaption(*sayi);
-                       }
-                   });
+    load([aranan](TServerMethods1Client &p, const TSonucBilgisi &sbilgi) {
+        wire::Table liste = p.StokAraGetirOrvelOto(aranan, sbilgi);
+        // An answer without the discount column fails like the call.
+        if (liste.indexOf("IND1") < 0)
+            throw std::runtime_error("Field 'IND1' not found");
+        return liste;
+    });
 }
 
-bool StockPage::StokListesiGetir(const QString &aranan, int *sayi)
+void StockPage::afterLoad()
 {
-    // Runs on a worker while the grid is detached; any failure, also an answer
-    // that lacks the discount column, empties the list on the UI thread. The
-    // previous rows go first, so that they and the new answer are never held
-    // together.
-    stok.empty();
-    try {
-        const TSonucBilgisi kopya = ctx.sbilgi;
-        if (IsciCagrisi(ctx.bagc, [&](TServerMethods1Client &p) { stok.load(p.StokAraGetirOrvelOto(aranan, kopya)); }))
-            return true;
-        if (stok.fieldIndex(u"IND1") < 0)
-            throw std::runtime_error("Field 'IND1' not found");
-        *sayi = stok.recordCount();
-        SayiFormatiAyarla(stok);
-        return false;
-    } catch (const std::exception &) {
-        return true;
-    }
+    aramaKutusu_.selectAll();
+    aramaKutusu_.setFocus();
 }
 
 void StockPage::searchClicked()

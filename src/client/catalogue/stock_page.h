@@ -70,9 +70,9 @@ signals:
 
 protected:
     void beginLoad() override;
+    void afterLoad() override;
 
 private:
-    bool StokListesiGetir(const QString &aranan, int *sayi);
     int odaktakiStokNo() const;  // -1 without a focused row
 
     SearchBox &aramaKutusu_;

@@ -21,7 +21,7 @@ void BellekAyarla()
 #endif
 }
 
-Uygulama::Uygulama(int &argc, char **argv) : QApplication(argc, argv)
+Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 {
     // Qt's own Turkish texts for its standard dialogs and buttons.
     auto *qtCevirisi = new QTranslator(this);
@@ -29,7 +29,7 @@ Uygulama::Uygulama(int &argc, char **argv) : QApplication(argc, argv)
         installTranslator(qtCevirisi);
 }
 
-bool Uygulama::notify(QObject *alici, QEvent *olay)
+bool Application::notify(QObject *alici, QEvent *olay)
 {
     try {
         return QApplication::notify(alici, olay);
@@ -56,7 +56,7 @@ void GenelHataGoster(std::exception_ptr hata)
         return;
     try {
         std::rethrow_exception(hata);
-    } catch (const ProgramSonu &) {
+    } catch (const ProgramExit &) {
         return;  // a test observed the program end; nothing went wrong
     } catch (...) {
     }

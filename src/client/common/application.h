@@ -9,10 +9,10 @@
 
 namespace orvel {
 
-class Uygulama : public QApplication {
+class Application : public QApplication {
     Q_OBJECT
 public:
-    Uygulama(int &argc, char **argv);
+    Application(int &argc, char **argv);
     bool notify(QObject *alici, QEvent *olay) override;
 };
 
@@ -21,7 +21,7 @@ public:
 // allocator's heaps it would stay with the process. Called before anything else.
 void BellekAyarla();
 
-// Shows an exception the way the general error display does. A ProgramSonu
+// Shows an exception the way the general error display does. A ProgramExit
 // (the program-end hook of tests) is not an error and shows nothing.
 void GenelHataGoster(std::exception_ptr hata);
 

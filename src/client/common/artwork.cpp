@@ -81,30 +81,10 @@ QPixmap ParcaResmi()
     return SvgCiz(QStringLiteral(":/orvel/parca.svg"), QSize(28, 28));
 }
 
-MesgulGostergesi::MesgulGostergesi(QWidget *ebeveyn) : QLabel(ebeveyn)
+QMovie *MesgulFilmi(QObject *sahip)
 {
     varliklariYukle();
-    film_ = new QMovie(QStringLiteral(":/orvel/mesgul.gif"), QByteArray(), this);
-    setMovie(film_);
-    setFixedSize(28, 27);
-    setAlignment(Qt::AlignCenter);
-}
-
-bool MesgulGostergesi::oynuyor() const
-{
-    return film_->state() == QMovie::Running;
-}
-
-void MesgulGostergesi::showEvent(QShowEvent *olay)
-{
-    QLabel::showEvent(olay);
-    film_->start();
-}
-
-void MesgulGostergesi::hideEvent(QHideEvent *olay)
-{
-    film_->stop();
-    QLabel::hideEvent(olay);
+    return new QMovie(QStringLiteral(":/orvel/mesgul.gif"), QByteArray(), sahip);
 }
 
 }  // namespace orvel

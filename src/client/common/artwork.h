@@ -1,12 +1,12 @@
 #pragma once
 // The program's own artwork, compiled in as resources.
 #include <QIcon>
-#include <QLabel>
 #include <QPixmap>
 
 #include "rules/stock_status.h"
 
 class QMovie;
+class QObject;
 
 namespace orvel {
 
@@ -26,22 +26,10 @@ QIcon AraResmi();                       // search
 QIcon TemizleResmi();                   // clear
 QPixmap ParcaResmi();                   // the search bar's emblem (28x28)
 
+// The busy animation (not started).
+QMovie *MesgulFilmi(QObject *sahip);
+
 // Any SVG resource of the artwork drawn at a size.
 QPixmap SvgCiz(const QString &yol, const QSize &boyut);
-
-// A busy animation: plays while it is visible, still while hidden.
-class MesgulGostergesi : public QLabel {
-    Q_OBJECT
-public:
-    explicit MesgulGostergesi(QWidget *ebeveyn = nullptr);
-    bool oynuyor() const;
-
-protected:
-    void showEvent(QShowEvent *olay) override;
-    void hideEvent(QHideEvent *olay) override;
-
-private:
-    QMovie *film_;
-};
 
 }  // namespace orvel

@@ -9,13 +9,13 @@
 
 namespace orvel {
 
-class Baglanti;
-class Sepet;
+class Connection;
+class Basket;
 
 struct ClientContext {
     TSonucBilgisi &sbilgi;  // the session record; written and copied on the UI thread only
-    Baglanti &bagc;         // the main connection; background work uses its clones
-    Sepet &sepet;           // the basket, shared by the stock grids and the basket page
+    Connection &bagc;       // the main connection; background work uses its clones
+    Basket &sepet;          // the basket, shared by the stock grids and the basket page
     Endpoints uclar;
     std::vector<QPixmap> durumResimleri;  // the status pictures, in the order of DurumResmi
 

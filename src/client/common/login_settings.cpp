@@ -117,9 +117,9 @@ bool AyarDosyasi::varmi() const
     return QFile::exists(yol_);
 }
 
-GirisAyarlari AyarDosyasi::oku() const
+LoginSettings AyarDosyasi::oku() const
 {
-    GirisAyarlari ayar;
+    LoginSettings ayar;
     QFile f(yol_);
     if (!f.open(QIODevice::ReadOnly))
         return ayar;
@@ -131,7 +131,7 @@ GirisAyarlari AyarDosyasi::oku() const
     return ayar;
 }
 
-void AyarDosyasi::yaz(const GirisAyarlari &ayar) const
+void AyarDosyasi::yaz(const LoginSettings &ayar) const
 {
     IniBelgesi belge;
     QFile eski(yol_);

@@ -30,7 +30,7 @@ private:
     QList<Bolum> bolumler_;
 };
 
-struct GirisAyarlari {
+struct LoginSettings {
     QString isim;
     QString sifre;
     bool hatirla = true;  // default when the key is missing
@@ -42,10 +42,10 @@ public:
     const QString &yol() const { return yol_; }
 
     bool varmi() const;
-    GirisAyarlari oku() const;
+    LoginSettings oku() const;
     // Writes isim, sifre and hatırla, keeping whatever else the file holds.
     // Throws std::runtime_error with the reason when the file cannot be written.
-    void yaz(const GirisAyarlari &ayar) const;
+    void yaz(const LoginSettings &ayar) const;
 
 private:
     QString yol_;

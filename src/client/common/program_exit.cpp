@@ -19,7 +19,7 @@ void ProgramiBitir()
     }
     if (k) {
         k();
-        throw ProgramSonu{};
+        throw ProgramExit{};
     }
     std::_Exit(0);
 }

@@ -6,10 +6,10 @@
 namespace orvel {
 
 // Ends the process (exit code 0). When a test hook is installed, it is called
-// instead and then a ProgramSonu exception unwinds the caller.
+// instead and then a ProgramExit exception unwinds the caller.
 [[noreturn]] void ProgramiBitir();
 
-struct ProgramSonu {};  // thrown after a test hook has observed the end
+struct ProgramExit {};  // thrown after a test hook has observed the end
 
 std::function<void()> ProgramSonuAyarla(std::function<void()> kanca);
 

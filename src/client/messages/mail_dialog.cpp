@@ -31,7 +31,7 @@ QString VirgulluMetin(const QStringList &satirlar)
 }
 
 MailDialog::MailDialog(QWidget *sahip, const ClientContext &ctx)
-    : QDialog(sahip), con_(std::make_shared<const Baglanti>(ctx.bagc.Clone())), Bilgim(ctx.sbilgi)
+    : QDialog(sahip), con_(std::make_shared<const Connection>(ctx.bagc.Clone())), Bilgim(ctx.sbilgi)
 {
     setObjectName(QStringLiteral("MailDialog"));
     setWindowTitle(QStringLiteral("Mail Gönder"));

@@ -14,7 +14,7 @@ class QPushButton;
 
 namespace orvel {
 
-class Baglanti;
+class Connection;
 struct ClientContext;
 
 // Lines in comma-separated form: joined by commas; a line that is empty or holds
@@ -44,7 +44,7 @@ signals:
 
 private:
     // A worker may still use it after the dialog has gone; it goes with the last user.
-    std::shared_ptr<const Baglanti> con_;
+    std::shared_ptr<const Connection> con_;
     TSonucBilgisi Bilgim;
 };
 

@@ -31,7 +31,7 @@ public:
 private:
     void BilgileriDoldur();
 
-    Baglanti con;
+    Connection con;
     TSonucBilgisi Bilgim;
     QString _idsi;
 };

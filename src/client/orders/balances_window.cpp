@@ -35,7 +35,7 @@ public:
 
 }  // namespace
 
-BalancesWindow::BalancesWindow(QWidget *sahip, Baglanti &bagim_, const TSonucBilgisi &bilgi_,
+BalancesWindow::BalancesWindow(QWidget *sahip, Connection &bagim_, const TSonucBilgisi &bilgi_,
                                const std::vector<QPixmap> &durumResimleri)
     : GridDialog(sahip, QStringLiteral("Bakiye Siparişler"), Buttons::ExportAndClose), bagim(bagim_), bilgi(bilgi_)
 {

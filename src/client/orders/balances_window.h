@@ -30,7 +30,7 @@ class BalancesWindow : public GridDialog {
 public:
     enum class Kullanim { Gomulu, Modal };
 
-    BalancesWindow(QWidget *sahip, Baglanti &bagim, const TSonucBilgisi &bilgi,
+    BalancesWindow(QWidget *sahip, Connection &bagim, const TSonucBilgisi &bilgi,
                    const std::vector<QPixmap> &durumResimleri);
 
     // The role settings of the main window's two uses, by user kind.
@@ -68,7 +68,7 @@ public:
     void BakiyeGuncelle(const Satir &s, double yeniBakiye);
     void FiyatGuncelle(const Satir &s, double fiyat, double oran);
 
-    Baglanti &bagim;
+    Connection &bagim;
     const TSonucBilgisi &bilgi;
     TSiparisDipAyrinti asagi;
     QMenu *menu = nullptr;

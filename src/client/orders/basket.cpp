@@ -4,7 +4,7 @@
 
 namespace orvel {
 
-bool SepetYukle(Sepet &s, Baglanti &bagc, const TSonucBilgisi &sbilgi)
+bool SepetYukle(Basket &s, Connection &bagc, const TSonucBilgisi &sbilgi)
 {
     wire::Table tablo;
     if (!ArayuzCagrisi(bagc.Clone(), [&](TServerMethods1Client &p) { tablo = p.SepetVer2(sbilgi.CARINO()); }))

@@ -9,7 +9,7 @@
 
 namespace orvel {
 
-class Sepet {
+class Basket {
 public:
     Dataset sepet;
 
@@ -17,7 +17,7 @@ public:
     bool yuklendi() const { return yuklendi_.load(); }
 
 private:
-    friend bool SepetYukle(Sepet &, Baglanti &, const TSonucBilgisi &);
+    friend bool SepetYukle(Basket &, Connection &, const TSonucBilgisi &);
     std::atomic<bool> yuklendi_{false};
 };
 
@@ -26,6 +26,6 @@ private:
 // packet as the whole contents, then the number format. When the connection
 // cannot be opened the dataset keeps its old contents and false is returned.
 // Runs on whichever thread calls it; an error of the call propagates.
-bool SepetYukle(Sepet &sepet, Baglanti &bagc, const TSonucBilgisi &sbilgi);
+bool SepetYukle(Basket &sepet, Connection &bagc, const TSonucBilgisi &sbilgi);
 
 }  // namespace orvel

@@ -175,7 +175,7 @@ void BasketPage::SepetiYukle()
 void BasketPage::CariBakiyeUyariBak()
 {
     // The task may outlive the page and its context: it calls through its own copy.
-    auto kopya = std::make_shared<Baglanti>(ctx.bagc.Clone());
+    auto kopya = std::make_shared<Connection>(ctx.bagc.Clone());
     auto metin = std::make_shared<QString>();
     const int carino = ctx.sbilgi.CARINO();
     const int sira = ++uyariSirasi_;

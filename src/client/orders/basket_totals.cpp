@@ -27,7 +27,7 @@ QString GenelToplamFormati(ToplamTuru tur)
     return QString::fromLatin1(tur == ToplamTuru::Ayrinti ? "#,###,##00.00" : kSayiFormati);
 }
 
-SepetToplamlari SepetHesapla(Dataset &veri, ToplamTuru tur)
+BasketTotals SepetHesapla(Dataset &veri, ToplamTuru tur)
 {
     const int sec = veri.fieldIndex(u"SEC");
     const int tutar = veri.fieldIndex(u"TUTAR");
@@ -37,7 +37,7 @@ SepetToplamlari SepetHesapla(Dataset &veri, ToplamTuru tur)
     // The walk reads cells by record index, so the current record (and with it
     // the grid's focused line) stays where the user left it.
     veri.disableControls();
-    SepetToplamlari t;
+    BasketTotals t;
     for (int satir = 0; satir < veri.recordCount(); ++satir) {
         if (tur == ToplamTuru::Sepet && !secili(veri, satir, sec))
             continue;
@@ -55,9 +55,9 @@ SepetToplamlari SepetHesapla(Dataset &veri, ToplamTuru tur)
     return t;
 }
 
-SepetToplamlari SepetHesapla(Dataset &veri, ToplamTuru tur, const ToplamEtiketleri &etiketler)
+BasketTotals SepetHesapla(Dataset &veri, ToplamTuru tur, const ToplamEtiketleri &etiketler)
 {
-    const SepetToplamlari t = SepetHesapla(veri, tur);
+    const BasketTotals t = SepetHesapla(veri, tur);
     const QLocale &yerel = veri.locale();
     const QString bicim = QString::fromLatin1(kSayiFormati);
     auto yaz = [&](QLabel *etiket, double sayi, const QString &desen) {

@@ -16,7 +16,7 @@ enum class ToplamTuru {
     Ayrinti,  // every line; Vergi derived from Ara Toplam at the fixed factor 1.18
 };
 
-struct SepetToplamlari {
+struct BasketTotals {
     double Toplam = 0;         // sum of TUTAR
     double IndirimToplam = 0;  // sum of INDIRIMTUTAR
     double AraToplam = 0;      // Toplam less İndirim Toplam
@@ -35,11 +35,11 @@ struct ToplamEtiketleri {
 
 // Walks the dataset (its current record is kept) and computes the totals. A
 // missing field or an empty value counts as 0.
-SepetToplamlari SepetHesapla(Dataset &veri, ToplamTuru tur);
+BasketTotals SepetHesapla(Dataset &veri, ToplamTuru tur);
 
 // The same, and writes the five values into the labels: "#,###,##0.00" under
 // the dataset's locale; Genel Toplam of the detail mode with "#,###,##00.00".
-SepetToplamlari SepetHesapla(Dataset &veri, ToplamTuru tur, const ToplamEtiketleri &etiketler);
+BasketTotals SepetHesapla(Dataset &veri, ToplamTuru tur, const ToplamEtiketleri &etiketler);
 
 // The display pattern of Genel Toplam in a mode.
 QString GenelToplamFormati(ToplamTuru tur);

@@ -18,7 +18,7 @@ class QVBoxLayout;
 
 namespace orvel {
 
-class Baglanti;
+class Connection;
 struct ClientContext;
 
 class OrderConfirmationDialog : public QDialog {
@@ -58,7 +58,7 @@ protected:
 private:
     void TurleriDoldur();
 
-    Baglanti &bagc_;
+    Connection &bagc_;
     const TSonucBilgisi &sbilgi_;
     QWidget *sahip_;
 };

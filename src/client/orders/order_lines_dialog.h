@@ -21,7 +21,7 @@ public:
 
     const TSonucBilgisi &bilgi;
     const int stokno;
-    Baglanti bagim;
+    Connection bagim;
 
 protected:
     void showEvent(QShowEvent *olay) override;

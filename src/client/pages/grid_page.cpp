@@ -1,6 +1,7 @@
 #include "client/pages/grid_page.h"
 
 #include "client/common/artwork.h"
+#include "client/common/busy_indicator.h"
 #include "client/remote/call_frames.h"
 
 #include <QAction>
@@ -22,15 +23,15 @@ GridPage::GridPage(ClientContext &ctx_, QWidget *parent) : TabPage(parent), ctx(
     grid_->setDataset(dataset_);
     layout_->addWidget(grid_, 1);
 
-    busy_ = new MesgulGostergesi;  // the main window takes it into its search bar
+    busy_ = new BusyIndicator;  // the main window takes it into its search bar
     busy_->hide();
 
-    SayfaYukleyici::Parcalar parts;
+    PageLoader::Parcalar parts;
     parts.mesgul = busy_;
     parts.denetim = grid_;
     parts.ayir = [this] { beginLoad(); };
     parts.bagla = [this] { endLoad(); };
-    loader_ = new SayfaYukleyici(std::move(parts), this);
+    loader_ = new PageLoader(std::move(parts), this);
 
     connect(grid_, &Grid::recordDoubleClicked, this, [this] {
         if (doubleClick_)
@@ -139,19 +140,26 @@ void GridPage::endLoad()
 
 void GridPage::reload()
 {
-    if (!fill_)
-        return;
+    if (fill_)
+        load(fill_);
+}
+
+void GridPage::load(Fill fill)
+{
     const TSonucBilgisi kopya = ctx.sbilgi;
     auto count = std::make_shared<int>(-1);
+    auto failed = std::make_shared<bool>(false);
     loader_->Yukle(
-        [this, kopya, count, fill = fill_] {
+        [this, kopya, count, failed, fill = std::move(fill)] {
+            if (emptyOnFailure_)
+                dataset_->empty();
             wire::Table table;
             try {
                 if (IsciCagrisi(ctx.bagc, [&](TServerMethods1Client &p) { table = fill(p, kopya); }))
-                    return true;
+                    return *failed = true;
             } catch (...) {
                 if (callErrorFailsLoad_)
-                    return true;
+                    return *failed = true;
                 throw;
             }
             dataset_->load(std::move(table));
@@ -159,9 +167,14 @@ void GridPage::reload()
             *count = countInCaption_ ? dataset_->recordCount() : -1;
             return false;
         },
-        [this, count] {
-            if (*count >= 0)
+        [this, count, failed] {
+            if (*failed && emptyOnFailure_) {
+                if (!dataset_->isEmpty())
+                    dataset_->empty();
+                writeCaption();
+            } else if (*count >= 0) {
                 writeCaption(*count);
+            }
             applyWidths();
             afterLoad();
         });

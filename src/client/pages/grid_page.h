@@ -20,7 +20,9 @@
 // calls shown()/hidden() as its tab is entered and left.
 #include "client/common/artwork.h"
 #include "client/common/background_task.h"
+#include "client/common/busy_indicator.h"
 #include "client/common/client_context.h"
+#include "client/common/page_loader.h"
 #include "client/pages/tab_page.h"
 #include "client/widgets/dataset.h"
 #include "client/widgets/grid.h"
@@ -75,14 +77,18 @@ public:
     // cannot be opened (the shared message) instead of reaching the general
     // error display (the default).
     void setCallErrorFailsLoad(bool on) { callErrorFailsLoad_ = on; }
+    // Whether a failed load leaves the page empty under its bare title. The
+    // previous rows then go before the call, so that they and a new answer are
+    // never held together.
+    void setEmptyOnFailure(bool on) { emptyOnFailure_ = on; }
     // Shows a dataset the page does not own (the shared basket).
     void setSharedDataset(Dataset *shared);
 
     // ---- parts ----
     Grid *grid() const { return grid_; }
     Dataset &dataset() { return *dataset_; }
-    MesgulGostergesi *busyIndicator() const { return busy_; }  // placed by the main window
-    SayfaYukleyici &loader() { return *loader_; }
+    BusyIndicator *busyIndicator() const { return busy_; }  // placed by the main window
+    PageLoader &loader() { return *loader_; }
     QMenu *contextMenu() const { return menu_; }
     const QString &title() const { return title_; }
     QString caption() const { return caption_; }
@@ -93,6 +99,8 @@ public:
     // The declared fill on a worker: busy indicator, grid detached, number
     // format, caption "N=Title"; a connection failure shows the shared message.
     void reload();
+    // The same with a fill for this load only (a search with its text).
+    void load(Fill fill);
     // Column widths by the declared rule.
     virtual void applyWidths();
     // Reloads when so declared.
@@ -128,8 +136,8 @@ private:
     Grid *grid_ = nullptr;
     Dataset ownDataset_;
     Dataset *dataset_ = &ownDataset_;
-    QPointer<MesgulGostergesi> busy_;  // owned by whoever places it, else by the page
-    SayfaYukleyici *loader_ = nullptr;
+    QPointer<BusyIndicator> busy_;  // owned by whoever places it, else by the page
+    PageLoader *loader_ = nullptr;
     QMenu *menu_ = nullptr;
     QVBoxLayout *layout_ = nullptr;
     QString title_, counterTitle_, caption_;
@@ -139,6 +147,7 @@ private:
     bool reloadOnShow_ = false;
     bool countInCaption_ = true;
     bool callErrorFailsLoad_ = false;
+    bool emptyOnFailure_ = false;
     std::vector<MenuEntry> menuEntries_;
 };
 

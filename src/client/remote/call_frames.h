@@ -22,13 +22,13 @@ namespace orvel {
 // Closes a connection when the frame ends, also when the call raises.
 class KapanisGuvencesi {
 public:
-    explicit KapanisGuvencesi(Baglanti &b) : b_(b) {}
+    explicit KapanisGuvencesi(Connection &b) : b_(b) {}
     ~KapanisGuvencesi() { b_.Close(); }
     KapanisGuvencesi(const KapanisGuvencesi &) = delete;
     KapanisGuvencesi &operator=(const KapanisGuvencesi &) = delete;
 
 private:
-    Baglanti &b_;
+    Connection &b_;
 };
 
 // Worker frame: a clone of `bagc` opened with BaglantiAc(…, 0) (per-attempt
@@ -37,9 +37,9 @@ private:
 // flag); an error of the call itself propagates. A window that shows
 // its own failure uses it on the UI thread as well.
 template <class Is>
-bool IsciCagrisi(const Baglanti &bagc, Is &&is)
+bool IsciCagrisi(const Connection &bagc, Is &&is)
 {
-    Baglanti klon = bagc.Clone();
+    Connection klon = bagc.Clone();
     if (!BaglantiAc(klon, 0))
         return true;
     KapanisGuvencesi kapanis(klon);
@@ -52,7 +52,7 @@ bool IsciCagrisi(const Baglanti &bagc, Is &&is)
 // messages when it fails), a proxy for `is`, `bagc` closed in every case.
 // Returns whether the call was made; an error of the call propagates.
 template <class Is>
-bool ArayuzCagrisi(Baglanti &bagc, Is &&is)
+bool ArayuzCagrisi(Connection &bagc, Is &&is)
 {
     if (!BaglantiAc(bagc, 1))
         return false;
@@ -64,7 +64,7 @@ bool ArayuzCagrisi(Baglanti &bagc, Is &&is)
 
 // The UI frame on a private copy (`bagc.Clone()`).
 template <class Is>
-bool ArayuzCagrisi(Baglanti &&kopya, Is &&is)
+bool ArayuzCagrisi(Connection &&kopya, Is &&is)
 {
     return ArayuzCagrisi(kopya, std::forward<Is>(is));
 }
@@ -72,7 +72,7 @@ bool ArayuzCagrisi(Baglanti &&kopya, Is &&is)
 // Plain frame: one open without retries or messages of its own (its error
 // propagates), a proxy for `is`, the connection closed in every case.
 template <class Is>
-void DuzCagri(Baglanti &bagc, Is &&is)
+void DuzCagri(Connection &bagc, Is &&is)
 {
     bagc.Open();
     KapanisGuvencesi kapanis(bagc);
@@ -81,7 +81,7 @@ void DuzCagri(Baglanti &bagc, Is &&is)
 }
 
 template <class Is>
-void DuzCagri(Baglanti &&kopya, Is &&is)
+void DuzCagri(Connection &&kopya, Is &&is)
 {
     DuzCagri(kopya, std::forward<Is>(is));
 }

@@ -43,14 +43,14 @@ std::string hataMetni(CURLcode kod, const char *tampon)
 
 // The text shown for a failed open or call: Turkish, naming host and port.
 // "scheme://host:port/" of the server.
-std::string kokAdres(const BaglantiAyarlari &a)
+std::string kokAdres(const ConnectionSettings &a)
 {
     return a.Scheme.toStdString() + "://" + hostText(a.HostName) + ":" + a.Port.toStdString() + "/";
 }
 
 // https verifies the certificate and the host name (libcurl's defaults, set
 // here so that nothing can loosen them), against the site's CA file if given.
-void sertifikaAyarla(CURL *c, const BaglantiAyarlari &a)
+void sertifikaAyarla(CURL *c, const ConnectionSettings &a)
 {
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -58,7 +58,7 @@ void sertifikaAyarla(CURL *c, const BaglantiAyarlari &a)
         curl_easy_setopt(c, CURLOPT_CAINFO, a.CaFile.toLocal8Bit().constData());
 }
 
-std::string tasimaHatasi(CURLcode kod, const char *tampon, const BaglantiAyarlari &ayarlar)
+std::string tasimaHatasi(CURLcode kod, const char *tampon, const ConnectionSettings &ayarlar)
 {
     return TasimaHataMetni(kod, hataMetni(kod, tampon).c_str(),
                            hostText(ayarlar.HostName) + ":" + ayarlar.Port.toStdString());
@@ -66,7 +66,7 @@ std::string tasimaHatasi(CURLcode kod, const char *tampon, const BaglantiAyarlar
 
 }  // namespace
 
-struct Baglanti::Tasima {
+struct Connection::Tasima {
     CURL *easy = nullptr;
     curl_slist *basliklar = nullptr;
     char hata[CURL_ERROR_SIZE] = {};
@@ -82,7 +82,7 @@ struct Baglanti::Tasima {
     {
         easy = curl_easy_init();
         if (!easy)
-            throw BaglantiHatasi("libcurl could not create a transfer handle");
+            throw ConnectionError("libcurl could not create a transfer handle");
         basliklar = curl_slist_append(basliklar, "Content-Type: text/plain;charset=UTF-8");
         basliklar = curl_slist_append(basliklar, "Accept: application/json");
         basliklar = curl_slist_append(basliklar, "Expect:");
@@ -151,23 +151,23 @@ struct Baglanti::Tasima {
     }
 };
 
-Baglanti::Baglanti() : Baglanti(BaglantiAyarlari{}) {}
-Baglanti::Baglanti(BaglantiAyarlari ayarlar) : ayarlar_(std::move(ayarlar))
+Connection::Connection() : Connection(ConnectionSettings{}) {}
+Connection::Connection(ConnectionSettings ayarlar) : ayarlar_(std::move(ayarlar))
 {
     curlHazirla();
 }
-Baglanti::~Baglanti() = default;
-Baglanti::Baglanti(Baglanti &&) noexcept = default;
-Baglanti &Baglanti::operator=(Baglanti &&) noexcept = default;
+Connection::~Connection() = default;
+Connection::Connection(Connection &&) noexcept = default;
+Connection &Connection::operator=(Connection &&) noexcept = default;
 
-void Baglanti::Open()
+void Connection::Open()
 {
     Close();
     // A connect-only transfer proves that host and port take a TCP connection,
     // with the transport's own error text when they do not.
     CURL *deneme = curl_easy_init();
     if (!deneme)
-        throw BaglantiHatasi("libcurl could not create a transfer handle");
+        throw ConnectionError("libcurl could not create a transfer handle");
     char hata[CURL_ERROR_SIZE] = {};
     const std::string url = kokAdres(ayarlar_);
     curl_easy_setopt(deneme, CURLOPT_URL, url.c_str());
@@ -180,7 +180,7 @@ void Baglanti::Open()
     const CURLcode kod = curl_easy_perform(deneme);
     curl_easy_cleanup(deneme);
     if (kod != CURLE_OK)
-        throw BaglantiHatasi(tasimaHatasi(kod, hata, ayarlar_));
+        throw ConnectionError(tasimaHatasi(kod, hata, ayarlar_));
 
     auto t = std::make_unique<Tasima>();
     sertifikaAyarla(t->easy, ayarlar_);
@@ -207,21 +207,21 @@ void Baglanti::Open()
     acik_ = true;
 }
 
-void Baglanti::Close()
+void Connection::Close()
 {
     tasima_.reset();
     acik_ = false;
 }
 
-Baglanti Baglanti::Clone() const
+Connection Connection::Clone() const
 {
-    return Baglanti(ayarlar_);
+    return Connection(ayarlar_);
 }
 
-std::vector<wire::Value> Baglanti::Cagir(const wire::Method &metod, const std::vector<wire::Value> &girdiler)
+std::vector<wire::Value> Connection::Cagir(const wire::Method &metod, const std::vector<wire::Value> &girdiler)
 {
     if (!acik_)
-        throw BaglantiHatasi(BaglantiYokMetni);
+        throw ConnectionError(BaglantiYokMetni);
     const std::string istek = wire::encodeParameters(metod, girdiler);
     const std::string url = kokAdres(ayarlar_) + ayarlar_.DatasnapContext.toStdString() + "rest/TServerMethods1/%22"
                             + metod.name + "%22/";
@@ -240,29 +240,29 @@ std::vector<wire::Value> Baglanti::Cagir(const wire::Method &metod, const std::v
     std::string govde = std::move(t.govde);
     t.govde = std::string();
     if (t.cokBuyuk)
-        throw BaglantiHatasi("The answer to " + std::string(metod.name) + " is larger than 1 GiB.");
+        throw ConnectionError("The answer to " + std::string(metod.name) + " is larger than 1 GiB.");
     if (t.zamanAsti)
-        throw BaglantiHatasi(hostText(ayarlar_.HostName) + ":" + ayarlar_.Port.toStdString()
-                             + " sunucusuyla iletişim hatası: zaman aşımı (" + metod.name + " yanıtı "
-                             + std::to_string(ayarlar_.okumaZamanAsimiMs) + " ms içinde gelmedi)");
+        throw ConnectionError(hostText(ayarlar_.HostName) + ":" + ayarlar_.Port.toStdString()
+                              + " sunucusuyla iletişim hatası: zaman aşımı (" + metod.name + " yanıtı "
+                              + std::to_string(ayarlar_.okumaZamanAsimiMs) + " ms içinde gelmedi)");
     if (kod != CURLE_OK)
-        throw BaglantiHatasi(tasimaHatasi(kod, t.hata, ayarlar_));
+        throw ConnectionError(tasimaHatasi(kod, t.hata, ayarlar_));
     long durum = 0;
     curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &durum);
     if (durum != 200) {
         if (auto metin = wire::errorText(govde))
-            throw BaglantiHatasi(*metin);
-        throw BaglantiHatasi("The server answered " + std::string(metod.name) + " with HTTP status "
-                             + std::to_string(durum) + ".");
+            throw ConnectionError(*metin);
+        throw ConnectionError("The server answered " + std::string(metod.name) + " with HTTP status "
+                              + std::to_string(durum) + ".");
     }
     try {
         return wire::decodeResult(metod, govde);
     } catch (const std::bad_alloc &) {
-        throw BaglantiHatasi("Not enough memory for the answer to " + std::string(metod.name) + ".");
+        throw ConnectionError("Not enough memory for the answer to " + std::string(metod.name) + ".");
     } catch (const wire::WireError &e) {
         if (auto metin = wire::errorText(govde))
-            throw BaglantiHatasi(*metin);
-        throw BaglantiHatasi("Invalid answer to " + std::string(metod.name) + ": " + e.what());
+            throw ConnectionError(*metin);
+        throw ConnectionError("Invalid answer to " + std::string(metod.name) + ": " + e.what());
     }
 }
 
@@ -271,7 +271,7 @@ std::chrono::milliseconds BaglantiAcBeklemesiAyarla(std::chrono::milliseconds be
     return std::chrono::milliseconds(beklemeMs.exchange(bekleme.count()));
 }
 
-bool BaglantiAc(Baglanti &baglanti, int sonMesaj)
+bool BaglantiAc(Connection &baglanti, int sonMesaj)
 {
     constexpr int denemeSayisi = 11;
     baglanti.Close();

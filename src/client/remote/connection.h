@@ -15,12 +15,12 @@
 namespace orvel {
 
 // An error of the connection or of a remote call; what() is the text shown to the user.
-class BaglantiHatasi : public std::runtime_error {
+class ConnectionError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
-struct BaglantiAyarlari {
+struct ConnectionSettings {
     QString ConnectionName = QStringLiteral("DataSnapCONNECTION");
     QString DriverName = QStringLiteral("DataSnap");
     QString CommunicationProtocol = QStringLiteral("tcp/ip");
@@ -36,18 +36,18 @@ struct BaglantiAyarlari {
     int okumaZamanAsimiMs = OkumaZamanAsimiMs();  // a call fails when its answer stalls this long
 };
 
-class Baglanti {
+class Connection {
 public:
-    Baglanti();
-    explicit Baglanti(BaglantiAyarlari ayarlar);
-    ~Baglanti();
-    Baglanti(Baglanti &&) noexcept;
-    Baglanti &operator=(Baglanti &&) noexcept;
-    Baglanti(const Baglanti &) = delete;
-    Baglanti &operator=(const Baglanti &) = delete;
+    Connection();
+    explicit Connection(ConnectionSettings ayarlar);
+    ~Connection();
+    Connection(Connection &&) noexcept;
+    Connection &operator=(Connection &&) noexcept;
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
 
-    const BaglantiAyarlari &ayarlar() const { return ayarlar_; }
-    BaglantiAyarlari &ayarlar() { return ayarlar_; }
+    const ConnectionSettings &ayarlar() const { return ayarlar_; }
+    ConnectionSettings &ayarlar() { return ayarlar_; }
     void setHostName(const QString &host) { ayarlar_.HostName = host; }
     void setPort(const QString &port) { ayarlar_.Port = port; }
     void setScheme(const QString &scheme, const QString &caFile)
@@ -56,7 +56,7 @@ public:
         ayarlar_.CaFile = caFile;
     }
 
-    // Establishes a TCP connection to host and port. Throws BaglantiHatasi with the
+    // Establishes a TCP connection to host and port. Throws ConnectionError with the
     // transport error in Turkish, libcurl's own text in parentheses (e.g.
     // "127.0.0.1:9090 sunucusuna bağlanılamadı: bağlantı reddedildi (Failed to connect ...)").
     void Open();
@@ -64,16 +64,16 @@ public:
     bool Connected() const { return acik_; }
 
     // An independent, closed connection with the same settings.
-    Baglanti Clone() const;
+    Connection Clone() const;
 
     // One remote call: inputs in catalogue order; returns the out values then the
-    // result. Throws BaglantiHatasi with the server's error text or a description
+    // result. Throws ConnectionError with the server's error text or a description
     // of what was wrong with the answer.
     std::vector<wire::Value> Cagir(const wire::Method &metod, const std::vector<wire::Value> &girdiler);
 
 private:
     struct Tasima;  // the libcurl handle and its buffers
-    BaglantiAyarlari ayarlar_;
+    ConnectionSettings ayarlar_;
     std::unique_ptr<Tasima> tasima_;
     bool acik_ = false;
 };
@@ -85,7 +85,7 @@ extern const char *const BaglantiYokMetni;
 // shows the error's own text in a plain message box and waits (500 ms); after 11
 // failures and with sonMesaj 1 the shared dialog "Bağlantı Kurulamıyor Lütfen
 // Tekrar Deneyin ...!" follows. Returns whether the connection is open.
-bool BaglantiAc(Baglanti &baglanti, int sonMesaj);
+bool BaglantiAc(Connection &baglanti, int sonMesaj);
 
 // The wait between attempts (500 ms). Tests shorten it; returns the old value.
 std::chrono::milliseconds BaglantiAcBeklemesiAyarla(std::chrono::milliseconds bekleme);

@@ -10,7 +10,7 @@
 
 namespace orvel {
 
-bool BelgeIndirVeAc(Baglanti &bag, const QString &yol, const BelgeCagrisi &cagri)
+bool BelgeIndirVeAc(Connection &bag, const QString &yol, const BelgeCagrisi &cagri)
 {
     if (QFile::exists(yol))
         QFile::remove(yol);

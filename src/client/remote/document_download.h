@@ -18,6 +18,6 @@ class TServerMethods1Client;
 // wrote is opened. A failed call is swallowed (nothing written, nothing
 // opened); a failure to open `bag` propagates. True when the file was written.
 using BelgeCagrisi = std::function<QByteArray(TServerMethods1Client &, qint64 &boy)>;
-bool BelgeIndirVeAc(Baglanti &bag, const QString &yol, const BelgeCagrisi &cagri);
+bool BelgeIndirVeAc(Connection &bag, const QString &yol, const BelgeCagrisi &cagri);
 
 }  // namespace orvel

@@ -7,12 +7,12 @@
 
 namespace orvel {
 
-TServerMethods1Client::TServerMethods1Client(Baglanti &baglanti) : TServerMethods1Client(baglanti, true) {}
+TServerMethods1Client::TServerMethods1Client(Connection &baglanti) : TServerMethods1Client(baglanti, true) {}
 
-TServerMethods1Client::TServerMethods1Client(Baglanti &baglanti, bool) : baglanti_(baglanti)
+TServerMethods1Client::TServerMethods1Client(Connection &baglanti, bool) : baglanti_(baglanti)
 {
     if (!baglanti_.Connected())
-        throw BaglantiHatasi(BaglantiYokMetni);
+        throw ConnectionError(BaglantiYokMetni);
 }
 
 std::vector<wire::Value> TServerMethods1Client::cagir(const char *metod, std::vector<wire::Value> girdiler)
@@ -30,7 +30,7 @@ wire::Value TServerMethods1Client::tarih(const QDateTime &zaman)
     const QDate g = zaman.date();
     const QTime s = zaman.time();
     if (!g.isValid())
-        throw BaglantiHatasi("A date parameter is not a valid date.");
+        throw ConnectionError("A date parameter is not a valid date.");
     return wire::Date{wire::dayNumber(g.year(), g.month(), g.day(), s.hour(), s.minute(), s.second(), s.msec())};
 }
 

@@ -23,8 +23,8 @@ namespace orvel {
 class TServerMethods1Client {
 public:
     // Refuses a closed connection with BaglantiYokMetni.
-    explicit TServerMethods1Client(Baglanti &baglanti);
-    TServerMethods1Client(Baglanti &baglanti, bool instanceOwner);
+    explicit TServerMethods1Client(Connection &baglanti);
+    TServerMethods1Client(Connection &baglanti, bool instanceOwner);
 
     std::optional<TAcilisEkranlariki> AcilisEkranlarVer2();
     int AcilisReklamAdet();
@@ -103,7 +103,7 @@ private:
     static wire::Table tablo(std::vector<wire::Value> &&degerler);
     static QByteArray akis(std::vector<wire::Value> &&degerler, qint64 &boy);
 
-    Baglanti &baglanti_;
+    Connection &baglanti_;
 };
 
 }  // namespace orvel

@@ -47,7 +47,7 @@ constexpr DurumTusu kDurumTuslari[CustomerSelectionDialog::kDurumSayisi] = {
 
 }  // namespace
 
-CustomerSelectionDialog::CustomerSelectionDialog(QWidget *sahip, Baglanti &bag, TSonucBilgisi &bilgim,
+CustomerSelectionDialog::CustomerSelectionDialog(QWidget *sahip, Connection &bag, TSonucBilgisi &bilgim,
                                                  std::vector<QPixmap> durumResimleri)
     : QDialog(sahip), bag_(bag), bilgim_(bilgim), durumResimleri_(std::move(durumResimleri))
 {
@@ -412,7 +412,8 @@ void CustomerSelectionDialog::TopluAlacakVadeleriGoster()
         RaporAl(6, 0, satici, t->first, t->second);
 }
 
-bool CariSecimiGoster(QWidget *sahip, Baglanti &bag, TSonucBilgisi &bilgim, const std::vector<QPixmap> &durumResimleri)
+bool CariSecimiGoster(QWidget *sahip, Connection &bag, TSonucBilgisi &bilgim,
+                      const std::vector<QPixmap> &durumResimleri)
 {
     CustomerSelectionDialog pencere(sahip, bag, bilgim, durumResimleri);
     pencere.SepetSayisiYaz();

@@ -32,7 +32,7 @@ class CustomerSelectionDialog : public QDialog {
     Q_OBJECT
 public:
     // `bilgim` is the session record itself: "Seç" writes into it.
-    CustomerSelectionDialog(QWidget *sahip, Baglanti &bag, TSonucBilgisi &bilgim,
+    CustomerSelectionDialog(QWidget *sahip, Connection &bag, TSonucBilgisi &bilgim,
                             std::vector<QPixmap> durumResimleri = {});
 
     // The board's counters, written once before the dialog opens.
@@ -96,7 +96,7 @@ private:
     int odaktakiCarino() const;  // 0 without a focused row
     QString odaktaki(QStringView alan) const;
 
-    Baglanti &bag_;
+    Connection &bag_;
     TSonucBilgisi &bilgim_;
     std::vector<QPixmap> durumResimleri_;
     std::vector<std::pair<QString, QLabel *>> ayrintilar_;
@@ -104,7 +104,7 @@ private:
 
 // Opens the dialog on `bag` for `bilgim` with fresh counters, modally; true
 // when a customer was chosen. "Vazgeç" ends the program.
-bool CariSecimiGoster(QWidget *sahip, Baglanti &bag, TSonucBilgisi &bilgim,
+bool CariSecimiGoster(QWidget *sahip, Connection &bag, TSonucBilgisi &bilgim,
                       const std::vector<QPixmap> &durumResimleri = {});
 
 }  // namespace orvel

@@ -12,7 +12,7 @@
 
 namespace orvel {
 
-ReportsWindow::ReportsWindow(QWidget *sahip, const Baglanti &bagc, const TSonucBilgisi &sbilgi)
+ReportsWindow::ReportsWindow(QWidget *sahip, const Connection &bagc, const TSonucBilgisi &sbilgi)
     : QDialog(sahip), bag(bagc.Clone()), sbilgi_(sbilgi)
 {
     setWindowTitle(QStringLiteral("Raporlar"));
@@ -131,7 +131,7 @@ void ReportsWindow::StokRaporu()
         stokGrid->collapseAll();
 }
 
-void RaporlariGoster(QWidget *sahip, const Baglanti &bagc, const TSonucBilgisi &sbilgi)
+void RaporlariGoster(QWidget *sahip, const Connection &bagc, const TSonucBilgisi &sbilgi)
 {
     ReportsWindow pencere(sahip, bagc, sbilgi);
     pencere.setWindowState(pencere.windowState() | Qt::WindowMaximized);

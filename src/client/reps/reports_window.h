@@ -20,14 +20,14 @@ class ReportsWindow : public QDialog {
     Q_OBJECT
 public:
     // `bagc` is cloned; the record is read when a report runs.
-    ReportsWindow(QWidget *sahip, const Baglanti &bagc, const TSonucBilgisi &sbilgi);
+    ReportsWindow(QWidget *sahip, const Connection &bagc, const TSonucBilgisi &sbilgi);
 
     // "Göster": the report of the active page.
     void showClicked();
     void SiparisRaporu();  // "Alınan Siparişler"
     void StokRaporu();     // "Satılan Stoklar"
 
-    Baglanti bag;
+    Connection bag;
     Dataset siparis;
     Dataset stok;
     QDateEdit *tarih1 = nullptr;
@@ -49,6 +49,6 @@ private:
 };
 
 // The main window's "Raporlar": the window on a new clone of `bagc`, modal.
-void RaporlariGoster(QWidget *sahip, const Baglanti &bagc, const TSonucBilgisi &sbilgi);
+void RaporlariGoster(QWidget *sahip, const Connection &bagc, const TSonucBilgisi &sbilgi);
 
 }  // namespace orvel

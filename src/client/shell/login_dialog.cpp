@@ -2,6 +2,7 @@
 
 #include "client/common/artwork.h"
 #include "client/common/background_task.h"
+#include "client/common/busy_indicator.h"
 #include "client/common/folders.h"
 #include "client/common/login_settings.h"
 #include "client/common/message_dialog.h"
@@ -97,7 +98,7 @@ QString DisIpYokMetni()
     return QStringLiteral("Bağlantı Kurulamıyor Lütfen Tekrar Deneyiniz !");
 }
 
-LoginDialog::LoginDialog(QWidget *owner, Baglanti &bagim, TSonucBilgisi &Bilgim, GirisOrtami ortam)
+LoginDialog::LoginDialog(QWidget *owner, Connection &bagim, TSonucBilgisi &Bilgim, GirisOrtami ortam)
     : QDialog(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), bagim_(bagim), Bilgim_(Bilgim),
       ortam_(std::move(ortam))
 {
@@ -145,7 +146,7 @@ void LoginDialog::kurArayuz()
     loginButton->setObjectName(QStringLiteral("loginButton"));
     cancelButton = new QPushButton(QStringLiteral("Vazgeç"), this);
     cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    busyIndicator = new MesgulGostergesi(this);
+    busyIndicator = new BusyIndicator(this);
     busyIndicator->setObjectName(QStringLiteral("busyIndicator"));
     busyIndicator->setFixedSize(28, 28);
     busyIndicator->hide();
@@ -192,7 +193,7 @@ void LoginDialog::prepare()
     idsi_ = ortam_.bilgisayarId;
     AyarDosyasi dosya(ortam_.ayarDosyasi);
     if (dosya.varmi()) {
-        GirisAyarlari ayar = dosya.oku();
+        LoginSettings ayar = dosya.oku();
         benihatirla->setChecked(ayar.hatirla);
         if (benihatirla->isChecked()) {
             adi->setText(ayar.isim);

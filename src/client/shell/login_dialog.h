@@ -16,8 +16,8 @@ class QPushButton;
 
 namespace orvel {
 
-class Baglanti;
-class MesgulGostergesi;
+class Connection;
+class BusyIndicator;
 
 // What the login takes from its surroundings. The program builds it from the
 // build-time endpoints and the real folders; tests build their own.
@@ -47,14 +47,14 @@ QString DisIpYokMetni();
 class LoginDialog : public QDialog {
     Q_OBJECT
 public:
-    LoginDialog(QWidget *owner, Baglanti &bagim, TSonucBilgisi &Bilgim, GirisOrtami ortam);
+    LoginDialog(QWidget *owner, Connection &bagim, TSonucBilgisi &Bilgim, GirisOrtami ortam);
 
     QLineEdit *adi = nullptr;
     QLineEdit *sifre = nullptr;
     QCheckBox *benihatirla = nullptr;
     QPushButton *loginButton = nullptr;
     QPushButton *cancelButton = nullptr;
-    MesgulGostergesi *busyIndicator = nullptr;
+    BusyIndicator *busyIndicator = nullptr;
     QLabel *cardLabel = nullptr;
 
     void loginClicked();
@@ -73,7 +73,7 @@ private:
     void basarisiz(const QString &metin, int tip);
     void mesgulGoster(bool goster);
 
-    Baglanti &bagim_;
+    Connection &bagim_;
     TSonucBilgisi &Bilgim_;
     GirisOrtami ortam_;
     QString idsi_;

@@ -4,9 +4,11 @@
 #include "app_style.h"
 #include "client/account/statement_page.h"
 #include "client/catalogue/add_to_basket_dialog.h"
+#include "client/catalogue/basket_line_editor.h"
 #include "client/catalogue/stock_page.h"
 #include "client/common/artwork.h"
 #include "client/common/background_task.h"
+#include "client/common/busy_indicator.h"
 #include "client/common/message_dialog.h"
 #include "client/common/program_exit.h"
 #include "client/messages/mail_dialog.h"
@@ -299,7 +301,7 @@ void MainWindow::kurAramaCubugu()
     duzen->addWidget(searchButton);
 
     const struct {
-        MesgulGostergesi **gosterge;
+        BusyIndicator **gosterge;
         const char *ad;
     } gostergeler[] = {
         {&gifstokara, "gifstokara"}, {&gifyeniler, "gifyeniler"}, {&gifkampanyali, "gifkampanyali"},
@@ -315,7 +317,7 @@ void MainWindow::kurAramaCubugu()
     gifekstre = cariEkstreSayfasi->busyIndicator();
     for (const auto &g : gostergeler) {
         if (!*g.gosterge)
-            *g.gosterge = new MesgulGostergesi(searchBar);
+            *g.gosterge = new BusyIndicator(searchBar);
         (*g.gosterge)->setObjectName(QString::fromLatin1(g.ad));
         (*g.gosterge)->hide();
         duzen->addWidget(*g.gosterge);

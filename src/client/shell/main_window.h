@@ -6,6 +6,7 @@
 #include "client/catalogue/campaign_stock_page.h"  // complete: the pages convert to QWidget *
 #include "client/catalogue/new_stock_page.h"
 #include "client/common/artwork.h"
+#include "client/common/busy_indicator.h"
 #include "client/common/client_context.h"
 #include "client/common/endpoints.h"
 #include "client/orders/basket.h"
@@ -96,11 +97,11 @@ public:
     // background part receives its copy when its task is started.
     TSonucBilgisi sbilgi;
     // The main connection; background parts work on its clones.
-    Baglanti bagc;
+    Connection bagc;
     // Number of opening screens the server offers; 0 until asked.
     int _acilisadet = 0;
     // The basket dataset.
-    Sepet sepet;
+    Basket sepet;
     // What pages and windows are handed: the record, the connection, the basket.
     ClientContext baglam;
     // The add-to-basket operations.
@@ -128,13 +129,13 @@ public:
     QLabel *searchIcon = nullptr;
     QToolButton *clearButton = nullptr;   // "Temizle"
     QToolButton *searchButton = nullptr;  // "Ara"
-    MesgulGostergesi *gifstokara = nullptr;
-    MesgulGostergesi *gifyeniler = nullptr;
-    MesgulGostergesi *gifkampanyali = nullptr;
-    MesgulGostergesi *gifduyuru = nullptr;
-    MesgulGostergesi *gifekstre = nullptr;
-    MesgulGostergesi *gifoncekiler = nullptr;
-    MesgulGostergesi *gifsepet = nullptr;
+    BusyIndicator *gifstokara = nullptr;
+    BusyIndicator *gifyeniler = nullptr;
+    BusyIndicator *gifkampanyali = nullptr;
+    BusyIndicator *gifduyuru = nullptr;
+    BusyIndicator *gifekstre = nullptr;
+    BusyIndicator *gifoncekiler = nullptr;
+    BusyIndicator *gifsepet = nullptr;
     SearchBox *araedit = nullptr;
     QPushButton *musteritus = nullptr;  // "Başka Cari Seç"
 

@@ -4,6 +4,7 @@
 
 #include "client/common/artwork.h"
 #include "client/common/background_task.h"
+#include "client/common/busy_indicator.h"
 #include "client/remote/call_frames.h"
 
 #include <QHBoxLayout>
@@ -39,7 +40,7 @@ bool yalnizDegistirici(int tus)
 
 }  // namespace
 
-OpeningScreensDialog::OpeningScreensDialog(QWidget *owner, const TSonucBilgisi &bilgi, const Baglanti &baglanti)
+OpeningScreensDialog::OpeningScreensDialog(QWidget *owner, const TSonucBilgisi &bilgi, const Connection &baglanti)
     : QDialog(owner), yukleme_(std::make_shared<Yukleme>(Yukleme{baglanti.Clone(), bilgi}))
 {
     setObjectName(QStringLiteral("openingScreensDialog"));
@@ -83,7 +84,7 @@ OpeningScreensDialog::OpeningScreensDialog(QWidget *owner, const TSonucBilgisi &
     };
     previousButton = dugme(QStyle::SP_ArrowLeft, "previousButton");
     nextButton = dugme(QStyle::SP_ArrowRight, "nextButton");
-    busyIndicator = new MesgulGostergesi(altPanel);
+    busyIndicator = new BusyIndicator(altPanel);
     busyIndicator->setObjectName(QStringLiteral("gifstokara"));
     busyIndicator->hide();
     alt->addWidget(busyIndicator);

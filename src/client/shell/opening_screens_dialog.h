@@ -15,13 +15,13 @@ class QPushButton;
 
 namespace orvel {
 
-class MesgulGostergesi;
+class BusyIndicator;
 
 class OpeningScreensDialog : public QDialog {
     Q_OBJECT
 public:
     // Clones `baglanti` for its own loads, copies the record, shows screen 1.
-    OpeningScreensDialog(QWidget *owner, const TSonucBilgisi &bilgi, const Baglanti &baglanti);
+    OpeningScreensDialog(QWidget *owner, const TSonucBilgisi &bilgi, const Connection &baglanti);
     ~OpeningScreensDialog() override;
 
     // The link text of the screen shown; empty when it has none.
@@ -38,7 +38,7 @@ public:
     QLabel *positionLabel = nullptr;  // "2 / 5"
     QToolButton *previousButton = nullptr;
     QToolButton *nextButton = nullptr;
-    MesgulGostergesi *busyIndicator = nullptr;
+    BusyIndicator *busyIndicator = nullptr;
     QPushButton *closeButton = nullptr;  // "Kapat"
 
 protected:
@@ -51,7 +51,7 @@ private:
     // What a load's worker uses: it stays alive with the worker when the
     // dialog is closed and freed during a load.
     struct Yukleme {
-        Baglanti con;
+        Connection con;
         TSonucBilgisi Bilgim;
     };
     std::shared_ptr<Yukleme> yukleme_;

@@ -1,0 +1,1 @@
+// Gives the precompiled-header targets a translation unit to build from.
