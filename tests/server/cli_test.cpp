@@ -94,7 +94,7 @@ TEST(Cli, RefusesAFaultyCommandLine)
     {
         QFile f(csv);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("STOKKODU;STOKADI\nX-1;Deneme\n");
+        f.write("BARKOD;ADI;LISTEFIYAT\nX-1;Deneme;10\n");
     }
     const QStringList serve{"serve", "--database", db, "--port", "0", "--web-port", "0", "--quiet"};
     const struct {
@@ -133,8 +133,14 @@ TEST(Cli, RefusesAFaultyCommandLine)
         EXPECT_TRUE(r.err.contains(QLatin1String(c.named))) << r.err.toStdString();
     }
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("o.csv"))));
-    EXPECT_EQ(orvelServer({"import", "items", csv, "--database", db, "--dry-run"}).out,
-              QStringLiteral("new X-1\nitems: 1 new, 0 changed, 0 unchanged\n"));
+    // What was refused touched nothing; both forms of KIND and FILE still work.
+    for (const QStringList &args :
+         {QStringList{"import", "items", csv, "--database", db, "--dry-run"},
+          QStringList{"import", "--kind", "items", "--file", csv, "--database=" + db, "--dry-run"}}) {
+        SCOPED_TRACE(args.join(u' ').toStdString());
+        EXPECT_EQ(orvelServer(args).out,
+                  QStringLiteral("new X-1\nitems: 1 new, 0 changed, 0 unchanged (dry run: nothing applied)\n"));
+    }
 }
 
 // Every option of a command is in its own help; the program's help names every command.
@@ -290,6 +296,10 @@ TEST_P(KeywordCli, AddsASearchWordToARangeOfItems)
     ASSERT_EQ(keywordAdd({"--word", "TEKKALEM", "--from", "5"}).out.trimmed(), QStringLiteral("1 items"));
     EXPECT_EQ(found(QStringLiteral("TEKKALEM")), std::vector<int>{5});
     EXPECT_EQ(found(QStringLiteral("TEKKALEM KIRKYEDI")), std::vector<int>{});
+
+    // Numbers are decimal, leading zeros and all.
+    ASSERT_EQ(keywordAdd({"--word", "ONLU", "--from", "08", "--to", "010"}).out.trimmed(), QStringLiteral("3 items"));
+    EXPECT_EQ(found(QStringLiteral("ONLU")), (std::vector<int>{8, 9, 10}));
 
     for (const QStringList &bad :
          {QStringList{"--word", "  ", "--from", "1"}, QStringList{"--word", "X", "--from", "0"},
