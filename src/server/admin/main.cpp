@@ -195,12 +195,12 @@ int serve(const ServeOptions &o)
     return 0;
 }
 
-struct DemoOptions_ {
+struct DemoCommandOptions {
     std::string database, workstation;
     int items = 5000;
 };
 
-int demo(const DemoOptions_ &o)
+int demo(const DemoCommandOptions &o)
 {
     const DbLocation where{qs(o.database)};
     DemoOptions d;
@@ -363,11 +363,15 @@ int exportCommand(Db &db, const ExportCommandOptions &o)
     e.json = o.format == "json";
     e.windows1254 = o.encoding == "windows-1254";
     for (const std::string &n : o.again) {
+        if (qs(n).trimmed().isEmpty())
+            continue;
         bool ok = false;
         e.again << qs(n).trimmed().toLongLong(&ok);
         if (!ok || e.again.last() <= 0)
             throw std::runtime_error("--again takes order numbers (IDNO)");
     }
+    if (!o.again.empty() && e.again.isEmpty())
+        throw std::runtime_error("--again takes order numbers (IDNO)");
     std::printf("%s", exportOrders(db, e).text(e.to).toUtf8().constData());
     return 0;
 }
@@ -450,12 +454,9 @@ const CLI::Validator kWholeNumber(
     },
     "", "whole number");
 
-CLI::Option *number(CLI::App *command, const char *name, int &value, const char *about)
-{
-    return command->add_option(name, value, about)->transform(kWholeNumber)->type_name("N");
-}
-
-CLI::Option *number(CLI::App *command, const char *name, std::optional<int> &value, const char *about)
+// An int or std::optional<int> option.
+template <class Number>
+CLI::Option *number(CLI::App *command, const char *name, Number &value, const char *about)
 {
     return command->add_option(name, value, about)->transform(kWholeNumber)->type_name("N");
 }
@@ -659,10 +660,11 @@ void declareCommands(Commands &commands)
               "One transaction per file; a bad line is reported with its number and field and\n"
               "nothing is applied. --dry-run lists what would change.";
         auto [c, o] = commands.addOnStore("import", about.c_str(), importCommand);
-        std::vector<std::string> kinds;
-        for (const QString &k : importKinds())
-            kinds.push_back(k.toStdString());
-        c->add_option("KIND,--kind", o->kind, "what the file holds")->check(CLI::IsMember(kinds));
+        c->add_option("KIND,--kind", o->kind, "what the file holds")->check([](const std::string &kind) {
+            const QStringList kinds = importKinds();
+            return kinds.contains(qs(kind)) ? std::string()
+                                            : "unknown kind " + kind + " (" + kinds.join(u", ").toStdString() + ")";
+        });
         c->add_option("FILE,--file", o->file, "the CSV file");
         c->add_flag("--dry-run", o->dryRun, "list what would change, apply nothing");
     }
