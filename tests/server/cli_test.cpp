@@ -83,6 +83,130 @@ TEST(Cli, AdministrationCommands)
     EXPECT_EQ(serve.exitCode(), 0);
 }
 
+// A mistyped, unknown or malformed option, a missing value or a missing required
+// option is refused before anything runs, with an error that names it.
+TEST(Cli, RefusesAFaultyCommandLine)
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("refuse.db"));
+    ASSERT_EQ(orvelServer({"migrate", "--database", db}).code, 0);
+    const QString csv = dir.filePath(QStringLiteral("items.csv"));
+    {
+        QFile f(csv);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("BARKOD;ADI;LISTEFIYAT\nX-1;Deneme;10\n");
+    }
+    const QStringList serve{"serve", "--database", db, "--port", "0", "--web-port", "0", "--quiet"};
+    const struct {
+        QStringList args;
+        const char *named;
+    } cases[] = {
+        {serve + QStringList{"--no-such-option", "7"}, "--no-such-option"},
+        {serve + QStringList{"--smtp", "smtp://127.0.0.1:1", "--smtp-pasword-file", csv}, "--smtp-pasword-file"},
+        {serve + QStringList{"--max-waitng", "10"}, "--max-waitng"},
+        {serve + QStringList{"--port", "abc"}, "--port"},
+        {serve + QStringList{"--threads", "4x"}, "--threads"},
+        {serve + QStringList{"--max-waiting", "99999999999"}, "--max-waiting"},
+        {serve + QStringList{"--header-timeout-ms"}, "--header-timeout-ms"},  // no value
+        {serve + QStringList{"--tls-cert", csv}, "--tls-key"},
+        {serve + QStringList{"--exchange-dir", dir.path(), "--exchange-format", "xml"}, "--exchange-format"},
+        {serve + QStringList{"stray"}, "stray"},
+        {{"serve", "--port", "0"}, "--database"},
+        {{"serve", "--database", "", "--port", "0"}, "--database"},
+        {{"import", "--kind", "nonsense", csv, "--database", db}, "nonsense"},
+        {{"import", "nonsense", csv, "--database", db}, "nonsense"},
+        {{"import", "items", "--database", db}, "KIND and FILE"},
+        {{"export", "orders", "--database", db, "--to", dir.filePath("o.csv"), "--encoding", "latin1"}, "--encoding"},
+        {{"export", "orders", "--database", db, "--to", dir.filePath("o.csv"), "--quiet"}, "--quiet"},  // serve's
+        {{"bind", "--database", db, "--workstation", "PC-1"}, "--user"},
+        {{"backup", "--database", db}, "--to"},
+        {{"user-add", "--database", db, "--name", "x", "--password", "y", "--account", "1.5"}, "--account"},
+        {{"keyword-add", "--database", db, "--word", "X"}, "--from"},
+        {{"outbox", "--database", db, "--password", "bir"}, "--password"},
+        {{"yok-boyle", "--database", db}, "yok-boyle"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const Ran r = orvelServer(c.args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.named))) << r.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("o.csv"))));
+    // What was refused touched nothing; both forms of KIND and FILE still work.
+    for (const QStringList &args :
+         {QStringList{"import", "items", csv, "--database", db, "--dry-run"},
+          QStringList{"import", "--kind", "items", "--file", csv, "--database=" + db, "--dry-run"}}) {
+        SCOPED_TRACE(args.join(u' ').toStdString());
+        EXPECT_EQ(orvelServer(args).out,
+                  QStringLiteral("new X-1\nitems: 1 new, 0 changed, 0 unchanged (dry run: nothing applied)\n"));
+    }
+}
+
+// Every option of a command is in its own help; the program's help names every command.
+TEST(Cli, HelpOfEachCommandListsItsOptions)
+{
+    const struct {
+        const char *command;
+        QStringList options;
+    } commands[] = {
+        {"serve",
+         {"--database",
+          "--port",
+          "--web-port",
+          "--bind",
+          "--installer",
+          "--client-version",
+          "--threads",
+          "--max-search-rows",
+          "--tls-cert",
+          "--tls-key",
+          "--quiet",
+          "--header-timeout-ms",
+          "--body-rate",
+          "--max-waiting",
+          "--max-per-address",
+          "--max-buffered-mb",
+          "--admin-port",
+          "--admin-bind",
+          "--smtp",
+          "--smtp-user",
+          "--smtp-password-file",
+          "--smtp-password",
+          "--smtp-ca",
+          "--smtp-insecure",
+          "--smtp-from",
+          "--smtp-retry",
+          "--exchange-dir",
+          "--exchange-format",
+          "--exchange-encoding"}},
+        {"demo", {"--database", "--items", "--workstation"}},
+        {"migrate", {"--database"}},
+        {"user-add",
+         {"--database", "--name", "--password", "--kind", "--account", "--salesperson", "--inactive", "--admin"}},
+        {"user-list", {"--database"}},
+        {"bind", {"--database", "--workstation", "--user"}},
+        {"unbind", {"--database", "--workstation"}},
+        {"outbox", {"--database", "--password"}},
+        {"keyword-add", {"--database", "--word", "--from", "--to"}},
+        {"import", {"orvel-server import KIND FILE", "--database", "--dry-run", "invoice-lines"}},
+        {"export", {"orvel-server export orders", "--database", "--to", "--format", "--encoding", "--again"}},
+        {"backup", {"--database", "--to"}},
+    };
+    const Ran program = orvelServer({"--help"});
+    EXPECT_EQ(program.code, 0);
+    for (const auto &c : commands) {
+        SCOPED_TRACE(c.command);
+        EXPECT_TRUE(program.out.contains(QStringLiteral("orvel-server %1 ").arg(QLatin1String(c.command))));
+        const Ran help = orvelServer({c.command, "--help"});
+        EXPECT_EQ(help.code, 0);
+        for (const QString &option : c.options)
+            EXPECT_TRUE(help.out.contains(option)) << option.toStdString();
+        EXPECT_EQ(orvelServer({"help", c.command}).out, help.out);
+    }
+    EXPECT_FALSE(orvelServer({"serve", "--help"}).out.contains(QLatin1String("--dry-run")));
+}
+
 // The SMTP options are checked before anything is served: no login in clear
 // text, the password from a file that only its owner can read, never both ways.
 TEST(Cli, SmtpOptions)
@@ -172,6 +296,10 @@ TEST_P(KeywordCli, AddsASearchWordToARangeOfItems)
     ASSERT_EQ(keywordAdd({"--word", "TEKKALEM", "--from", "5"}).out.trimmed(), QStringLiteral("1 items"));
     EXPECT_EQ(found(QStringLiteral("TEKKALEM")), std::vector<int>{5});
     EXPECT_EQ(found(QStringLiteral("TEKKALEM KIRKYEDI")), std::vector<int>{});
+
+    // Numbers are decimal, leading zeros and all.
+    ASSERT_EQ(keywordAdd({"--word", "ONLU", "--from", "08", "--to", "010"}).out.trimmed(), QStringLiteral("3 items"));
+    EXPECT_EQ(found(QStringLiteral("ONLU")), (std::vector<int>{8, 9, 10}));
 
     for (const QStringList &bad :
          {QStringList{"--word", "  ", "--from", "1"}, QStringList{"--word", "X", "--from", "0"},

@@ -1,20 +1,24 @@
-// orvel-server: command line (serve, demo, user and workstation administration).
+// orvel-server: the command line (serve, demo, store administration, the ERP exchange).
+// Every command is one declaration in declareCommands() (its options bound to the fields
+// of its own options struct) plus a handler that runs once the whole line has parsed.
+#include <CLI/CLI.hpp>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <csignal>
 #include <cstdio>
-#include <map>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <pthread.h>
 #include <string>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "server/admin/backup.h"
-#include "server/store/users.h"
 #include "server/demo/demo.h"
 #include "server/exchange/csv_import.h"
 #include "server/exchange/exchange_folder.h"
@@ -24,6 +28,7 @@
 #include "server/mail/mail_sender.h"
 #include "server/office/office.h"
 #include "server/store/schema.h"
+#include "server/store/users.h"
 #include "server/web/web.h"
 
 #include "identity/workstation_identity.h"
@@ -32,163 +37,29 @@ using namespace orvel::server;
 
 namespace {
 
-const char *const kHelp = R"(orvel-server: the Orvel B2B application server
-
-Usage:
-  orvel-server serve --database FILE|postgresql://user@host:port/db
-                     [--port 9090] [--web-port 8080] [--bind 127.0.0.1]
-                     [--installer FILE] [--client-version 3] [--threads 8]
-                     [--max-search-rows 1000] [--tls-cert FILE --tls-key FILE] [--quiet]
-                     [--header-timeout-ms 5000] [--body-rate 65536] [--max-waiting 256]
-                     [--max-per-address 5000] [--admin-port P [--admin-bind 127.0.0.1]]
-                     [--smtp smtp://host:587 [--smtp-user U] [--smtp-password-file FILE]
-                      [--smtp-ca PEM] [--smtp-insecure] [--smtp-from ADDRESS]
-                      [--smtp-retry SECONDS]]
-                     [--exchange-dir DIR [--exchange-format csv|json]
-                      [--exchange-encoding utf-8|windows-1254]]
-      Serves the remote methods on --port and the web endpoints on --web-port.
-      With --tls-cert and --tls-key (PEM) both speak HTTPS; without them plain
-      HTTP, with a warning when bound to an address other than loopback.
-      Port 0 picks a free port. The first line of standard output is always
-      "listening rpc=<port> web=<port>"; with --admin-port the second is
-      "listening admin=<port>"; then one line per request.
-      --admin-port serves the back office (staff login, orders, requests,
-      users, notices, outbox, audit log) in a browser, on loopback unless
-      --admin-bind names another address; over HTTPS with the same
-      certificate when --tls-cert and --tls-key are given.
-      The installer defaults to OrvelSetup.exe next to an SQLite database.
-      SIGTERM or SIGINT stops the server cleanly.
-      A request's header must arrive whole within --header-timeout-ms of its
-      first byte, its body at --body-rate bytes a second at least (beyond that
-      time); a late one gets 408 and the connection closes. Past --max-waiting
-      requests waiting for a worker the answer is 503 with Retry-After. One
-      client address holds at most --max-per-address connections at once.
-      With --smtp the outbox (mails and requests) is delivered through that
-      SMTP server over TLS: smtp:// must offer STARTTLS, smtps:// is TLS from
-      the start; the server's certificate is checked against the system's
-      authorities or those of --smtp-ca. --smtp-insecure sends plain SMTP to
-      a local relay, without a login. The password is the first line of
-      --smtp-password-file, a file readable by its owner only (mode 0600),
-      the user the server runs as (--smtp-password P also works, but every
-      local user sees it in the process list). Mail goes from --smtp-from
-      (default: the setting firma_mail). A failed message is tried again after
-      --smtp-retry seconds (60), doubling up to an hour; one the SMTP server
-      refuses for good (5xx) is given up after 3 attempts. Without --smtp the
-      outbox only fills.
-      With --exchange-dir the server bridges to the ERP every second: files in
-      DIR/in/ are imported in name order (the kind is the start of the name,
-      e.g. movements-2026-12.csv; *.part names and files still growing are
-      left alone) and moved to DIR/done/, or to DIR/failed/ with NAME.err
-      giving the reason; new orders are written to DIR/out/orders-*.csv.
-
-  orvel-server demo --database FILE|postgresql://... [--items 5000] [--workstation ID]
-      Creates the schema and a deterministic demo data set (an SQLite file is
-      replaced). Binds this machine's computer id (or ID) to the dealer DEMO.
-      Users: DEMO / 1234 (dealer), TEMSILCI / 1234 (representative, bound to
-      the id DEMO-TEMSILCI, administrator of the back office), PASIF / 1234
-      (inactive, DEMO-PASIF).
-
-  orvel-server migrate --database ...
-      Creates or updates the schema only.
-
-  orvel-server user-add --database ... --name NAME --password PASS --kind K
-                        [--account CARINO] [--salesperson SATICINO] [--inactive] [--admin]
-      Adds a user. Kinds: 1 and 2 staff (choose an account after login),
-      3 and 4 restricted dealer views, 5 plain dealer. Dealers need --account.
-      --admin lets a staff user administer users, requests and notices in the
-      back office.
-
-  orvel-server user-list --database ...
-  orvel-server bind --database ... --workstation ID --user NAME
-      Binds a computer id to a user (replaces an earlier binding of that id).
-  orvel-server unbind --database ... --workstation ID
-
-  orvel-server outbox --database ... [--password N]
-      Lists the outbox: number, time, kind, recipient, subject, state, attempts,
-      the next attempt and the last error. --password N prints the password that
-      request N asks for (its mail leaves it out).
-
-  orvel-server keyword-add --database ... --word WORD --from STOKNO [--to STOKNO]
-      Adds a search word to the items numbered FROM to TO (default: FROM only),
-      so that a search for it finds them.
-
-  orvel-server import KIND FILE --database ... [--dry-run]
-      Imports a CSV file of an ERP: KIND is items, stock (levels of known
-      items), customers, salespeople, order-states, deliveries, movements,
-      invoice-lines or collection-lines. UTF-8 or Windows-1254, ';' or ','
-      between fields, decimal commas or points, dates 2026-12-01 or
-      01.12.2026, a header row naming the columns (see src/server/README.md).
-      One transaction per file; a bad line is reported with its number and
-      field and nothing is applied. --dry-run lists what would change.
-
-  orvel-server export orders --database ... --to FILE [--format csv|json]
-                      [--encoding utf-8|windows-1254] [--again IDNO...]
-      Writes every order not yet exported to FILE for the ERP (CSV: one line
-      per order line, ';' and decimal commas; JSON: one object per order a
-      line) and marks them exported once FILE is written whole. FILE must not
-      exist. No new orders: no file. --again writes the named orders again.
-
-  orvel-server backup --database ... --to FILE
-      Writes a consistent copy while the server runs: SQLite a database file,
-      PostgreSQL a pg_dump archive (custom format, for pg_restore).
-)";
-
-using Options = std::map<std::string, std::string>;
-
-bool parse(int argc, char **argv, int from, Options &o, std::string &error)
+QString qs(const std::string &s)
 {
-    for (int i = from; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a.rfind("--", 0) != 0) {
-            error = "unexpected argument: " + a;
-            return false;
-        }
-        a = a.substr(2);
-        if (a == "inactive" || a == "admin" || a == "quiet" || a == "help" || a == "dry-run" || a == "once"
-            || a == "smtp-insecure") {
-            o[a] = "1";
-        } else if (a == "again") {  // --again IDNO... : every value up to the next option
-            o[a];
-            while (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0)
-                o[a] += (o[a].empty() ? "" : ",") + std::string(argv[++i]);
-        } else if (i + 1 < argc) {
-            o[a] = argv[++i];
-        } else {
-            error = "missing value for --" + a;
-            return false;
-        }
-    }
-    return true;
+    return QString::fromStdString(s);
 }
 
-int number(const Options &o, const char *key, int def)
-{
-    auto it = o.find(key);
-    if (it == o.end())
-        return def;
-    try {
-        std::size_t used = 0;
-        const int v = std::stoi(it->second, &used);
-        if (used == it->second.size())
-            return v;
-    } catch (...) {
-    }
-    throw std::runtime_error(std::string("--") + key + " needs a whole number");
-}
+// ---- what the commands do ------------------------------------------------------------
 
-QString text(const Options &o, const char *key)
-{
-    auto it = o.find(key);
-    return it == o.end() ? QString() : QString::fromStdString(it->second);
-}
-
-DbLocation database(const Options &o)
-{
-    const QString db = text(o, "database");
-    if (db.isEmpty())
-        throw std::runtime_error("--database is required");
-    return DbLocation{db};
-}
+struct ServeOptions {
+    std::string database;
+    int port = 9090, webPort = 8080;
+    std::string bind = "127.0.0.1", installer;
+    int clientVersion = 3, threads = 8, maxSearchRows = 1000;
+    std::string tlsCert, tlsKey;
+    bool quiet = false;
+    int headerTimeoutMs = 5000, bodyRate = 64 << 10, maxWaiting = 256, maxPerAddress = 5000, maxBufferedMb = 256;
+    int adminPort = -1;  // none
+    std::string adminBind = "127.0.0.1";
+    std::string smtp, smtpUser, smtpCa, smtpFrom;
+    std::optional<std::string> smtpPassword, smtpPasswordFile;
+    bool smtpInsecure = false;
+    int smtpRetry = 60;
+    std::string exchangeDir, exchangeFormat = "csv", exchangeEncoding = "utf-8";
+};
 
 // Idle and slow connections cost a descriptor each: take as many as allowed.
 void raiseOpenFileLimit()
@@ -205,74 +76,59 @@ bool isLoopback(const std::string &address)
     return address == "localhost" || address == "::1" || address.rfind("127.", 0) == 0;
 }
 
-// --format csv|json and --encoding utf-8|windows-1254 of order files (under the given option names).
-void orderFileForm(const Options &o, const char *formatKey, const char *encodingKey, bool &json, bool &windows1254)
-{
-    const QString format = o.count(formatKey) ? text(o, formatKey) : QStringLiteral("csv");
-    const QString encoding = o.count(encodingKey) ? text(o, encodingKey) : QStringLiteral("utf-8");
-    if (format != QLatin1String("csv") && format != QLatin1String("json"))
-        throw std::runtime_error(std::string("--") + formatKey + " is csv or json");
-    if (encoding != QLatin1String("utf-8") && encoding != QLatin1String("windows-1254"))
-        throw std::runtime_error(std::string("--") + encodingKey + " is utf-8 or windows-1254");
-    json = format == QLatin1String("json");
-    windows1254 = encoding == QLatin1String("windows-1254");
-}
-
 // The SMTP options, checked before anything is served.
-SmtpSettings smtpSettings(const Options &o)
+SmtpSettings smtpSettings(const ServeOptions &o)
 {
     SmtpSettings smtp;
-    smtp.url = text(o, "smtp");
+    smtp.url = qs(o.smtp);
     if (!smtp.url.startsWith(QLatin1String("smtp://")) && !smtp.url.startsWith(QLatin1String("smtps://")))
         throw std::runtime_error("--smtp needs smtp://host:port or smtps://host:port");
-    smtp.user = text(o, "smtp-user");
-    smtp.insecure = o.count("smtp-insecure");
+    smtp.user = qs(o.smtpUser);
+    smtp.insecure = o.smtpInsecure;
     if (smtp.insecure && !smtp.user.isEmpty())
         throw std::runtime_error("--smtp-insecure would send the --smtp-user login in clear text");
-    if (o.count("smtp-password") && o.count("smtp-password-file"))
+    if (o.smtpPassword && o.smtpPasswordFile)
         throw std::runtime_error("give either --smtp-password or --smtp-password-file");
-    if (o.count("smtp-password-file")) {
-        smtp.password = readPasswordFile(text(o, "smtp-password-file"));
-    } else if (o.count("smtp-password")) {
-        smtp.password = text(o, "smtp-password");
+    if (o.smtpPasswordFile) {
+        smtp.password = readPasswordFile(qs(*o.smtpPasswordFile));
+    } else if (o.smtpPassword) {
+        smtp.password = qs(*o.smtpPassword);
         std::fprintf(stderr, "orvel-server: warning: --smtp-password is visible to every local user; "
                              "use --smtp-password-file\n");
     }
-    smtp.caFile = text(o, "smtp-ca");
+    smtp.caFile = qs(o.smtpCa);
     if (!smtp.caFile.isEmpty() && !QFileInfo(smtp.caFile).isReadable())
-        throw std::runtime_error("cannot read --smtp-ca " + smtp.caFile.toStdString());
-    smtp.from = text(o, "smtp-from");
-    smtp.retry = std::chrono::seconds(std::max(1, number(o, "smtp-retry", 60)));
+        throw std::runtime_error("cannot read --smtp-ca " + o.smtpCa);
+    smtp.from = qs(o.smtpFrom);
+    smtp.retry = std::chrono::seconds(std::max(1, o.smtpRetry));
     return smtp;
 }
 
-int serve(const Options &o)
+int serve(const ServeOptions &o)
 {
     ServerSettings s;
-    s.database = database(o);
-    s.clientVersion = number(o, "client-version", 3);
-    s.maxSearchRows = number(o, "max-search-rows", 1000);
+    s.database = DbLocation{qs(o.database)};
+    s.clientVersion = o.clientVersion;
+    s.maxSearchRows = o.maxSearchRows;
     FrontSettings f;
-    f.rpcPort = number(o, "port", 9090);
-    f.webPort = number(o, "web-port", 8080);
-    f.bind = o.count("bind") ? o.at("bind") : "127.0.0.1";
-    f.threads = std::max(1, number(o, "threads", 8));
-    f.log = !o.count("quiet");
-    f.tlsCert = o.count("tls-cert") ? o.at("tls-cert") : "";
-    f.tlsKey = o.count("tls-key") ? o.at("tls-key") : "";
-    if (f.tlsCert.empty() != f.tlsKey.empty())
-        throw std::runtime_error("--tls-cert and --tls-key go together");
-    f.limits.headerTimeout = std::chrono::milliseconds(std::max(1, number(o, "header-timeout-ms", 5000)));
-    f.limits.bodyBytesPerSecond = std::size_t(std::max(1, number(o, "body-rate", 64 << 10)));
-    f.limits.maxWaiting = std::size_t(std::max(0, number(o, "max-waiting", 256)));
-    f.limits.maxPerAddress = std::size_t(std::max(1, number(o, "max-per-address", 5000)));
-    f.limits.maxBuffered = std::size_t(std::max(1, number(o, "max-buffered-mb", 256))) << 20;
-    f.adminPort = o.count("admin-port") ? number(o, "admin-port", 0) : -1;
-    f.adminBind = o.count("admin-bind") ? o.at("admin-bind") : "127.0.0.1";
+    f.rpcPort = o.port;
+    f.webPort = o.webPort;
+    f.bind = o.bind;
+    f.threads = std::max(1, o.threads);
+    f.log = !o.quiet;
+    f.tlsCert = o.tlsCert;
+    f.tlsKey = o.tlsKey;
+    f.limits.headerTimeout = std::chrono::milliseconds(std::max(1, o.headerTimeoutMs));
+    f.limits.bodyBytesPerSecond = std::size_t(std::max(1, o.bodyRate));
+    f.limits.maxWaiting = std::size_t(std::max(0, o.maxWaiting));
+    f.limits.maxPerAddress = std::size_t(std::max(1, o.maxPerAddress));
+    f.limits.maxBuffered = std::size_t(std::max(1, o.maxBufferedMb)) << 20;
+    f.adminPort = o.adminPort;
+    f.adminBind = o.adminBind;
     std::unique_ptr<MailSender> posta;
-    if (o.count("smtp"))
+    if (!o.smtp.empty())
         posta = std::make_unique<MailSender>(s.database, smtpSettings(o));
-    QString installer = text(o, "installer");
+    QString installer = qs(o.installer);
     if (installer.isEmpty() && !s.database.isPostgres())
         installer = QFileInfo(s.database.url).absoluteDir().filePath(QStringLiteral("OrvelSetup.exe"));
     f.web = webHandler(s, installer);
@@ -315,10 +171,11 @@ int serve(const Options &o)
     if (posta)
         posta->start();
     std::unique_ptr<ExchangeFolder> exchange;
-    if (o.count("exchange-dir")) {
+    if (!o.exchangeDir.empty()) {
         ExchangeSettings x;
-        x.dir = text(o, "exchange-dir");
-        orderFileForm(o, "exchange-format", "exchange-encoding", x.json, x.windows1254);
+        x.dir = qs(o.exchangeDir);
+        x.json = o.exchangeFormat == "json";
+        x.windows1254 = o.exchangeEncoding == "windows-1254";
         exchange = std::make_unique<ExchangeFolder>(s.database, x);
         exchange->start();
     }
@@ -338,12 +195,17 @@ int serve(const Options &o)
     return 0;
 }
 
-int demo(const Options &o)
+struct DemoCommandOptions {
+    std::string database, workstation;
+    int items = 5000;
+};
+
+int demo(const DemoCommandOptions &o)
 {
-    const DbLocation where = database(o);
+    const DbLocation where{qs(o.database)};
     DemoOptions d;
-    d.items = number(o, "items", 5000);
-    d.workstation = text(o, "workstation");
+    d.items = o.items;
+    d.workstation = qs(o.workstation);
     if (d.workstation.isEmpty())
         d.workstation = orvel::BilgisayarIdAl();
     if (!where.isPostgres()) {
@@ -368,101 +230,474 @@ int demo(const Options &o)
     return 0;
 }
 
-int exportCommand(Db &db, const Options &o)
+struct BackupOptions {
+    std::string database, to;
+};
+
+int backupCommand(const BackupOptions &o)
 {
-    if (text(o, "kind") != QLatin1String("orders") || o.count("file"))
-        throw std::runtime_error("export exports orders: export orders --to FILE (see --help)");
+    backup(DbLocation{qs(o.database)}, qs(o.to));
+    std::printf("backup written to %s\n", o.to.c_str());
+    return 0;
+}
+
+// The commands below work on a store whose schema is brought up to date first.
+struct StoreOptions {
+    std::string database;
+};
+
+int migrateCommand(Db &db, const StoreOptions &)
+{
+    std::printf("schema version %d\n", schemaVersion(db));
+    return 0;
+}
+
+struct UserAddOptions : StoreOptions {
+    std::string name, password;
+    int kind = 5, account = 0, salesperson = 0;
+    bool inactive = false, admin = false;
+};
+
+int userAdd(Db &db, const UserAddOptions &o)
+{
+    YeniKullanici k;
+    k.adi = qs(o.name);
+    k.sifre = qs(o.password);
+    k.tip = o.kind;
+    k.carino = o.account;
+    k.saticino = o.salesperson;
+    k.aktif = !o.inactive;
+    k.yonetici = o.admin;
+    std::printf("user %d added\n", kullaniciEkle(db, k));
+    return 0;
+}
+
+int userList(Db &db, const StoreOptions &)
+{
+    std::printf("%s", kullaniciListesi(db).toUtf8().constData());
+    return 0;
+}
+
+struct BindOptions : StoreOptions {
+    std::string workstation, user;
+};
+
+int bindCommand(Db &db, const BindOptions &o)
+{
+    istasyonBagla(db, qs(o.workstation), qs(o.user));
+    std::printf("bound\n");
+    return 0;
+}
+
+int unbindCommand(Db &db, const BindOptions &o)
+{
+    if (!istasyonCoz(db, qs(o.workstation))) {
+        std::fprintf(stderr, "orvel-server: no such workstation\n");
+        return 1;
+    }
+    std::printf("unbound\n");
+    return 0;
+}
+
+struct OutboxOptions : StoreOptions {
+    std::optional<int> password;
+};
+
+int outboxCommand(Db &db, const OutboxOptions &o)
+{
+    if (o.password)
+        std::printf("%s\n", outboxRequestedPassword(db, *o.password).toUtf8().constData());
+    else
+        std::printf("%s", outboxListing(db).toUtf8().constData());
+    return 0;
+}
+
+struct KeywordOptions : StoreOptions {
+    std::string word;
+    int from = 0;
+    std::optional<int> to;
+};
+
+int keywordAdd(Db &db, const KeywordOptions &o)
+{
+    std::printf("%d items\n", aramaKelimesiEkle(db, qs(o.word), o.from, o.to.value_or(o.from)));
+    return 0;
+}
+
+struct ImportOptions : StoreOptions {
+    std::string kind, file;
+    bool dryRun = false;
+    void check() const
+    {
+        if (kind.empty() || file.empty())
+            throw CLI::ValidationError("import needs KIND and FILE");
+    }
+};
+
+int importCommand(Db &db, const ImportOptions &o)
+{
+    QFile f(qs(o.file));
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + o.file + ": " + f.errorString().toStdString());
+    const ImportReport report = importCsv(db, qs(o.kind), f.readAll(), o.dryRun);
+    for (const QString &w : report.warnings)
+        std::fprintf(stderr, "warning: %s\n", w.toUtf8().constData());
+    std::printf("%s", report.text(qs(o.kind), o.dryRun).toUtf8().constData());
+    return 0;
+}
+
+struct ExportCommandOptions : StoreOptions {
+    std::string what, to, format = "csv", encoding = "utf-8";
+    std::vector<std::string> again;
+    void check() const
+    {
+        if (what != "orders")
+            throw CLI::ValidationError("export exports orders: export orders --to FILE");
+    }
+};
+
+int exportCommand(Db &db, const ExportCommandOptions &o)
+{
     ExportOptions e;
-    e.to = text(o, "to");
-    orderFileForm(o, "format", "encoding", e.json, e.windows1254);
-    if (o.count("again")) {
-        for (const QString &n : text(o, "again").split(u',', Qt::SkipEmptyParts)) {
-            bool ok = false;
-            e.again << n.trimmed().toLongLong(&ok);
-            if (!ok || e.again.last() <= 0)
-                throw std::runtime_error("--again takes order numbers (IDNO)");
-        }
-        if (e.again.isEmpty())
+    e.to = qs(o.to);
+    e.json = o.format == "json";
+    e.windows1254 = o.encoding == "windows-1254";
+    for (const std::string &n : o.again) {
+        if (qs(n).trimmed().isEmpty())
+            continue;
+        bool ok = false;
+        e.again << qs(n).trimmed().toLongLong(&ok);
+        if (!ok || e.again.last() <= 0)
             throw std::runtime_error("--again takes order numbers (IDNO)");
     }
+    if (!o.again.empty() && e.again.isEmpty())
+        throw std::runtime_error("--again takes order numbers (IDNO)");
     std::printf("%s", exportOrders(db, e).text(e.to).toUtf8().constData());
     return 0;
 }
 
-int run(const std::string &cmd, const Options &o)
-{
-    if (cmd == "serve")
-        return serve(o);
-    if (cmd == "demo")
-        return demo(o);
-    if (cmd == "backup") {
-        backup(database(o), text(o, "to"));
-        std::printf("backup written to %s\n", o.at("to").c_str());
-        return 0;
+// ---- the command line ----------------------------------------------------------------
+
+// Help names a command by its synopsis, built from its declarations:
+// "orvel-server import KIND FILE --database D [--dry-run]".
+class Help : public CLI::Formatter {
+public:
+    std::string make_help(const CLI::App *app, std::string name, CLI::AppFormatMode mode) const override
+    {
+        if (!app->get_parent())
+            return CLI::Formatter::make_help(app, name, mode);
+        return make_usage(app, name) + "\n" + indented(app->get_description(), "  ") + make_positionals(app)
+               + make_groups(app, mode) + "\n" + make_footer(app);
     }
-    Db db(database(o));
-    migrate(db);
-    if (cmd == "migrate") {
-        std::printf("schema version %d\n", schemaVersion(db));
-    } else if (cmd == "user-add") {
-        YeniKullanici k;
-        k.adi = text(o, "name");
-        k.sifre = text(o, "password");
-        k.tip = number(o, "kind", 5);
-        k.carino = number(o, "account", 0);
-        k.saticino = number(o, "salesperson", 0);
-        k.aktif = !o.count("inactive");
-        k.yonetici = o.count("admin") > 0;
-        std::printf("user %d added\n", kullaniciEkle(db, k));
-    } else if (cmd == "user-list") {
-        std::printf("%s", kullaniciListesi(db).toUtf8().constData());
-    } else if (cmd == "bind") {
-        istasyonBagla(db, text(o, "workstation"), text(o, "user"));
-        std::printf("bound\n");
-    } else if (cmd == "unbind") {
-        if (!istasyonCoz(db, text(o, "workstation"))) {
-            std::fprintf(stderr, "orvel-server: no such workstation\n");
-            return 1;
+    std::string make_usage(const CLI::App *app, std::string) const override
+    {
+        if (!app->get_parent())
+            return "Usage: orvel-server COMMAND [OPTIONS]; orvel-server COMMAND --help describes a command\n";
+        return "Usage:\n" + synopsis(app) + "\n";
+    }
+    std::string make_subcommand(const CLI::App *command) const override
+    {
+        return "\n" + synopsis(command) + "\n" + indented(command->get_description(), "      ");
+    }
+
+private:
+    static std::string indented(const std::string &text, const std::string &indent)
+    {
+        std::string out = indent;
+        for (char c : text)
+            out += c == '\n' ? "\n" + indent : std::string(1, c);
+        return out + "\n";
+    }
+    // The command's words (positionals) first, then its options; optional ones in brackets
+    // with their default value, when they have one.
+    static std::string synopsis(const CLI::App *command)
+    {
+        std::vector<std::string> words{"orvel-server", command->get_name()};
+        for (const CLI::Option *opt : command->get_options([](const CLI::Option *o) { return o->get_positional(); }))
+            words.push_back(opt->get_name(true, false));
+        for (const CLI::Option *opt : command->get_options()) {
+            if (opt == command->get_help_ptr() || opt->get_positional())
+                continue;
+            std::string value = opt->get_type_name();
+            if (!opt->get_required() && !opt->get_default_str().empty())
+                value = opt->get_default_str();
+            if (opt->get_expected_max() > 1)
+                value += "...";
+            std::string word = opt->get_name(false, true) + (opt->get_expected_max() == 0 ? "" : " " + value);
+            words.push_back(opt->get_required() ? word : "[" + word + "]");
         }
-        std::printf("unbound\n");
-    } else if (cmd == "outbox") {
-        if (o.count("password"))
-            std::printf("%s\n", outboxRequestedPassword(db, number(o, "password", 0)).toUtf8().constData());
-        else
-            std::printf("%s", outboxListing(db).toUtf8().constData());
-    } else if (cmd == "import") {
-        if (!o.count("file"))
-            throw std::runtime_error("import needs KIND and FILE (see --help)");
-        QFile f(text(o, "file"));
-        if (!f.open(QIODevice::ReadOnly))
-            throw std::runtime_error("cannot read " + o.at("file") + ": " + f.errorString().toStdString());
-        const bool dry = o.count("dry-run");
-        const ImportReport report = importCsv(db, text(o, "kind"), f.readAll(), dry);
-        for (const QString &w : report.warnings)
-            std::fprintf(stderr, "warning: %s\n", w.toUtf8().constData());
-        std::printf("%s", report.text(text(o, "kind"), dry).toUtf8().constData());
-    } else if (cmd == "export") {
-        return exportCommand(db, o);
-    } else if (cmd == "keyword-add") {
-        const int from = number(o, "from", 0);
-        std::printf("%d items\n", aramaKelimesiEkle(db, text(o, "word"), from, number(o, "to", from)));
-    } else {
-        std::fprintf(stderr, "orvel-server: unknown command %s (see --help)\n", cmd.c_str());
-        return 2;
+        std::string out, line = "  ";
+        for (const std::string &w : words) {
+            if (line.size() + w.size() > 98) {
+                out += line + "\n";
+                line = std::string(8, ' ');
+            }
+            line += (line.back() == ' ' ? "" : " ") + w;
+        }
+        return out + line;
     }
-    return 0;
+};
+
+// Whole numbers are read as decimals, as they always were ("010" is ten, never octal).
+const CLI::Validator kWholeNumber(
+    [](std::string &value) {
+        try {
+            std::size_t used = 0;
+            const long long n = std::stoll(value, &used, 10);
+            if (used == value.size()) {
+                value = std::to_string(n);
+                return std::string();
+            }
+        } catch (const std::logic_error &) {
+        }
+        return "needs a whole number, not " + value;
+    },
+    "", "whole number");
+
+// An int or std::optional<int> option.
+template <class Number>
+CLI::Option *number(CLI::App *command, const char *name, Number &value, const char *about)
+{
+    return command->add_option(name, value, about)->transform(kWholeNumber)->type_name("N");
 }
 
-}  // namespace
-
-int main(int argc, char **argv)
+CLI::Option *databaseOption(CLI::App *command, std::string &database)
 {
-    if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h"
-        || std::string(argv[1]) == "help") {
-        std::printf("%s", kHelp);
-        return argc < 2 ? 2 : 0;
+    return command->add_option("--database", database, "the store: an SQLite file or postgresql://user@host:port/db")
+        ->required()
+        ->type_name("D")
+        ->check([](const std::string &v) { return v.empty() ? std::string("names no store") : std::string(); });
+}
+
+// The commands, each with its options; the chosen one runs once the whole line parsed.
+// An options struct may have check(): rules across its options, tried while parsing.
+class Commands {
+public:
+    explicit Commands(CLI::App &app) : app_(app) {}
+
+    template <class Options>
+    std::pair<CLI::App *, Options *> add(const char *name, const char *about, int (*handler)(const Options &))
+    {
+        auto options = std::make_shared<Options>();
+        CLI::App *command = declare(name, about, options, [options, handler] { return handler(*options); });
+        return {command, options.get()};
     }
-    // Documents and demo pictures need fonts and painting, never a display.
+
+    // A command on the store of --database, migrated before the handler runs.
+    template <class Options>
+    std::pair<CLI::App *, Options *> addOnStore(const char *name, const char *about,
+                                                int (*handler)(Db &, const Options &))
+    {
+        auto options = std::make_shared<Options>();
+        CLI::App *command = declare(name, about, options, [options, handler] {
+            Db db(DbLocation{qs(options->database)});
+            migrate(db);
+            return handler(db, *options);
+        });
+        databaseOption(command, options->database);
+        return {command, options.get()};
+    }
+
+    const std::function<int()> &chosen() const { return chosen_; }
+
+private:
+    template <class Options>
+    CLI::App *declare(const char *name, const char *about, std::shared_ptr<Options> options, std::function<int()> run)
+    {
+        CLI::App *command = app_.add_subcommand(name, about)->group("Commands");
+        command->callback([this, options, run] {
+            if constexpr (requires { options->check(); })
+                options->check();
+            chosen_ = run;
+        });
+        return command;
+    }
+
+    CLI::App &app_;
+    std::function<int()> chosen_;
+};
+
+const char *const kServe = R"(Serves the remote methods on --port and the web endpoints on --web-port.
+With --tls-cert and --tls-key (PEM) both speak HTTPS; without them plain
+HTTP, with a warning when bound to an address other than loopback.
+Port 0 picks a free port. The first line of standard output is always
+"listening rpc=<port> web=<port>"; with --admin-port the second is
+"listening admin=<port>"; then one line per request.)";
+
+const char *const kServeDetails = R"(--admin-port serves the back office (staff login, orders, requests, users, notices,
+outbox, audit log) in a browser, on loopback unless --admin-bind names another
+address; over HTTPS with the same certificate when --tls-cert and --tls-key are given.
+The installer defaults to OrvelSetup.exe next to an SQLite database.
+SIGTERM or SIGINT stops the server cleanly.
+A request's header must arrive whole within --header-timeout-ms of its first byte,
+its body at --body-rate bytes a second at least (beyond that time); a late one gets
+408 and the connection closes. Past --max-waiting requests waiting for a worker the
+answer is 503 with Retry-After. One client address holds at most --max-per-address
+connections at once; requests together hold at most --max-buffered-mb of memory.
+With --smtp the outbox (mails and requests) is delivered through that SMTP server
+over TLS: smtp:// must offer STARTTLS, smtps:// is TLS from the start; the server's
+certificate is checked against the system's authorities or those of --smtp-ca.
+--smtp-insecure sends plain SMTP to a local relay, without a login. The password is
+the first line of --smtp-password-file, a file readable by its owner only (mode
+0600), the user the server runs as (--smtp-password P also works, but every local
+user sees it in the process list). Mail goes from --smtp-from (default: the setting
+firma_mail). A failed message is tried again after --smtp-retry seconds, doubling up
+to an hour; one the SMTP server refuses for good (5xx) is given up after 3 attempts.
+Without --smtp the outbox only fills.
+With --exchange-dir the server bridges to the ERP every second: files in DIR/in/ are
+imported in name order (the kind is the start of the name, e.g. movements-2026-12.csv;
+*.part names and files still growing are left alone) and moved to DIR/done/, or to
+DIR/failed/ with NAME.err giving the reason; new orders are written to
+DIR/out/orders-*.csv.)";
+
+void declareServe(Commands &commands)
+{
+    auto [c, o] = commands.add("serve", kServe, serve);
+    c->footer(kServeDetails);
+    databaseOption(c, o->database);
+    number(c, "--port", o->port, "the port of the remote methods (0: a free one)");
+    number(c, "--web-port", o->webPort, "the port of the web endpoints (0: a free one)");
+    c->add_option("--bind", o->bind, "the address both ports listen on")->type_name("ADDRESS");
+    c->add_option("--installer", o->installer, "the installer the web port hands out")->type_name("FILE");
+    number(c, "--client-version", o->clientVersion, "the client version the server expects");
+    number(c, "--threads", o->threads, "worker threads per port");
+    number(c, "--max-search-rows", o->maxSearchRows, "rows a search answers at most");
+    CLI::Option *cert = c->add_option("--tls-cert", o->tlsCert, "the certificate (PEM) for HTTPS")->type_name("FILE");
+    CLI::Option *key = c->add_option("--tls-key", o->tlsKey, "its private key (PEM)")->type_name("FILE");
+    cert->needs(key);
+    key->needs(cert);
+    c->add_flag("--quiet", o->quiet, "no line per request");
+    number(c, "--header-timeout-ms", o->headerTimeoutMs, "time for a request's header to arrive whole");
+    number(c, "--body-rate", o->bodyRate, "bytes a second a request body must arrive at, at least");
+    number(c, "--max-waiting", o->maxWaiting, "requests waiting for a worker before 503");
+    number(c, "--max-per-address", o->maxPerAddress, "connections of one client address at once");
+    number(c, "--max-buffered-mb", o->maxBufferedMb, "memory all requests together hold at most");
+    number(c, "--admin-port", o->adminPort, "also serve the back office on this port (0: a free one)")->default_str("");
+    c->add_option("--admin-bind", o->adminBind, "the address of the back office")->type_name("ADDRESS");
+    c->add_option("--smtp", o->smtp, "deliver the outbox through smtp://host:587 or smtps://host:465")
+        ->type_name("URL");
+    c->add_option("--smtp-user", o->smtpUser, "the SMTP login")->type_name("USER");
+    c->add_option("--smtp-password-file", o->smtpPasswordFile, "a file (mode 0600) holding the SMTP password")
+        ->type_name("FILE");
+    c->add_option("--smtp-password", o->smtpPassword, "the SMTP password (visible to every local user)")
+        ->type_name("PASSWORD");
+    c->add_option("--smtp-ca", o->smtpCa, "authorities (PEM) to check the SMTP server against")->type_name("PEM");
+    c->add_flag("--smtp-insecure", o->smtpInsecure, "plain SMTP to a local relay, without a login");
+    c->add_option("--smtp-from", o->smtpFrom, "the sender (default: the setting firma_mail)")->type_name("ADDRESS");
+    number(c, "--smtp-retry", o->smtpRetry, "seconds before a failed message is tried again");
+    c->add_option("--exchange-dir", o->exchangeDir, "bridge to the ERP through this folder")->type_name("DIR");
+    c->add_option("--exchange-format", o->exchangeFormat, "the order files: csv or json")
+        ->check(CLI::IsMember({"csv", "json"}));
+    c->add_option("--exchange-encoding", o->exchangeEncoding, "the order files: utf-8 or windows-1254")
+        ->check(CLI::IsMember({"utf-8", "windows-1254"}));
+}
+
+void declareCommands(Commands &commands)
+{
+    declareServe(commands);
+    {
+        auto [c, o] = commands.add("demo",
+                                   "Creates the schema and a deterministic demo data set (an SQLite file is\n"
+                                   "replaced). Binds this machine's computer id (or ID) to the dealer DEMO.\n"
+                                   "Users: DEMO / 1234 (dealer), TEMSILCI / 1234 (representative, bound to\n"
+                                   "the id DEMO-TEMSILCI, administrator of the back office), PASIF / 1234\n"
+                                   "(inactive, DEMO-PASIF).",
+                                   demo);
+        databaseOption(c, o->database);
+        number(c, "--items", o->items, "items in the demo catalogue");
+        c->add_option("--workstation", o->workstation, "the computer id bound to DEMO (default: this machine's)")
+            ->type_name("ID");
+    }
+    commands.addOnStore("migrate", "Creates or updates the schema only.", migrateCommand);
+    {
+        auto [c, o] = commands.addOnStore("user-add",
+                                          "Adds a user. Kinds: 1 and 2 staff (choose an account after login),\n"
+                                          "3 and 4 restricted dealer views, 5 plain dealer. Dealers need --account.\n"
+                                          "--admin lets a staff user administer users, requests and notices in the\n"
+                                          "back office.",
+                                          userAdd);
+        c->add_option("--name", o->name, "the user's name (stored upper case)")->required()->type_name("NAME");
+        c->add_option("--password", o->password, "the password (stored upper case)")->required()->type_name("PASS");
+        number(c, "--kind", o->kind, "the user kind, 1 to 5");
+        number(c, "--account", o->account, "the dealer's account (CARINO)")->type_name("CARINO");
+        number(c, "--salesperson", o->salesperson, "the salesperson (SATICINO)")->type_name("SATICINO");
+        c->add_flag("--inactive", o->inactive, "cannot log in");
+        c->add_flag("--admin", o->admin, "administers the back office (staff only)");
+    }
+    commands.addOnStore("user-list", "Lists the users and their workstations.", userList);
+    {
+        auto [c, o] = commands.addOnStore(
+            "bind", "Binds a computer id to a user (replaces an earlier binding of that id).", bindCommand);
+        c->add_option("--workstation", o->workstation, "the computer id")->required()->type_name("ID");
+        c->add_option("--user", o->user, "the user's name")->required()->type_name("NAME");
+    }
+    {
+        auto [c, o] = commands.addOnStore("unbind", "Removes the binding of a computer id.", unbindCommand);
+        c->add_option("--workstation", o->workstation, "the computer id")->required()->type_name("ID");
+    }
+    {
+        auto [c, o] = commands.addOnStore("outbox",
+                                          "Lists the outbox: number, time, kind, recipient, subject, state, attempts,\n"
+                                          "the next attempt and the last error. --password N prints the password that\n"
+                                          "request N asks for (its mail leaves it out).",
+                                          outboxCommand);
+        number(c, "--password", o->password, "print the password request N asks for");
+    }
+    {
+        auto [c, o] = commands.addOnStore("keyword-add",
+                                          "Adds a search word to the items numbered FROM to TO (default: FROM only),\n"
+                                          "so that a search for it finds them.",
+                                          keywordAdd);
+        c->add_option("--word", o->word, "the search word")->required()->type_name("WORD");
+        number(c, "--from", o->from, "the first item (STOKNO)")->required()->type_name("STOKNO");
+        number(c, "--to", o->to, "the last item (STOKNO)")->type_name("STOKNO");
+    }
+    {
+        static const std::string about =
+            "Imports a CSV file of an ERP: KIND is one of\n" + importKinds().join(QStringLiteral(", ")).toStdString()
+            + ".\nUTF-8 or Windows-1254, ';' or ',' between fields, decimal commas or points, dates\n"
+              "2026-12-01 or 01.12.2026, a header row naming the columns (see src/server/README.md).\n"
+              "One transaction per file; a bad line is reported with its number and field and\n"
+              "nothing is applied. --dry-run lists what would change.";
+        auto [c, o] = commands.addOnStore("import", about.c_str(), importCommand);
+        c->add_option("KIND,--kind", o->kind, "what the file holds")->check([](const std::string &kind) {
+            const QStringList kinds = importKinds();
+            return kinds.contains(qs(kind)) ? std::string()
+                                            : "unknown kind " + kind + " (" + kinds.join(u", ").toStdString() + ")";
+        });
+        c->add_option("FILE,--file", o->file, "the CSV file");
+        c->add_flag("--dry-run", o->dryRun, "list what would change, apply nothing");
+    }
+    {
+        auto [c, o] = commands.addOnStore("export",
+                                          "Writes every order not yet exported to FILE for the ERP (CSV: one line\n"
+                                          "per order line, ';' and decimal commas; JSON: one object per order a\n"
+                                          "line) and marks them exported once FILE is written whole. FILE must not\n"
+                                          "exist. No new orders: no file. --again writes the named orders again.",
+                                          exportCommand);
+        c->add_option("orders,--kind", o->what, "what is exported: orders");
+        c->add_option("--to", o->to, "the file to write")->required()->type_name("FILE");
+        c->add_option("--format", o->format, "csv or json")->check(CLI::IsMember({"csv", "json"}));
+        c->add_option("--encoding", o->encoding, "utf-8 or windows-1254")
+            ->check(CLI::IsMember({"utf-8", "windows-1254"}));
+        c->add_option("--again", o->again, "write these orders again, exported or not")
+            ->delimiter(',')
+            ->type_name("IDNO")
+            ->default_str("");
+    }
+    {
+        auto [c, o] = commands.add("backup",
+                                   "Writes a consistent copy while the server runs: SQLite a database file,\n"
+                                   "PostgreSQL a pg_dump archive (custom format, for pg_restore).",
+                                   backupCommand);
+        databaseOption(c, o->database);
+        c->add_option("--to", o->to, "the copy")->required()->type_name("FILE");
+    }
+}
+
+// Qt paints documents and demo pictures offscreen, with a private runtime folder.
+void prepareQt()
+{
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {  // a private one, so that Qt does not warn
@@ -471,25 +706,51 @@ int main(int argc, char **argv)
         QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", dir.toLocal8Bit());
     }
-    int qtArgc = 1;
-    QGuiApplication app(qtArgc, argv);
-    Options o;
-    std::string error;
-    int from = 2;
-    if (std::string(argv[1]) == "import" || std::string(argv[1]) == "export")  // import KIND FILE, export orders
-        for (const char *positional : {"kind", "file"})
-            if (from < argc && argv[from][0] != '-')
-                o[positional] = argv[from++];
-    if (!parse(argc, argv, from, o, error)) {
-        std::fprintf(stderr, "orvel-server: %s (see --help)\n", error.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    CLI::App app("orvel-server: the Orvel B2B application server", "orvel-server");
+    app.formatter(std::make_shared<Help>());
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)->always_capture_default();
+    app.require_subcommand(1);
+    Commands commands(app);
+    declareCommands(commands);
+    if (argc < 2) {
+        std::printf("%s", app.help().c_str());
         return 2;
     }
-    if (o.count("help")) {
-        std::printf("%s", kHelp);
-        return 0;
+    const std::string first = argv[1];
+    const auto named = [&app](const std::string &name) {
+        const auto found = app.get_subcommands([&name](const CLI::App *c) { return c->check_name(name); });
+        return found.empty() ? nullptr : found.front();
+    };
+    if (first[0] != '-' && first != "help" && !named(first)) {
+        std::fprintf(stderr, "orvel-server: unknown command %s (see orvel-server --help)\n", first.c_str());
+        return 2;
+    }
+    if (first == "help") {  // help [COMMAND]
+        const CLI::App *command = argc > 2 ? named(argv[2]) : &app;
+        std::printf("%s", command ? command->help().c_str() : app.help().c_str());
+        return command ? 0 : 2;
     }
     try {
-        return run(argv[1], o);
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp &e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError &e) {
+        const auto chosen = app.get_subcommands();
+        std::fprintf(stderr, "orvel-server: %s (see orvel-server %s--help)\n", e.what(),
+                     chosen.empty() ? "" : (chosen[0]->get_name() + " ").c_str());
+        return 2;
+    }
+    prepareQt();
+    int qtArgc = 1;
+    QGuiApplication qt(qtArgc, argv);
+    try {
+        return commands.chosen()();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "orvel-server: %s\n", e.what());
         return 1;
