@@ -387,21 +387,32 @@ int soak(double minutes, int users, int items, bool postgres)
     for (auto &[m, e] : all.firstError)
         std::printf("first failure of %s: %s\n", m.c_str(), e.c_str());
 
+    // RSS swings with the answers in flight: compare the median of the first
+    // minute after the warm-up with that of the last minute.
     const auto after = std::find_if(samples.begin(), samples.end(),
                                     [&](const Sample &s) { return s.seconds >= warmup; });
-    const Sample base = after != samples.end() ? *after : samples.front(), last = samples.back();
-    long maxFds = 0, maxThreads = 0;
-    for (auto s = after; s != samples.end(); ++s) {
-        maxFds = std::max(maxFds, s->fds);
-        maxThreads = std::max(maxThreads, s->threads);
+    const std::vector<Sample> steady(after != samples.end() ? after : samples.begin(), samples.end());
+    const std::size_t window = std::min<std::size_t>(6, steady.size());
+    auto medianRss = [](std::vector<Sample> v) {
+        std::sort(v.begin(), v.end(), [](const Sample &a, const Sample &b) { return a.rssKb < b.rssKb; });
+        return v[v.size() / 2].rssKb;
+    };
+    const long rssFirst = medianRss({steady.begin(), steady.begin() + long(window)});
+    const long rssLast = medianRss({steady.end() - long(window), steady.end()});
+    const Sample &base = steady.front(), &last = steady.back();
+    long maxFds = 0, maxThreads = 0, maxRss = 0;
+    for (const Sample &s : steady) {
+        maxFds = std::max(maxFds, s.fds);
+        maxThreads = std::max(maxThreads, s.threads);
+        maxRss = std::max(maxRss, s.rssKb);
     }
-    const double rssGrowth = base.rssKb > 0 ? 100.0 * double(last.rssKb - base.rssKb) / double(base.rssKb) : 0;
+    const double rssGrowth = rssFirst > 0 ? 100.0 * double(rssLast - rssFirst) / double(rssFirst) : 0;
     std::printf("\n%ld calls in %.0f s (%.1f/s), %ld failed\n", calls, last.seconds, double(calls) / last.seconds,
                 failures);
-    std::printf("after warm-up (%.0f s): rss %ld -> %ld KB (%+.2f %%), fds %ld -> %ld (max %ld), threads %ld -> %ld "
-                "(max %ld)\n",
-                base.seconds, base.rssKb, last.rssKb, rssGrowth, base.fds, last.fds, maxFds, base.threads, last.threads,
-                maxThreads);
+    std::printf("after warm-up (%.0f s): rss median %ld -> %ld KB (%+.2f %%, max %ld), fds %ld -> %ld (max %ld), "
+                "threads %ld -> %ld (max %ld)\n",
+                base.seconds, rssFirst, rssLast, rssGrowth, maxRss, base.fds, last.fds, maxFds, base.threads,
+                last.threads, maxThreads);
     const bool ok = failures == 0 && rssGrowth < 5.0 && last.fds <= base.fds;
     std::printf("%s\n", ok ? "PASS" : "FAIL");
     return ok ? 0 : 1;

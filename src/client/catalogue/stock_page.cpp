@@ -257,7 +257,9 @@ bool StockPage::StokListesiGetir(const QString &aranan, int *sayi)
     stok.empty();
     try {
         const TSonucBilgisi kopya = ctx.sbilgi;
-        if (IsciCagrisi(ctx.bagc, [&](TServerMethods1Client &p) { stok.load(p.StokAraGetirOrvelOto(aranan, kopya)); }))
+        if (IsciCagrisi(
+                ctx.bagc, [&](TServerMethods1Client &p) { stok.load(p.StokAraGetirOrvelOto(aranan, kopya)); },
+                DenemeMesajlari::Gosterme))
             return true;
         if (stok.fieldIndex(u"IND1") < 0)
             throw std::runtime_error("Field 'IND1' not found");

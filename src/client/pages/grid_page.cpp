@@ -147,7 +147,8 @@ void GridPage::reload()
         [this, kopya, count, fill = fill_] {
             wire::Table table;
             try {
-                if (IsciCagrisi(ctx.bagc, [&](TServerMethods1Client &p) { table = fill(p, kopya); }))
+                if (IsciCagrisi(
+                        ctx.bagc, [&](TServerMethods1Client &p) { table = fill(p, kopya); }, DenemeMesajlari::Gosterme))
                     return true;
             } catch (...) {
                 if (callErrorFailsLoad_)
