@@ -109,17 +109,19 @@ private:
 
 struct Sample {
     double seconds;
-    long rssKb, fds, threads;
+    long rssKb, anonKb, fds, threads;  // anon: the heap, without the store file's mapped pages
 };
 
 Sample sample(pid_t pid, double seconds)
 {
-    Sample s{seconds, 0, 0, 0};
+    Sample s{seconds, 0, 0, 0, 0};
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (status.open(QIODevice::ReadOnly))
         for (const QByteArray &line : status.readAll().split('\n')) {
             if (line.startsWith("VmRSS:"))
                 s.rssKb = line.mid(6).trimmed().split(' ').value(0).toLong();
+            else if (line.startsWith("RssAnon:"))
+                s.anonKb = line.mid(8).trimmed().split(' ').value(0).toLong();
             else if (line.startsWith("Threads:"))
                 s.threads = line.mid(8).trimmed().toLong();
         }
@@ -358,7 +360,8 @@ int soak(double minutes, int users, int items, bool postgres)
         const double t = std::chrono::duration<double>(Clock::now() - start).count();
         samples.push_back(sample(server.pid(), t));
         const Sample &s = samples.back();
-        std::printf("%6.0f s  rss %7ld KB  fds %4ld  threads %3ld\n", s.seconds, s.rssKb, s.fds, s.threads);
+        std::printf("%6.0f s  rss %7ld KB  anon %7ld KB  fds %4ld  threads %3ld\n", s.seconds, s.rssKb, s.anonKb, s.fds,
+                    s.threads);
         std::fflush(stdout);
         if (Clock::now() >= until)
             break;
@@ -387,18 +390,21 @@ int soak(double minutes, int users, int items, bool postgres)
     for (auto &[m, e] : all.firstError)
         std::printf("first failure of %s: %s\n", m.c_str(), e.c_str());
 
-    // RSS swings with the answers in flight: compare the median of the first
-    // minute after the warm-up with that of the last minute.
+    // RSS swings by a fifth with the answers in flight: compare the median of
+    // the first third after the warm-up with that of the last third.
     const auto after = std::find_if(samples.begin(), samples.end(),
                                     [&](const Sample &s) { return s.seconds >= warmup; });
     const std::vector<Sample> steady(after != samples.end() ? after : samples.begin(), samples.end());
-    const std::size_t window = std::min<std::size_t>(6, steady.size());
-    auto medianRss = [](std::vector<Sample> v) {
-        std::sort(v.begin(), v.end(), [](const Sample &a, const Sample &b) { return a.rssKb < b.rssKb; });
-        return v[v.size() / 2].rssKb;
+    const std::size_t window = std::max<std::size_t>(1, steady.size() / 3);
+    auto median = [&](bool first, long Sample::*field) {
+        std::vector<long> v;
+        for (std::size_t i = 0; i < window; ++i)
+            v.push_back(steady[first ? i : steady.size() - window + i].*field);
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
     };
-    const long rssFirst = medianRss({steady.begin(), steady.begin() + long(window)});
-    const long rssLast = medianRss({steady.end() - long(window), steady.end()});
+    const long rssFirst = median(true, &Sample::rssKb), rssLast = median(false, &Sample::rssKb);
+    const long anonFirst = median(true, &Sample::anonKb), anonLast = median(false, &Sample::anonKb);
     const Sample &base = steady.front(), &last = steady.back();
     long maxFds = 0, maxThreads = 0, maxRss = 0;
     for (const Sample &s : steady) {
@@ -409,10 +415,11 @@ int soak(double minutes, int users, int items, bool postgres)
     const double rssGrowth = rssFirst > 0 ? 100.0 * double(rssLast - rssFirst) / double(rssFirst) : 0;
     std::printf("\n%ld calls in %.0f s (%.1f/s), %ld failed\n", calls, last.seconds, double(calls) / last.seconds,
                 failures);
-    std::printf("after warm-up (%.0f s): rss median %ld -> %ld KB (%+.2f %%, max %ld), fds %ld -> %ld (max %ld), "
-                "threads %ld -> %ld (max %ld)\n",
-                base.seconds, rssFirst, rssLast, rssGrowth, maxRss, base.fds, last.fds, maxFds, base.threads,
-                last.threads, maxThreads);
+    std::printf("after warm-up (%.0f s), median of the first and the last third: rss %ld -> %ld KB (%+.2f %%, max "
+                "%ld), anon %ld -> %ld KB (%+.2f %%); fds %ld -> %ld (max %ld), threads %ld -> %ld (max %ld)\n",
+                base.seconds, rssFirst, rssLast, rssGrowth, maxRss, anonFirst, anonLast,
+                anonFirst > 0 ? 100.0 * double(anonLast - anonFirst) / double(anonFirst) : 0, base.fds, last.fds,
+                maxFds, base.threads, last.threads, maxThreads);
     const bool ok = failures == 0 && rssGrowth < 5.0 && last.fds <= base.fds;
     std::printf("%s\n", ok ? "PASS" : "FAIL");
     return ok ? 0 : 1;
