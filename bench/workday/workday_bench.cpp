@@ -42,6 +42,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QPixmapCache>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QThreadPool>
@@ -49,6 +50,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <malloc.h>
 
 // Qt's object hooks (qhooks_p.h): called for every QObject made and destroyed.
 extern quintptr Q_CORE_EXPORT qtHookData[];
@@ -85,7 +87,7 @@ void countObjects()
 }
 
 struct Sample {
-    long rssKb = 0, objects = 0, windows = 0, fds = 0;
+    long rssKb = 0, heapKb = 0, objects = 0, windows = 0, fds = 0;  // heap: malloc's blocks in use
 };
 
 // Background tasks finished, their results applied, deleted objects gone.
@@ -111,6 +113,7 @@ Sample sample()
         for (const QByteArray &line : status.readAll().split('\n'))
             if (line.startsWith("VmRSS:"))
                 s.rssKb = line.mid(6).trimmed().split(' ').value(0).toLong();
+    s.heapKb = long(mallinfo2().uordblks / 1024);
     s.objects = gLiveObjects.load();
     s.windows = long(QApplication::topLevelWidgets().size());
     s.fds = long(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
@@ -218,15 +221,20 @@ struct Workday {
         done.wait(30000);
     }
 
+    QString only;  // "tabs", "search", "windows" or a window's name: that part alone
+
     void round(int n)
     {
-        for (int i = 0; i < window.tabs->count(); ++i) {
-            window.tabs->setCurrentIndex(i);
-            settle();
-        }
-        search(n);
+        if (only.isEmpty() || only == QLatin1String("tabs"))
+            for (int i = 0; i < window.tabs->count(); ++i) {
+                window.tabs->setCurrentIndex(i);
+                settle();
+            }
+        if (only.isEmpty() || only == QLatin1String("search"))
+            search(n);
         for (auto &[name, open] : windows)
-            openAndClose(open);
+            if (only.isEmpty() || only == QLatin1String("windows") || only == QLatin1String(name))
+                openAndClose(open);
     }
 };
 
@@ -245,8 +253,16 @@ int main(int argc, char **argv)
                                     QStringLiteral("N"), QStringLiteral("500"));
     const QCommandLineOption warmup(QStringLiteral("warmup"), QStringLiteral("warm-up rounds (25)"),
                                     QStringLiteral("N"), QStringLiteral("25"));
-    parser.addOptions({rounds, warmup});
+    const QCommandLineOption only(QStringLiteral("only"),
+                                  QStringLiteral("one part: tabs, search, windows or a window's name"),
+                                  QStringLiteral("PART"));
+    const QCommandLineOption pixmapCache(QStringLiteral("pixmap-cache"),
+                                         QStringLiteral("limit of Qt's pixmap cache in KB (Qt's default: 10240)"),
+                                         QStringLiteral("KB"));
+    parser.addOptions({rounds, warmup, only, pixmapCache});
     parser.process(app);
+    if (parser.isSet(pixmapCache))
+        QPixmapCache::setCacheLimit(parser.value(pixmapCache).toInt());
 
     test::MesajYakalama messages;  // every prompt answered "OK", and counted
     ProgramSonuAyarla([] { std::fprintf(stderr, "the program tried to end\n"); });
@@ -267,6 +283,7 @@ int main(int argc, char **argv)
     window.resize(1400, 900);
     window.show();
     Workday day(server, window);
+    day.only = parser.value(only);
 
     QElapsedTimer clock;
     clock.start();
@@ -282,8 +299,8 @@ int main(int argc, char **argv)
             mid = sample();
         if ((n + 1) % 50 == 0) {
             const Sample s = sample();
-            std::printf("round %4d  rss %7ld KB  objects %6ld  windows %3ld  fds %3ld\n", n + 1, s.rssKb, s.objects,
-                        s.windows, s.fds);
+            std::printf("round %4d  rss %7ld KB  heap %7ld KB  objects %6ld  windows %3ld  fds %3ld\n", n + 1, s.rssKb,
+                        s.heapKb, s.objects, s.windows, s.fds);
             std::fflush(stdout);
         }
     }
@@ -292,10 +309,11 @@ int main(int argc, char **argv)
     const double growth = 100.0 * double(after.rssKb - before.rssKb) / double(before.rssKb);
     std::printf("\n%d rounds (%zu windows, %d tabs and a search each) in %.0f s, %.0f ms a round\n", total,
                 day.windows.size(), window.tabs->count(), seconds, 1000 * seconds / total);
-    std::printf("rss %ld -> %ld KB (%+.2f %%; half-way %ld), objects %ld -> %ld, top-level widgets %ld -> %ld, "
+    std::printf("rss %ld -> %ld KB (%+.2f %%; half-way %ld), heap in use %ld -> %ld KB, objects %ld -> %ld, top-level "
+                "widgets %ld -> %ld, "
                 "fds %ld -> %ld, messages %zu\n",
-                before.rssKb, after.rssKb, growth, mid.rssKb, before.objects, after.objects, before.windows,
-                after.windows, before.fds, after.fds, messages.istekler.size());
+                before.rssKb, after.rssKb, growth, mid.rssKb, before.heapKb, after.heapKb, before.objects,
+                after.objects, before.windows, after.windows, before.fds, after.fds, messages.istekler.size());
     for (std::size_t i = 0; i < std::min<std::size_t>(5, messages.istekler.size()); ++i)
         std::printf("message: %s\n", qPrintable(messages.istekler[i].metin));
     const bool ok = growth < 5.0 && after.objects <= before.objects && after.windows <= before.windows
