@@ -107,6 +107,11 @@ void settle()
 Sample sample()
 {
     settle();
+    // Idle pool threads (each a QThread with its event descriptor) come and go
+    // with their expiry; removing them makes the counts comparable.
+    GorevHavuzu().waitForDone();
+    QThreadPool::globalInstance()->waitForDone();
+    settle();
     Sample s;
     QFile status(QStringLiteral("/proc/self/status"));
     if (status.open(QIODevice::ReadOnly))
