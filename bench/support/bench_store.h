@@ -50,6 +50,8 @@ public:
         return false;
     }
 
+    const QString &url() const { return url_; }
+
     QTemporaryDir dir;  // declared before db: the SQLite file lives in it
     std::unique_ptr<server::Db> db;
 

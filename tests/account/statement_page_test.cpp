@@ -226,7 +226,7 @@ TEST_F(EkstreSayfasiTest, ConnectionFailureKeepsTheLoadedStatement)
     bagc.setPort(QString::number(KapaliPort()));
     yukle();
     EXPECT_EQ(sayfa->dataset().recordCount(), satirlar);
-    EXPECT_EQ(mesajSayisi(MesajIstegi::Duz), 11);
+    EXPECT_EQ(mesajSayisi(MesajIstegi::Duz), 0);  // the retries are quiet
     ASSERT_EQ(mesajSayisi(MesajIstegi::Paylasilan), 1);
     EXPECT_EQ(yakalama.istekler.back().metin, kKurulamiyor);
     EXPECT_EQ(yakalama.istekler.back().tip, Hata);

@@ -277,7 +277,7 @@ TEST_F(YeniVeKampanyaliTest, AFailedLoadKeepsTheRowsAndTheCaptionAndSaysSo)
 
     pencere->bagc.setPort(QString::number(KapaliPort()));
     ASSERT_TRUE(goster(sayfa));
-    EXPECT_EQ(mesajSayisi(MesajIstegi::Duz), 11);  // the attempts
+    EXPECT_EQ(mesajSayisi(MesajIstegi::Duz), 0);  // the retries are quiet
     ASSERT_EQ(mesajSayisi(MesajIstegi::Paylasilan), 1);
     EXPECT_EQ(mesajSayisi(MesajIstegi::Paylasilan, kKurulamiyor), 1);
     EXPECT_EQ(sayfa->dataset().recordCount(), adet);

@@ -239,12 +239,47 @@ TEST_F(StokSayfasiTest, ConnectionFailureEmptiesTheListAndResetsTheCaption)
     bagc.setPort(QString::number(KapaliPort()));
     mesajlar.clear();
     ASSERT_TRUE(ara(QStringLiteral("FREN")));
-    EXPECT_EQ(mesajSayisi(MesajIstegi::Duz), 11);
+    EXPECT_EQ(mesajSayisi(MesajIstegi::Duz), 0);  // the retries are quiet: one message for the failure
     EXPECT_EQ(mesajSayisi(MesajIstegi::Paylasilan, kKurulamiyor), 1);
+    EXPECT_EQ(mesajlar.size(), 1u);
     EXPECT_TRUE(sayfa->stok.isEmpty());
     EXPECT_EQ(sayfa->grid()->visibleRecordCount(), 0);
     EXPECT_EQ(baslik(), QStringLiteral("Stok Listesi"));
     EXPECT_TRUE(araedit->isEnabled());
+}
+
+// The server restarts (an upgrade, a reboot) while the client stays open: the
+// next search works without restarting the client, and a search during the
+// outage shows the connection message once.
+TEST_F(StokSayfasiTest, ServerRestartedUnderTheOpenClient)
+{
+    ASSERT_TRUE(ara(QStringLiteral("FREN")));
+    const int rows = sayfa->stok.recordCount();
+    ASSERT_GT(rows, 0);
+    const int port = sunucu->rpcPort();
+
+    sunucu->durdur();
+    sunucu->baslat();
+    ASSERT_EQ(sunucu->rpcPort(), port);
+    ASSERT_TRUE(ara(QStringLiteral("FREN")));
+    EXPECT_EQ(sayfa->stok.recordCount(), rows);
+    EXPECT_EQ(baslik(), QStringLiteral("%1=Stok Listesi").arg(rows));
+    EXPECT_TRUE(mesajlar.empty());
+
+    sunucu->durdur();
+    ASSERT_TRUE(ara(QStringLiteral("FREN")));
+    ASSERT_EQ(mesajlar.size(), 1u);
+    EXPECT_EQ(mesajlar[0].bicim, MesajIstegi::Paylasilan);
+    EXPECT_EQ(mesajlar[0].metin, kKurulamiyor);
+    EXPECT_TRUE(sayfa->stok.isEmpty());
+
+    mesajlar.clear();
+    sunucu->baslat();
+    ASSERT_TRUE(ara(QStringLiteral("FREN")));
+    EXPECT_EQ(sayfa->stok.recordCount(), rows);
+    // The user's own action on the main connection works as well.
+    EXPECT_EQ(test::OturumAc(bagc, sunucu->istasyon()).ADI(), "DEMO");
+    EXPECT_TRUE(mesajlar.empty());
 }
 
 TEST_F(StokSayfasiTest, ClearDuringASearchDoesNothingAndAfterwardsEmptiesTheList)

@@ -153,8 +153,8 @@ TEST_F(GridPageTest, ConnectionFailureKeepsTheTitleAndReportsOnce)
     EXPECT_EQ(sekmeler.tabText(0), QStringLiteral("Yeni Stoklar"));
     EXPECT_TRUE(sayfa->grid()->isEnabled());
     const QStringList metinler = yakalama.metinler();
-    EXPECT_EQ(metinler.count(QStringLiteral("Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!")), 1)
-        << metinler.join(" | ").toStdString();
+    EXPECT_EQ(metinler, QStringList{QStringLiteral("Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!")})
+        << metinler.join(" | ").toStdString();  // no message per attempt
 }
 
 TEST_F(GridPageTest, GridDialogLoadsWithTheNumberFormatAndOffersItsButtons)

@@ -255,7 +255,14 @@ TEST_F(BaglantiTest, WorkerFrameUsesAClosedCloneAndReportsFailureSilently)
     bool cagrildi = false;
     EXPECT_TRUE(IsciCagrisi(kapali, [&](TServerMethods1Client &) { cagrildi = true; }));
     EXPECT_FALSE(cagrildi);
-    EXPECT_EQ(mesajlar.size(), 11u);  // per-attempt messages only: the page reports the failure
+    EXPECT_EQ(mesajlar.size(), 11u);  // per-attempt messages only: the window reports the failure
+
+    // A page load tries quietly: its user-interface part shows the one message.
+    mesajlar.clear();
+    EXPECT_TRUE(IsciCagrisi(
+        kapali, [&](TServerMethods1Client &) { cagrildi = true; }, DenemeMesajlari::Gosterme));
+    EXPECT_FALSE(cagrildi);
+    EXPECT_TRUE(mesajlar.empty());
 }
 
 TEST_F(BaglantiTest, UiFrameClosesTheConnectionAlsoWhenTheCallFails)

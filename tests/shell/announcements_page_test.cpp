@@ -126,7 +126,7 @@ TEST_F(DuyurularTest, BozukResimMetniYuklemedenSonraHataOlurBaglantiHatasiMesajV
     mesajlar.istekler.clear();
     f->bagc.setPort(QString::number(KapaliPort()));
     goster();
-    EXPECT_EQ(mesajlar.metinler().last(), "Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!");
+    EXPECT_EQ(mesajlar.metinler(), QStringList{"Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!"});
     EXPECT_TRUE(grid()->isEnabled());
 }
 

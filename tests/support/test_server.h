@@ -53,6 +53,8 @@ public:
                 ("orvel-server " + argumanlar.join(' ') + " failed: " + p.readAll()).toStdString());
     }
 
+    // Starts the server: on free ports the first time, on the same ports again
+    // after durdur(), as a restarted service comes back.
     void baslat()
     {
         surec_ = std::make_unique<QProcess>();
@@ -61,9 +63,9 @@ public:
                          "--database",
                          veritabani_,
                          "--port",
-                         "0",
+                         QString::number(rpcPort_),
                          "--web-port",
-                         "0",
+                         QString::number(webPort_),
                          "--bind",
                          "127.0.0.1",
                          "--installer",

@@ -182,7 +182,9 @@ void BasketPage::CariBakiyeUyariBak()
     GorevBaslat(
         [kopya, metin, carino] {
             try {
-                IsciCagrisi(*kopya, [&](TServerMethods1Client &p) { *metin = p.CariVadeGunGecmismiBul(carino); });
+                IsciCagrisi(
+                    *kopya, [&](TServerMethods1Client &p) { *metin = p.CariVadeGunGecmismiBul(carino); },
+                    DenemeMesajlari::Gosterme);
             } catch (...) {
                 metin->clear();  // the warning is a courtesy: no text rather than an error box
             }

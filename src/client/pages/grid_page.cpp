@@ -155,7 +155,8 @@ void GridPage::load(Fill fill)
                 dataset_->empty();
             wire::Table table;
             try {
-                if (IsciCagrisi(ctx.bagc, [&](TServerMethods1Client &p) { table = fill(p, kopya); }))
+                if (IsciCagrisi(
+                        ctx.bagc, [&](TServerMethods1Client &p) { table = fill(p, kopya); }, DenemeMesajlari::Gosterme))
                     return *failed = true;
             } catch (...) {
                 if (callErrorFailsLoad_)

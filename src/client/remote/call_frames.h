@@ -32,15 +32,16 @@ private:
 };
 
 // Worker frame: a clone of `bagc` opened with BaglantiAc(…, 0) (per-attempt
-// messages, no final one), a proxy for `is`, the clone closed in every case.
-// Returns true when the connection could not be opened (the task's failure
-// flag); an error of the call itself propagates. A window that shows
-// its own failure uses it on the UI thread as well.
+// messages unless `denemeler` is Gosterme, as for page loads; no final one), a
+// proxy for `is`, the clone closed in every case. Returns true when the
+// connection could not be opened (the task's failure flag); an error of the
+// call itself propagates. A window that shows its own failure uses it on the
+// UI thread as well.
 template <class Is>
-bool IsciCagrisi(const Connection &bagc, Is &&is)
+bool IsciCagrisi(const Connection &bagc, Is &&is, DenemeMesajlari denemeler = DenemeMesajlari::Goster)
 {
     Connection klon = bagc.Clone();
-    if (!BaglantiAc(klon, 0))
+    if (!BaglantiAc(klon, 0, denemeler))
         return true;
     KapanisGuvencesi kapanis(klon);
     TServerMethods1Client proxy(klon);

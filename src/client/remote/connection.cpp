@@ -271,7 +271,7 @@ std::chrono::milliseconds BaglantiAcBeklemesiAyarla(std::chrono::milliseconds be
     return std::chrono::milliseconds(beklemeMs.exchange(bekleme.count()));
 }
 
-bool BaglantiAc(Connection &baglanti, int sonMesaj)
+bool BaglantiAc(Connection &baglanti, int sonMesaj, DenemeMesajlari denemeler)
 {
     constexpr int denemeSayisi = 11;
     baglanti.Close();
@@ -280,7 +280,8 @@ bool BaglantiAc(Connection &baglanti, int sonMesaj)
             baglanti.Open();
             return true;
         } catch (const std::exception &e) {
-            DuzMesaj(QString::fromUtf8(e.what()));
+            if (denemeler == DenemeMesajlari::Goster)
+                DuzMesaj(QString::fromUtf8(e.what()));
             baglanti.Close();
             std::this_thread::sleep_for(std::chrono::milliseconds(beklemeMs.load()));
         }

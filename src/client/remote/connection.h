@@ -81,11 +81,16 @@ private:
 // The text with which a proxy refuses a closed connection (two blanks before "Make").
 extern const char *const BaglantiYokMetni;
 
+// Whether BaglantiAc shows each failed attempt. A page load tries quietly: its
+// user-interface part reports the failure once, so an outage costs one message.
+enum class DenemeMesajlari { Goster, Gosterme };
+
 // (Re)opens a connection: closes it, then up to 11 attempts. Each failed attempt
-// shows the error's own text in a plain message box and waits (500 ms); after 11
-// failures and with sonMesaj 1 the shared dialog "Bağlantı Kurulamıyor Lütfen
-// Tekrar Deneyin ...!" follows. Returns whether the connection is open.
-bool BaglantiAc(Connection &baglanti, int sonMesaj);
+// shows the error's own text in a plain message box (unless Gosterme) and waits
+// (500 ms); after 11 failures and with sonMesaj 1 the shared dialog "Bağlantı
+// Kurulamıyor Lütfen Tekrar Deneyin ...!" follows. Returns whether the
+// connection is open.
+bool BaglantiAc(Connection &baglanti, int sonMesaj, DenemeMesajlari denemeler = DenemeMesajlari::Goster);
 
 // The wait between attempts (500 ms). Tests shorten it; returns the old value.
 std::chrono::milliseconds BaglantiAcBeklemesiAyarla(std::chrono::milliseconds bekleme);

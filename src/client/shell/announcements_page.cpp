@@ -49,7 +49,8 @@ void AnnouncementsPage::shown()
 bool AnnouncementsPage::DuyurulariGetir()
 {
     std::optional<TAcilisEkranlariki> liste;
-    if (IsciCagrisi(ctx.bagc, [&](TServerMethods1Client &p) { liste = p.AcilisEkranlarVer2(); }))
+    if (IsciCagrisi(
+            ctx.bagc, [&](TServerMethods1Client &p) { liste = p.AcilisEkranlarVer2(); }, DenemeMesajlari::Gosterme))
         return true;
 
     // Pictures are decoded here; the rows are written on the UI thread. A bad
