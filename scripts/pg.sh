@@ -29,7 +29,9 @@ chmod 700 "$DIR"
 if running; then
   PORT=$(cat "$DIR/port")
 else
-  PORT=55432
+  # The port of an earlier start when it is still free, so that a restarted
+  # cluster keeps its URL.
+  PORT=$(cat "$DIR/port" 2>/dev/null || echo 55432)
   while (exec 3<>"/dev/tcp/127.0.0.1/$PORT") 2>/dev/null; do PORT=$((PORT + 1)); done
   [ -d "$DIR/data" ] || as_pg "$BIN/initdb" -D "$DIR/data" -A trust -U postgres -E UTF8 --no-sync >/dev/null
   as_pg "$BIN/pg_ctl" -D "$DIR/data" -l "$DIR/log" -w \

@@ -23,6 +23,7 @@
 #include "server/log/server_log.h"
 #include "server/mail/mail_sender.h"
 #include "server/office/office.h"
+#include "server/store/availability.h"
 #include "server/store/schema.h"
 #include "server/web/web.h"
 
@@ -40,7 +41,7 @@ Usage:
                      [--installer FILE] [--client-version 3] [--threads 8]
                      [--max-search-rows 1000] [--tls-cert FILE --tls-key FILE] [--quiet]
                      [--header-timeout-ms 5000] [--body-rate 65536] [--max-waiting 256]
-                     [--max-per-address 5000] [--admin-port P [--admin-bind 127.0.0.1]]
+                     [--max-per-address 5000] [--admin-port P [--admin-bind 127.0.0.1]] [--store-wait 10]
                      [--smtp smtp://host:587 [--smtp-user U] [--smtp-password-file FILE]
                       [--smtp-ca PEM] [--smtp-insecure] [--smtp-from ADDRESS]
                       [--smtp-retry SECONDS]]
@@ -58,6 +59,8 @@ Usage:
       certificate when --tls-cert and --tls-key are given.
       The installer defaults to OrvelSetup.exe next to an SQLite database.
       SIGTERM or SIGINT stops the server cleanly.
+      A call that finds PostgreSQL gone waits up to --store-wait seconds from
+      the outage's start; serve waits six times that for it to come up.
       A request's header must arrive whole within --header-timeout-ms of its
       first byte, its body at --body-rate bytes a second at least (beyond that
       time); a late one gets 408 and the connection closes. Past --max-waiting
@@ -252,6 +255,7 @@ int serve(const Options &o)
     s.database = database(o);
     s.clientVersion = number(o, "client-version", 3);
     s.maxSearchRows = number(o, "max-search-rows", 1000);
+    s.storeWait = std::chrono::seconds(std::max(1, number(o, "store-wait", 10)));
     FrontSettings f;
     f.rpcPort = number(o, "port", 9090);
     f.webPort = number(o, "web-port", 8080);
@@ -278,10 +282,9 @@ int serve(const Options &o)
     f.web = webHandler(s, installer);
     if (f.adminPort >= 0)
         f.admin = officeHandler(s, !f.tlsCert.empty());
-    {
-        Db db(s.database);  // schema ready before the first call
-        migrate(db);
-    }
+    // Schema ready before the first call; a service started before its
+    // PostgreSQL waits for it.
+    migrate(*openWhenReady(s.database, std::chrono::seconds(number(o, "store-wait", 10) * 6)));
     // Signals go to one waiting thread only.
     sigset_t set;
     sigemptyset(&set);
