@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "server/admin/backup.h"
-#include "server/store/users.h"
+#include "server/admin/check.h"
 #include "server/demo/demo.h"
 #include "server/exchange/csv_import.h"
 #include "server/exchange/exchange_folder.h"
@@ -25,6 +25,7 @@
 #include "server/office/office.h"
 #include "server/store/availability.h"
 #include "server/store/schema.h"
+#include "server/store/users.h"
 #include "server/web/web.h"
 
 #include "identity/workstation_identity.h"
@@ -131,6 +132,11 @@ Usage:
       line) and marks them exported once FILE is written whole. FILE must not
       exist. No new orders: no file. --again writes the named orders again.
 
+  orvel-server check --database ...
+      Checks the store after a crash, a restore or an upgrade: the file's
+      integrity and foreign keys (SQLite), orders without lines, basket lines
+      both ordered and still in the basket, order lines without quantities.
+      Prints each fault; exit status 1 when there is any.
   orvel-server backup --database ... --to FILE
       Writes a consistent copy while the server runs: SQLite a database file,
       PostgreSQL a pg_dump archive (custom format, for pg_restore).
@@ -398,6 +404,8 @@ int run(const std::string &cmd, const Options &o)
         return serve(o);
     if (cmd == "demo")
         return demo(o);
+    if (cmd == "check")
+        return checkCommand(database(o));
     if (cmd == "backup") {
         backup(database(o), text(o, "to"));
         std::printf("backup written to %s\n", o.at("to").c_str());
