@@ -1,5 +1,7 @@
 #include "server_fixture.h"
 
+#include <QDir>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
@@ -144,7 +146,7 @@ bool ServerProcess::start(const std::string &backend, int items, std::string &wh
             return false;
         databaseUrl = pgWithDatabase(pgAdminUrl_, pgDatabase_);
     } else {
-        databaseUrl = dir_->filePath(QStringLiteral("demo.db"));
+        databaseUrl = QDir(sqliteFolder.isEmpty() ? dir_->path() : sqliteFolder).filePath(QStringLiteral("demo.db"));
     }
     if (!runTool({QStringLiteral("demo"), QStringLiteral("--database"), databaseUrl, QStringLiteral("--items"),
                   QString::number(items), QStringLiteral("--workstation"), QString::fromLatin1(kWorkstation)},

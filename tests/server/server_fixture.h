@@ -77,6 +77,7 @@ public:
     QString output();
 
     QStringList serveOptions;  // beside the ports, threads and installer, before start()
+    QString sqliteFolder;      // where the SQLite store goes (a temporary folder when empty)
     int rpcPort = 0, webPort = 0;
     QString databaseUrl;  // file name or postgresql:// URL
     bool postgres = false;

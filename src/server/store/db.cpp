@@ -43,13 +43,33 @@ bool Db::connectionLost(const QSqlError &e)
     return false;
 }
 
+// The SQLite failures a user can act on, said plainly; the driver's text follows.
+QString Db::sqliteCause(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_FULL: return QStringLiteral("Sunucunun diski dolu, değişiklik kaydedilmedi");
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN:
+        // A connection opened on a write-protected file stays read-only: the
+        // next call opens a new one, so writes work again once it is fixed.
+        broken_ = true;
+        return QStringLiteral("Veritabanı dosyasına yazılamıyor (salt okunur ya da izin yok), değişiklik kaydedilmedi");
+    case SQLITE_IOERR:
+        broken_ = true;
+        return QStringLiteral("Veritabanı dosyası okunamadı ya da yazılamadı (disk hatası)");
+    default: return QString();
+    }
+}
+
 void Db::fail(const QString &what, const QSqlError &e)
 {
     // The PostgreSQL driver reports a lost server as a plain statement error, so
     // any failure there gets a fresh connection for the next call.
     if (postgres_ || e.type() == QSqlError::ConnectionError || !db_.isOpen())
         broken_ = true;
-    const std::string text = (what + QStringLiteral(": ") + e.text()).toStdString();
+    const QString cause = postgres_ ? QString() : sqliteCause(e.nativeErrorCode().toInt());
+    const std::string text = ((cause.isEmpty() ? what : cause) + QStringLiteral(": ") + e.text()).toStdString();
     if (connectionLost(e))
         throw DbUnavailable(text);
     throw DbError(text);
@@ -211,7 +231,12 @@ void Db::failNative(const QString &what)
 {
     if (postgres_)
         broken_ = true;
-    const std::string text = (QStringLiteral("Sorgu hatası: ") + what).toStdString();
+    QString cause;
+    const QVariant h = db_.driver()->handle();
+    if (!postgres_ && h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0 && h.constData())
+        cause = sqliteCause(sqlite3_extended_errcode(*static_cast<sqlite3 *const *>(h.constData())));
+    const std::string text =
+        ((cause.isEmpty() ? QStringLiteral("Sorgu hatası") : cause) + QStringLiteral(": ") + what).toStdString();
     if (connectionLost(QSqlError()))
         throw DbUnavailable(text);
     throw DbError(text);

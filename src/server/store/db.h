@@ -115,6 +115,7 @@ private:
     [[noreturn]] void failNative(const QString &what);
     void *nativeHandle(std::initializer_list<const char *> typeNames);
     bool connectionLost(const QSqlError &e);
+    QString sqliteCause(int code);
     void countIfWrite(const char *sql);
     Rows selectSqlite(const char *sql, std::initializer_list<QVariant> binds);
     Rows selectPostgres(const char *sql, std::initializer_list<QVariant> binds);
