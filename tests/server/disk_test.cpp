@@ -1,6 +1,7 @@
 // An SQLite store on a small filesystem of its own (a tmpfs of a few MB, which
 // needs root): a full disk refuses writes with a clear error and changes
-// nothing, reads go on, and writes work again once there is room.
+// nothing, reads go on, and writes work again once there is room; a store on
+// a read-only filesystem is named as such.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -119,4 +120,32 @@ TEST_F(DiskFaults, FullDiskRefusesWritesKeepsReadsAndRecovers)
     EXPECT_EQ(orders(), ordersBefore + 1);
     const Ran checked = orvelServer({QStringLiteral("check"), QStringLiteral("--database"), server.databaseUrl});
     EXPECT_EQ(checked.code, 0) << checked.out.toStdString() << checked.err.toStdString();
+}
+
+// A running server keeps its files open for writing, which keeps the
+// filesystem from going read-only under it; so the server is stopped, the
+// filesystem made read-only, and the store's commands and serve must say why
+// they cannot use it, then work again once it is writable.
+TEST_F(DiskFaults, ReadOnlyStoreIsNamedAndUsableOnceWritable)
+{
+    ASSERT_TRUE(server.stopCleanly());
+    ASSERT_EQ(
+        mountTool(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"), mountPoint_.path()}),
+        QString());
+    const QStringList store{QStringLiteral("--database"), server.databaseUrl};
+    for (const QString &command : {QStringLiteral("check"), QStringLiteral("user-list")}) {
+        const Ran ran = orvelServer(QStringList{command} + store);
+        EXPECT_NE(ran.code, 0) << command.toStdString();
+        EXPECT_TRUE(ran.err.contains(QStringLiteral("salt okunur"))) << ran.err.toStdString();
+    }
+    std::string why;
+    EXPECT_FALSE(server.serve(why));
+    EXPECT_NE(why.find("salt okunur"), std::string::npos) << why;
+
+    ASSERT_EQ(
+        mountTool(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,rw"), mountPoint_.path()}),
+        QString());
+    ASSERT_TRUE(server.serve(why)) << why;
+    EXPECT_EQ(server.call(QStringLiteral("SepetEkle2"), sepetEkle(session, 1)).status, 200);
+    EXPECT_EQ(orvelServer(QStringList{QStringLiteral("check")} + store).code, 0);
 }

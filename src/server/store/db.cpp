@@ -50,11 +50,13 @@ QString Db::sqliteCause(int code)
     case SQLITE_FULL: return QStringLiteral("Sunucunun diski dolu, değişiklik kaydedilmedi");
     case SQLITE_READONLY:
     case SQLITE_PERM:
-    case SQLITE_CANTOPEN:
         // A connection opened on a write-protected file stays read-only: the
         // next call opens a new one, so writes work again once it is fixed.
         broken_ = true;
         return QStringLiteral("Veritabanı dosyasına yazılamıyor (salt okunur ya da izin yok), değişiklik kaydedilmedi");
+    case SQLITE_CANTOPEN:
+        broken_ = true;
+        return QStringLiteral("Veritabanı dosyası açılamıyor (salt okunur ya da izin yok)");
     case SQLITE_IOERR:
         broken_ = true;
         return QStringLiteral("Veritabanı dosyası okunamadı ya da yazılamadı (disk hatası)");
