@@ -29,6 +29,8 @@ bool pg(const QString &mode, QString *out = nullptr)
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ORVEL_PG_DIR"), clusterDir());
+    // Below the ephemeral ports, so that no client connection holds it across a restart.
+    env.insert(QStringLiteral("ORVEL_PG_PORT"), QString::number(20000 + getpid() % 10000));
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(ORVEL_PG_SCRIPT), mode.isEmpty() ? QStringList{} : QStringList{mode});
     if (!p.waitForFinished(120000) || p.exitCode() != 0)
