@@ -29,12 +29,22 @@ chmod 700 "$DIR"
 if running; then
   PORT=$(cat "$DIR/port")
 else
-  PORT=55432
-  while (exec 3<>"/dev/tcp/127.0.0.1/$PORT") 2>/dev/null; do PORT=$((PORT + 1)); done
+  # The port of an earlier start when it is still free, so that a restarted
+  # cluster keeps its URL; else ORVEL_PG_PORT (a port below the ephemeral
+  # range cannot be held by some client's connection) or 55432, or the next
+  # port that binds.
+  PORT=$(cat "$DIR/port" 2>/dev/null || echo "${ORVEL_PG_PORT:-55432}")
   [ -d "$DIR/data" ] || as_pg "$BIN/initdb" -D "$DIR/data" -A trust -U postgres -E UTF8 --no-sync >/dev/null
-  as_pg "$BIN/pg_ctl" -D "$DIR/data" -l "$DIR/log" -w \
-    -o "-p $PORT -k $DIR -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c max_connections=200" \
-    start >/dev/null
+  for attempt in 1 2 3 4 5; do
+    while (exec 3<>"/dev/tcp/127.0.0.1/$PORT") 2>/dev/null; do PORT=$((PORT + 1)); done
+    if as_pg "$BIN/pg_ctl" -D "$DIR/data" -l "$DIR/log" -w \
+      -o "-p $PORT -k $DIR -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c max_connections=200" \
+      start >/dev/null; then
+      break
+    fi
+    [ "$attempt" -lt 5 ] || { echo "PostgreSQL did not start (see $DIR/log)" >&2; exit 1; }
+    PORT=$((PORT + 1))
+  done
   echo "$PORT" > "$DIR/port"
 fi
 echo "postgresql://postgres@127.0.0.1:$PORT/postgres"

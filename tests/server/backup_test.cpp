@@ -131,9 +131,9 @@ TEST_P(Backup, CopyTakenDuringBasketAddsIsConsistent)
     // Opens as a store of this schema, whole, with a basket of one moment within the run.
     EXPECT_TRUE(orvelServer({QStringLiteral("migrate"), QStringLiteral("--database"), copy})
                     .out.contains(QStringLiteral("schema version %1").arg(orvel::server::kSchemaVersion)));
-    if (!server().postgres) {
-        EXPECT_EQ(scalar(copy, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
-    }
+    const Ran checked = orvelServer({QStringLiteral("check"), QStringLiteral("--database"), copy});
+    EXPECT_EQ(checked.code, 0) << checked.out.toStdString() << checked.err.toStdString();
+    EXPECT_EQ(checked.out.trimmed(), QStringLiteral("store is sound"));
     const double copied = scalar(copy, QStringLiteral("SELECT SUM(miktar) FROM sepet WHERE carino = 1")).toDouble();
     EXPECT_GE(copied, before);
     EXPECT_LE(copied, after);

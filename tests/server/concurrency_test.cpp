@@ -89,6 +89,43 @@ TEST_P(Concurrency, TwoSavesOfOneSelectionMakeOneOrder)
     EXPECT_EQ(server.table(QStringLiteral("SepetVer2"), {1}).rows(), 0);
 }
 
+// Clients add to the basket and save orders while the server is killed, three
+// times over: after each kill `check` finds the store sound (whole orders,
+// no line both ordered and in the basket, quantities kept, the file intact)
+// and the restarted server serves.
+TEST_P(Concurrency, KilledMidWriteLeavesASoundStore)
+{
+    for (int round = 0; round < 3; ++round) {
+        std::atomic<bool> stop{false};
+        std::atomic<int> answered{0};
+        auto adder = [&](int first) {
+            for (int i = 0; !stop; ++i)
+                if (server.call(QStringLiteral("SepetEkle2"), sepetEkle(session, first + i % 40)).status == 200)
+                    ++answered;
+        };
+        auto saver = [&] {
+            while (!stop)
+                if (server.call(QStringLiteral("SiparisKaydet"), QJsonArray{session, 1, 1, 1, "", 1, 1}).status == 200)
+                    ++answered;
+        };
+        std::thread a(adder, 1), b(adder, 81), c(saver);
+        while (answered < 10 + 7 * round)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        server.kill();
+        stop = true;
+        a.join();
+        b.join();
+        c.join();
+
+        const Ran checked = orvelServer({QStringLiteral("check"), QStringLiteral("--database"), server.databaseUrl});
+        EXPECT_EQ(checked.code, 0) << "round " << round << ": " << checked.out.toStdString()
+                                   << checked.err.toStdString();
+        std::string why;
+        ASSERT_TRUE(server.serve(why)) << why;
+        ASSERT_EQ(server.call(QStringLiteral("SepetEkle2"), sepetEkle(session, 1)).status, 200);
+    }
+}
+
 // Orders are saved in a loop while the server is killed; afterwards every
 // basket line is either still in the basket or in exactly one whole order.
 TEST_P(Concurrency, KilledDuringSavesLeavesWholeOrdersOrNone)

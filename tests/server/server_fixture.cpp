@@ -1,5 +1,7 @@
 #include "server_fixture.h"
 
+#include <QDir>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
@@ -144,15 +146,15 @@ bool ServerProcess::start(const std::string &backend, int items, std::string &wh
             return false;
         databaseUrl = pgWithDatabase(pgAdminUrl_, pgDatabase_);
     } else {
-        databaseUrl = dir_->filePath(QStringLiteral("demo.db"));
+        databaseUrl = QDir(sqliteFolder.isEmpty() ? dir_->path() : sqliteFolder).filePath(QStringLiteral("demo.db"));
     }
     if (!runTool({QStringLiteral("demo"), QStringLiteral("--database"), databaseUrl, QStringLiteral("--items"),
                   QString::number(items), QStringLiteral("--workstation"), QString::fromLatin1(kWorkstation)},
                  why))
         return false;
-    const QString installer = dir_->filePath(QStringLiteral("OrvelSetup.exe"));
+    installer_ = dir_->filePath(QStringLiteral("OrvelSetup.exe"));
     {
-        QFile f(installer);
+        QFile f(installer_);
         if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray(70000, 'x')) != 70000) {
             why = "cannot write the installer placeholder";
             return false;
@@ -168,12 +170,17 @@ bool ServerProcess::start(const std::string &backend, int items, std::string &wh
         serveOptions << QStringLiteral("--tls-cert") << certificates_->sertifika << QStringLiteral("--tls-key")
                      << certificates_->anahtar;
     }
+    return serve(why);
+}
+
+bool ServerProcess::serve(std::string &why)
+{
     proc_ = std::make_unique<QProcess>();
     proc_->setProgram(QString::fromLocal8Bit(qgetenv("ORVEL_SERVER_BIN")));
     proc_->setArguments(QStringList{QStringLiteral("serve"), QStringLiteral("--database"), databaseUrl,
                                     QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--web-port"),
                                     QStringLiteral("0"), QStringLiteral("--threads"), QStringLiteral("4"),
-                                    QStringLiteral("--installer"), installer}
+                                    QStringLiteral("--installer"), installer_}
                         + serveOptions);
     proc_->setProcessChannelMode(QProcess::SeparateChannels);
     proc_->start();

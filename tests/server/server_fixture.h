@@ -54,6 +54,9 @@ public:
     // backend: "sqlite" or "postgresql"; returns false with the reason in `why`.
     ServerProcess();
     bool start(const std::string &backend, int items, std::string &why);
+    // Starts `serve` (again, after a stop or kill) on the same store and reads
+    // its ports; waits as long as the server waits for its database.
+    bool serve(std::string &why);
     void kill();  // SIGKILL, as a crash would
     void stop();  // SIGTERM; true when the process ended cleanly
     bool stopCleanly();
@@ -74,6 +77,7 @@ public:
     QString output();
 
     QStringList serveOptions;  // beside the ports, threads and installer, before start()
+    QString sqliteFolder;      // where the SQLite store goes (a temporary folder when empty)
     int rpcPort = 0, webPort = 0;
     QString databaseUrl;  // file name or postgresql:// URL
     bool postgres = false;
@@ -83,7 +87,7 @@ private:
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<Sertifikalar> certificates_;
     std::unique_ptr<QProcess> proc_;
-    QString pgAdminUrl_, pgDatabase_;
+    QString pgAdminUrl_, pgDatabase_, installer_;
 };
 
 // Every server suite runs once per backend.

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "server/admin/backup.h"
+#include "server/admin/check.h"
 #include "server/demo/demo.h"
 #include "server/exchange/csv_import.h"
 #include "server/exchange/exchange_folder.h"
@@ -27,6 +28,7 @@
 #include "server/log/server_log.h"
 #include "server/mail/mail_sender.h"
 #include "server/office/office.h"
+#include "server/store/availability.h"
 #include "server/store/schema.h"
 #include "server/store/users.h"
 #include "server/web/web.h"
@@ -52,6 +54,7 @@ struct ServeOptions {
     std::string tlsCert, tlsKey;
     bool quiet = false;
     int headerTimeoutMs = 5000, bodyRate = 64 << 10, maxWaiting = 256, maxPerAddress = 5000, maxBufferedMb = 256;
+    int storeWait = 10;  // seconds
     int adminPort = -1;  // none
     std::string adminBind = "127.0.0.1";
     std::string smtp, smtpUser, smtpCa, smtpFrom;
@@ -110,6 +113,7 @@ int serve(const ServeOptions &o)
     s.database = DbLocation{qs(o.database)};
     s.clientVersion = o.clientVersion;
     s.maxSearchRows = o.maxSearchRows;
+    s.storeWait = std::chrono::seconds(std::max(1, o.storeWait));
     FrontSettings f;
     f.rpcPort = o.port;
     f.webPort = o.webPort;
@@ -134,10 +138,9 @@ int serve(const ServeOptions &o)
     f.web = webHandler(s, installer);
     if (f.adminPort >= 0)
         f.admin = officeHandler(s, !f.tlsCert.empty());
-    {
-        Db db(s.database);  // schema ready before the first call
-        migrate(db);
-    }
+    // Schema ready before the first call; a service started before its
+    // PostgreSQL waits for it.
+    migrate(*openWhenReady(s.database, s.storeWait * 6));
     // Signals go to one waiting thread only.
     sigset_t set;
     sigemptyset(&set);
@@ -233,6 +236,16 @@ int demo(const DemoCommandOptions &o)
 struct BackupOptions {
     std::string database, to;
 };
+
+// Looks at the store as it is: no migration, and a missing file is not created.
+struct CheckOptions {
+    std::string database;
+};
+
+int checkStore(const CheckOptions &o)
+{
+    return checkCommand(DbLocation{qs(o.database)});
+}
 
 int backupCommand(const BackupOptions &o)
 {
@@ -572,6 +585,8 @@ void declareServe(Commands &commands)
     number(c, "--max-waiting", o->maxWaiting, "requests waiting for a worker before 503");
     number(c, "--max-per-address", o->maxPerAddress, "connections of one client address at once");
     number(c, "--max-buffered-mb", o->maxBufferedMb, "memory all requests together hold at most");
+    number(c, "--store-wait", o->storeWait,
+           "seconds a call waits for a restarting PostgreSQL (serve waits six times that to start)");
     number(c, "--admin-port", o->adminPort, "also serve the back office on this port (0: a free one)")->default_str("");
     c->add_option("--admin-bind", o->adminBind, "the address of the back office")->type_name("ADDRESS");
     c->add_option("--smtp", o->smtp, "deliver the outbox through smtp://host:587 or smtps://host:465")
@@ -684,6 +699,15 @@ void declareCommands(Commands &commands)
             ->delimiter(',')
             ->type_name("IDNO")
             ->default_str("");
+    }
+    {
+        auto [c, o] = commands.add("check",
+                                   "Checks the store after a crash, a restore or an upgrade: the file's\n"
+                                   "integrity and foreign keys (SQLite), orders without lines, basket lines\n"
+                                   "both ordered and still in the basket, order lines without quantities.\n"
+                                   "Prints each fault; exit status 1 when there is any.",
+                                   checkStore);
+        databaseOption(c, o->database);
     }
     {
         auto [c, o] = commands.add("backup",

@@ -5,6 +5,7 @@
 #include <QUrl>
 #include <cmath>
 
+#include "server/store/availability.h"
 #include "wire/method_catalogue.h"
 
 namespace orvel::server {
@@ -162,6 +163,32 @@ std::vector<std::string> splitPath(const std::string &target)
     return parts;
 }
 
+// Runs the handler; a call that met the database gone before changing anything
+// waits for it and runs again on a fresh connection. One that may have changed
+// something is never repeated: its outcome is unknown, and said so.
+HttpAnswer runCall(const wire::Method &spec, const Handler &handler, const std::vector<QJsonValue> &args,
+                   const ServerSettings &settings, const QString &peer)
+{
+    for (int attempt = 1;; ++attempt) {
+        Call call(spec, args, settings, peer);
+        try {
+            handler(call);
+            std::string json = call.resultJson();
+            if (call.usedStore())
+                storeReached(call.connectedAt());
+            return {200, std::move(json)};
+        } catch (const DbUnavailable &e) {
+            storeLost(e.what(), call.connectedAt());
+            if (call.mayHaveChanged())
+                throw RpcError(500, QStringLiteral("Veritabanı bağlantısı işlem sırasında koptu; işlemin kaydedilip "
+                                                   "kaydedilmediğini kontrol edin (%1)")
+                                        .arg(QString::fromUtf8(e.what())));
+            if (!waitForStore(attempt, settings.storeWait))
+                throw RpcError(500, QStringLiteral("Veritabanına ulaşılamıyor (%1)").arg(QString::fromUtf8(e.what())));
+        }
+    }
+}
+
 }  // namespace
 
 std::string errorJson(const QString &message)
@@ -240,9 +267,7 @@ HttpAnswer dispatch(const ServerSettings &settings, const std::string &httpMetho
         for (std::size_t i = 0; i < expected; ++i)
             checkKind(spec->inputs[i], args[i], int(i));
 
-        Call call(*spec, std::move(args), settings, peer);
-        (*handler)(call);
-        return {200, call.resultJson()};
+        return runCall(*spec, *handler, args, settings, peer);
     } catch (const RpcError &e) {
         return {e.status(), errorJson(QString::fromStdString(e.what()))};
     } catch (const std::exception &e) {

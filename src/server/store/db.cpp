@@ -24,13 +24,85 @@ std::atomic<int> connectionCounter{0};
 
 }  // namespace
 
+// Whether a failure means the server is gone: the connection is down, or the
+// server ended the session (SQLSTATE class 08, or 57P: shutting down, starting up).
+bool Db::connectionLost(const QSqlError &e)
+{
+    if (!postgres_)
+        return false;
+    if (e.type() == QSqlError::ConnectionError || !db_.isOpen())
+        return true;
+    const QString state = e.nativeErrorCode();
+    if (state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P")))
+        return true;
+    const QVariant h = db_.driver()->handle();
+    if (h.isValid() && h.constData()) {
+        auto *conn = *static_cast<PGconn *const *>(h.constData());
+        return conn && PQstatus(conn) != CONNECTION_OK;
+    }
+    return false;
+}
+
+// The SQLite failures a user can act on, said plainly; the driver's text follows.
+QString Db::sqliteCause(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_FULL: return QStringLiteral("Sunucunun diski dolu, değişiklik kaydedilmedi");
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        // A connection opened on a write-protected file stays read-only: the
+        // next call opens a new one, so writes work again once it is fixed.
+        broken_ = true;
+        return QStringLiteral("Veritabanı dosyasına yazılamıyor (salt okunur ya da izin yok), değişiklik kaydedilmedi");
+    case SQLITE_CANTOPEN:
+        broken_ = true;
+        return QStringLiteral("Veritabanı dosyası açılamıyor (salt okunur ya da izin yok)");
+    case SQLITE_IOERR:
+        broken_ = true;
+        return QStringLiteral("Veritabanı dosyası okunamadı ya da yazılamadı (disk hatası)");
+    default: return QString();
+    }
+}
+
 void Db::fail(const QString &what, const QSqlError &e)
 {
     // The PostgreSQL driver reports a lost server as a plain statement error, so
     // any failure there gets a fresh connection for the next call.
     if (postgres_ || e.type() == QSqlError::ConnectionError || !db_.isOpen())
         broken_ = true;
-    throw DbError((what + QStringLiteral(": ") + e.text()).toStdString());
+    const QString cause = postgres_ ? QString() : sqliteCause(e.nativeErrorCode().toInt());
+    const std::string text = ((cause.isEmpty() ? what : cause) + QStringLiteral(": ") + e.text()).toStdString();
+    if (connectionLost(e))
+        throw DbUnavailable(text);
+    throw DbError(text);
+}
+
+namespace {
+
+// libpq's answer to "is a server accepting connections there?", for telling a
+// server that is down or restarting from a wrong user, password or database.
+bool postgresAnswers(const QUrl &u)
+{
+    const QByteArray host = u.host().isEmpty() ? QByteArray("127.0.0.1") : u.host().toUtf8();
+    const QByteArray port = QByteArray::number(u.port(5432));
+    const char *keys[] = {"host", "port", "connect_timeout", nullptr};
+    const char *values[] = {host.constData(), port.constData(), "5", nullptr};
+    return PQpingParams(keys, values, 0) == PQPING_OK;
+}
+
+bool isRead(const char *sql)
+{
+    while (*sql == ' ' || *sql == '\n')
+        ++sql;
+    return qstrnicmp(sql, "SELECT", 6) == 0;
+}
+
+}  // namespace
+
+void Db::countIfWrite(const char *sql)
+{
+    if (!isRead(sql))
+        ++changes_;
 }
 
 Db::Db(const DbLocation &where) : postgres_(where.isPostgres())
@@ -44,13 +116,24 @@ Db::Db(const DbLocation &where) : postgres_(where.isPostgres())
         db_.setUserName(u.userName());
         db_.setPassword(u.password());
         db_.setDatabaseName(u.path().mid(1));
+        // A server that does not answer fails the call within bounds instead of
+        // holding a worker: connecting, and a connection whose peer vanished.
+        db_.setConnectOptions(QStringLiteral(
+            "connect_timeout=5;keepalives=1;keepalives_idle=10;keepalives_interval=2;keepalives_count=3"));
     } else {
         db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
         db_.setDatabaseName(where.url);
         db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
     }
-    if (!db_.open())
-        throw DbError((QStringLiteral("Veritabanı açılamadı: ") + db_.lastError().text()).toStdString());
+    if (!db_.open()) {
+        const std::string why = (QStringLiteral("Veritabanı açılamadı: ") + db_.lastError().text()).toStdString();
+        if (postgres_ && !postgresAnswers(QUrl(where.url)))
+            throw DbUnavailable(why);
+        // A server that answers now may have been starting up a moment ago.
+        if (!postgres_ || !db_.open())
+            throw DbError(why);
+    }
+    connectedAt_ = std::chrono::steady_clock::now();
     if (!postgres_) {
         execute(QStringLiteral("PRAGMA journal_mode=WAL"));
         execute(QStringLiteral("PRAGMA foreign_keys=ON"));
@@ -111,6 +194,7 @@ QVariant bindable(const QVariant &v)
 
 QSqlQuery &Db::run(const char *sql, std::initializer_list<QVariant> binds)
 {
+    countIfWrite(sql);
     QSqlQuery &q = prepared(sql);
     int i = 0;
     for (const auto &b : binds)
@@ -122,6 +206,7 @@ QSqlQuery &Db::run(const char *sql, std::initializer_list<QVariant> binds)
 
 QSqlQuery &Db::run(const char *sql, const QVariantList &binds)
 {
+    countIfWrite(sql);
     QSqlQuery &q = prepared(sql);
     for (int i = 0; i < binds.size(); ++i)
         q.bindValue(i, bindable(binds[i]));
@@ -148,7 +233,15 @@ void Db::failNative(const QString &what)
 {
     if (postgres_)
         broken_ = true;
-    throw DbError((QStringLiteral("Sorgu hatası: ") + what).toStdString());
+    QString cause;
+    const QVariant h = db_.driver()->handle();
+    if (!postgres_ && h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0 && h.constData())
+        cause = sqliteCause(sqlite3_extended_errcode(*static_cast<sqlite3 *const *>(h.constData())));
+    const std::string text =
+        ((cause.isEmpty() ? QStringLiteral("Sorgu hatası") : cause) + QStringLiteral(": ") + what).toStdString();
+    if (connectionLost(QSqlError()))
+        throw DbUnavailable(text);
+    throw DbError(text);
 }
 
 // The driver's connection handle, checked by its type's name (PGconn is
@@ -356,6 +449,7 @@ void Db::begin()
     // deadlock upgrading read locks (the busy timeout then orders them).
     execute(postgres_ ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
     inTx_ = true;
+    ++changes_;
 }
 
 void Db::commit()

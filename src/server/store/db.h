@@ -7,6 +7,8 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
+#include <chrono>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <span>
@@ -22,6 +24,14 @@ namespace orvel::server {
 class DbError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// The database server could not be reached, or the connection to it was lost
+// (PostgreSQL restarting or down). Whether the failed statement took effect is
+// for the caller to judge from Db::changes().
+class DbUnavailable : public DbError {
+public:
+    using DbError::DbError;
 };
 
 class Db;
@@ -92,6 +102,11 @@ public:
     void commit();
     void rollback();
     bool inTransaction() const { return inTx_; }
+    // Counts the statements that may have changed the store (transactions
+    // begun, writes outside one): a call that failed with the count unchanged
+    // changed nothing and may run again.
+    std::uint64_t changes() const { return changes_; }
+    std::chrono::steady_clock::time_point connectedAt() const { return connectedAt_; }
 
 private:
     friend class Rows;
@@ -99,6 +114,9 @@ private:
     [[noreturn]] void fail(const QString &what, const QSqlError &e);
     [[noreturn]] void failNative(const QString &what);
     void *nativeHandle(std::initializer_list<const char *> typeNames);
+    bool connectionLost(const QSqlError &e);
+    QString sqliteCause(int code);
+    void countIfWrite(const char *sql);
     Rows selectSqlite(const char *sql, std::initializer_list<QVariant> binds);
     Rows selectPostgres(const char *sql, std::initializer_list<QVariant> binds);
     QString name_;
@@ -106,6 +124,8 @@ private:
     QSqlDatabase db_;
     bool postgres_ = false;
     bool inTx_ = false;
+    std::uint64_t changes_ = 0;
+    std::chrono::steady_clock::time_point connectedAt_;
     std::unordered_map<const char *, std::unique_ptr<QSqlQuery>> cache_;
     // select(): sqlite3_stmt pointers, or the names of PostgreSQL prepared statements.
     std::unordered_map<const char *, void *> sqliteCache_;

@@ -1,0 +1,33 @@
+#pragma once
+// Whether the database server answers, as the calls meet it. A call that finds
+// it gone and had changed nothing waits for it and runs again; the wait of
+// every call is bounded from the start of the outage, so that a long outage
+// answers errors at once instead of holding workers. The outage and the
+// recovery are each logged once.
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "server/store/db.h"
+
+namespace orvel::server {
+
+using StoreClock = std::chrono::steady_clock;
+
+// Notes that a call met the database gone on a connection opened at
+// `connected` (now, when it could not connect); logged once per outage. A
+// connection left over from before the last recovery starts no new outage.
+void storeLost(const std::string &why, StoreClock::time_point connected);
+// Notes that a call succeeded on a connection opened at `connected`; one opened
+// after the outage began ends it (a connection the restart has not reached yet
+// proves nothing).
+void storeReached(StoreClock::time_point connected);
+// Before attempt `attempt` (1, 2, ...): sleeps a little, or returns false once
+// the outage has lasted `bound`, when the caller answers its error instead.
+bool waitForStore(int attempt, std::chrono::milliseconds bound);
+
+// Opens the store, waiting up to `limit` for a database server that is not up
+// yet (a service started before PostgreSQL); other errors are thrown at once.
+std::unique_ptr<Db> openWhenReady(const DbLocation &where, std::chrono::milliseconds limit);
+
+}  // namespace orvel::server
