@@ -10,20 +10,20 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/ssl/context.hpp>
-#include <boost/asio/ssl/stream.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
+#include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <optional>
 #include <sys/socket.h>
@@ -185,7 +185,7 @@ struct Listener {
     std::optional<tcp::acceptor> acceptor;
     std::string name;
     HttpHandler handler;
-    std::unique_ptr<asio::ssl::context> tls;
+    SSL_CTX *tls = nullptr;
     bool log = true;
     std::unique_ptr<Pool> pool;
 };
@@ -208,6 +208,87 @@ struct Shared {
     std::map<std::string, std::size_t> perAddress;
     std::size_t buffered = 0;  // request bytes held by all connections (limits.maxBuffered)
     asio::io_context io{1};    // last: its handlers own the connections, which use the members above
+};
+
+// TLS straight over the connection's socket: OpenSSL reads and writes it
+// itself and, with SSL_MODE_RELEASE_BUFFERS, holds no record buffers while the
+// connection is idle. (asio::ssl::stream keeps about 68 KB of its own buffers
+// per connection for life: an idle TLS connection would cost 2.5 times the
+// memory.) Reads and writes wait for the socket as OpenSSL asks, so a key
+// update or renegotiation in either direction goes through.
+class TlsSocket {
+public:
+    using executor_type = tcp::socket::executor_type;
+
+    TlsSocket(tcp::socket &socket, SSL_CTX *ctx) : socket_(socket), ssl_(SSL_new(ctx))
+    {
+        if (!ssl_ || SSL_set_fd(ssl_, int(socket.native_handle())) != 1)
+            throw std::runtime_error("cannot set up TLS");
+        SSL_set_accept_state(ssl_);
+        SSL_set_mode(ssl_,
+                     SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER | SSL_MODE_RELEASE_BUFFERS);
+    }
+    ~TlsSocket() { SSL_free(ssl_); }
+    TlsSocket(const TlsSocket &) = delete;
+    TlsSocket &operator=(const TlsSocket &) = delete;
+
+    executor_type get_executor() { return socket_.get_executor(); }
+
+    template <class Handler>
+    void async_handshake(Handler &&h)
+    {
+        run([ssl = ssl_] { return SSL_do_handshake(ssl); }, std::forward<Handler>(h));
+    }
+    template <class Buffers, class Handler>
+    void async_read_some(const Buffers &buffers, Handler &&h)
+    {
+        const asio::mutable_buffer b = *asio::buffer_sequence_begin(buffers);
+        run([ssl = ssl_, b] { return SSL_read(ssl, b.data(), int(std::min<std::size_t>(b.size(), INT_MAX))); },
+            std::forward<Handler>(h));
+    }
+    template <class Buffers, class Handler>
+    void async_write_some(const Buffers &buffers, Handler &&h)
+    {
+        const asio::const_buffer b = *asio::buffer_sequence_begin(buffers);
+        run([ssl = ssl_, b] { return SSL_write(ssl, b.data(), int(std::min<std::size_t>(b.size(), INT_MAX))); },
+            std::forward<Handler>(h));
+    }
+    // Sends the close_notify if the socket takes it now; the close follows either way.
+    void shutdown()
+    {
+        if (SSL_is_init_finished(ssl_))
+            SSL_shutdown(ssl_);
+        ERR_clear_error();
+    }
+
+private:
+    // Runs `op` until it gets through, waiting for the socket in the direction
+    // OpenSSL names; completes through the loop, never inside the call.
+    template <class Op, class Handler>
+    void run(Op op, Handler &&h)
+    {
+        ERR_clear_error();
+        const int r = op();
+        const int e = r > 0 ? SSL_ERROR_NONE : SSL_get_error(ssl_, r);
+        ERR_clear_error();
+        if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
+            socket_.async_wait(e == SSL_ERROR_WANT_READ ? tcp::socket::wait_read : tcp::socket::wait_write,
+                               [this, op, h = std::forward<Handler>(h)](error_code ec) mutable {
+                                   if (ec)
+                                       return h(ec, std::size_t(0));
+                                   run(op, std::move(h));
+                               });
+            return;
+        }
+        const error_code ec = e == SSL_ERROR_NONE          ? error_code()
+                              : e == SSL_ERROR_ZERO_RETURN ? error_code(asio::error::eof)
+                                                           : error_code(asio::error::connection_reset);
+        asio::post(socket_.get_executor(),
+                   [h = std::forward<Handler>(h), ec, n = std::size_t(std::max(r, 0))]() mutable { h(ec, n); });
+    }
+
+    tcp::socket &socket_;
+    SSL *ssl_;
 };
 
 // One client connection, from accept to close. Lives as long as a handler of
@@ -233,9 +314,12 @@ public:
             handshaken_ = true;
             return awaitRequest();
         }
-        tls_.emplace(std::move(socket_), *listener_.tls);
-        SSL_set_mode(tls_->native_handle(), SSL_MODE_RELEASE_BUFFERS);  // an idle connection holds no TLS buffers
-        tls_->async_handshake(asio::ssl::stream_base::server, [self = shared_from_this()](error_code ec) {
+        error_code ec;
+        socket_.non_blocking(true, ec);  // OpenSSL reads and writes it itself
+        if (ec)
+            return close();
+        tls_ = std::make_unique<TlsSocket>(socket_, listener_.tls);
+        tls_->async_handshake([self = shared_from_this()](error_code ec, std::size_t) {
             if (ec)
                 return self->close();
             self->handshaken_ = true;
@@ -246,7 +330,7 @@ public:
 private:
     enum class Phase { Reading, Working, Writing, Ending };
 
-    tcp::socket &socket() { return tls_ ? tls_->next_layer() : socket_; }
+    tcp::socket &socket() { return socket_; }
     template <class F>
     void io(F &&f)
     {
@@ -328,7 +412,7 @@ private:
     void readSome()
     {
         if (!parser_) {
-            parser_.emplace();
+            parser_ = std::make_unique<http::request_parser<http::string_body>>();
             parser_->header_limit(std::uint32_t(std::min<std::size_t>(server_.limits.maxHeaderBytes, UINT32_MAX)));
             parser_->body_limit(std::numeric_limits<std::uint64_t>::max());  // checked on the header, below
             headerChecked_ = false;
@@ -622,10 +706,9 @@ private:
         if (phase_ == Phase::Ending)
             return;
         phase_ = Phase::Ending;
-        arm(Clock::now() + std::chrono::milliseconds(1000));  // a peer that says nothing back is let go
-        if (!tls_)
-            return shutdownAndClose();
-        tls_->async_shutdown([self = shared_from_this()](error_code) { self->shutdownAndClose(); });
+        if (tls_)
+            tls_->shutdown();
+        shutdownAndClose();
     }
     void shutdownAndClose()
     {
@@ -643,12 +726,12 @@ private:
 
     Shared &server_;
     Listener &listener_;
-    tcp::socket socket_;  // moved into tls_ on a TLS port
-    std::optional<asio::ssl::stream<tcp::socket>> tls_;
+    tcp::socket socket_;
+    std::unique_ptr<TlsSocket> tls_;  // on a TLS port
     asio::steady_timer timer_;
     std::string peer_;
-    beast::flat_buffer buffer_;  // received, not yet parsed
-    std::optional<http::request_parser<http::string_body>> parser_;
+    beast::flat_buffer buffer_;                                        // received, not yet parsed
+    std::unique_ptr<http::request_parser<http::string_body>> parser_;  // none while idle
     Phase phase_ = Phase::Reading;
     bool handshaken_ = false;
     bool everRead_ = false;  // a byte of the current request arrived
@@ -773,10 +856,7 @@ int EventServer::listen(const std::string &host, int port, const std::string &na
         error = "port " + std::to_string(port) + " on " + host + " is not free";
         return 0;
     }
-    if (tls) {
-        SSL_CTX_up_ref(tls);  // the wrapper frees its reference; the caller keeps its own
-        l->tls = std::make_unique<asio::ssl::context>(tls);
-    }
+    l->tls = tls;
     l->name = name;
     l->handler = std::move(handler);
     l->log = log;
