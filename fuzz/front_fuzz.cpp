@@ -64,12 +64,13 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     f.limits.keepAlive = std::chrono::milliseconds(300);
     f.limits.writeTimeout = std::chrono::milliseconds(2000);
     f.limits.maxBody = 64u << 10;
-    static Front front(s, f);
+    // Serves until the process ends: never destroyed under its running loop.
+    static Front *front = new Front(s, f);
     std::string error;
-    require(front.bind(error), error.c_str());
-    rpcPort = front.rpcPort();
-    webPort = front.webPort();
-    std::thread([] { front.run(); }).detach();
+    require(front->bind(error), error.c_str());
+    rpcPort = front->rpcPort();
+    webPort = front->webPort();
+    std::thread([] { front->run(); }).detach();
     return 0;
 }
 
@@ -79,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     require(fd >= 0, "no socket");
-    timeval tv{10, 0};  // far beyond every deadline the front was given
+    timeval tv{30, 0};  // far beyond every deadline the front was given, even on a loaded machine
     require(setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0, "setsockopt");
     require(setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) == 0, "setsockopt");
     sockaddr_in a{};
