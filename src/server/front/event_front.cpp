@@ -205,7 +205,8 @@ namespace {
 // What the connections of one server share.
 struct Shared {
     HttpLimits limits;
-    std::map<std::string, std::size_t> perAddress;
+    using Addresses = std::map<std::string, std::size_t>;  // open connections per client address
+    Addresses perAddress;
     std::size_t buffered = 0;  // request bytes held by all connections (limits.maxBuffered)
     asio::io_context io{1};    // last: its handlers own the connections, which use the members above
 };
@@ -295,16 +296,16 @@ private:
 // the loop (or a worker's job) holds it; everything runs on the loop's thread.
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(Shared &server, Listener &listener, tcp::socket socket, std::string peer)
-        : server_(server), listener_(listener), socket_(std::move(socket)), timer_(server.io), peer_(std::move(peer)),
+    // `address` is the client's entry in the per-address count, already counting it.
+    Connection(Shared &server, Listener &listener, tcp::socket socket, Shared::Addresses::iterator address)
+        : server_(server), listener_(listener), socket_(std::move(socket)), timer_(server.io), address_(address),
           buffer_(server.limits.maxHeaderBytes + kDiscardPiece)
     {}
     ~Connection()
     {
         server_.buffered -= charged_;
-        auto it = server_.perAddress.find(peer_);
-        if (it != server_.perAddress.end() && --it->second == 0)
-            server_.perAddress.erase(it);
+        if (--address_->second == 0)
+            server_.perAddress.erase(address_);
     }
 
     void start()
@@ -603,7 +604,7 @@ private:
         for (const auto &f : req)
             request.headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
         request.body = std::move(req.body());
-        request.peer = peer_;
+        request.peer = address_->first;
         parser_.reset();
         if (!buffer_.size())
             buffer_.shrink_to_fit();
@@ -639,13 +640,13 @@ private:
             return;
         closeAfter_ = close || closeAfter_;
         const bool headOnly = method_ == "HEAD";
-        out_ = head(r.status, r.contentType, r.stream ? r.streamSize : r.body.size(), closeAfter_, r.headers);
+        answer_ = std::make_unique<Answer>();
+        Answer &a = *answer_;
+        a.out = head(r.status, r.contentType, r.stream ? r.streamSize : r.body.size(), closeAfter_, r.headers);
         if (!headOnly)
-            out_ += r.body;
-        outDone_ = 0;
-        stream_ = headOnly ? nullptr : std::move(r.stream);
-        streamDone_ = 0;
-        streamSize_ = r.streamSize;
+            a.out += r.body;
+        a.stream = headOnly ? nullptr : std::move(r.stream);
+        a.streamSize = r.streamSize;
         phase_ = Phase::Writing;
         if (listener_.log && !method_.empty()) {
             const double ms = std::chrono::duration<double, std::milli>(Clock::now() - started_).count();
@@ -661,25 +662,27 @@ private:
     // writeTimeout (a second after a time-out); then the next request, or the close.
     void writeSome()
     {
-        if (outDone_ == out_.size()) {
-            out_.clear();
-            outDone_ = 0;
-            if (!stream_ || streamDone_ >= streamSize_)
+        Answer &a = *answer_;
+        if (a.outDone == a.out.size()) {
+            a.out.clear();
+            a.outDone = 0;
+            if (!a.stream || a.streamDone >= a.streamSize)
                 return finish();
-            if (!stream_(streamDone_, out_) || out_.empty())
+            if (!a.stream(a.streamDone, a.out) || a.out.empty())
                 return close();
-            out_.resize(std::min(out_.size(), streamSize_ - streamDone_));
-            streamDone_ += out_.size();
+            a.out.resize(std::min(a.out.size(), a.streamSize - a.streamDone));
+            a.streamDone += a.out.size();
         }
         arm(Clock::now() + (timedOut_ ? std::chrono::milliseconds(1000) : server_.limits.writeTimeout));
         io([this](auto &stream) {
-            stream.async_write_some(asio::buffer(out_.data() + outDone_, out_.size() - outDone_),
-                                    [self = shared_from_this()](error_code ec, std::size_t n) {
-                                        if (ec)
-                                            return self->close();
-                                        self->outDone_ += n;
-                                        self->writeSome();
-                                    });
+            stream.async_write_some(
+                asio::buffer(answer_->out.data() + answer_->outDone, answer_->out.size() - answer_->outDone),
+                [self = shared_from_this()](error_code ec, std::size_t n) {
+                    if (ec)
+                        return self->close();
+                    self->answer_->outDone += n;
+                    self->writeSome();
+                });
         });
     }
 
@@ -687,8 +690,7 @@ private:
     {
         if (closeAfter_)
             return end();
-        stream_ = nullptr;
-        out_ = std::string();  // an idle connection keeps no buffer of its last answer
+        answer_.reset();  // an idle connection keeps nothing of its last answer
         method_.clear();
         path_.clear();
         if (!buffer_.size())
@@ -729,7 +731,7 @@ private:
     tcp::socket socket_;
     std::unique_ptr<TlsSocket> tls_;  // on a TLS port
     asio::steady_timer timer_;
-    std::string peer_;
+    Shared::Addresses::iterator address_;
     beast::flat_buffer buffer_;                                        // received, not yet parsed
     std::unique_ptr<http::request_parser<http::string_body>> parser_;  // none while idle
     Phase phase_ = Phase::Reading;
@@ -745,10 +747,13 @@ private:
     std::size_t charged_ = 0;    // request bytes this connection holds, in the server's total
     std::string method_, path_;  // of the request being answered, for its log line
     // The answer on its way out.
-    std::string out_;
-    std::size_t outDone_ = 0;
-    std::function<bool(std::size_t, std::string &)> stream_;
-    std::size_t streamDone_ = 0, streamSize_ = 0;
+    struct Answer {
+        std::string out;
+        std::size_t outDone = 0;
+        std::function<bool(std::size_t, std::string &)> stream;
+        std::size_t streamDone = 0, streamSize = 0;
+    };
+    std::unique_ptr<Answer> answer_;
 };
 
 }  // namespace
@@ -778,8 +783,8 @@ void EventServer::Impl::accept(Listener &l)
         socket.set_option(tcp::no_delay(true), ec);
         if (ec)
             return;
-        std::string peer = remote.address().to_string();
-        if (++perAddress[peer] > limits.maxPerAddress) {
+        const auto address = perAddress.try_emplace(remote.address().to_string(), 0).first;
+        if (++address->second > limits.maxPerAddress) {
             // Answered where the socket speaks plain HTTP; a TLS peer just sees the
             // close, since answering would take a handshake (a private-key operation on
             // this one thread) for every connection an attacker opens past the cap.
@@ -793,11 +798,11 @@ void EventServer::Impl::accept(Listener &l)
                 if (!ec)
                     socket.send(asio::buffer(answer), 0, ec);
             }
-            if (--perAddress[peer] == 0)
-                perAddress.erase(peer);
+            if (--address->second == 0)
+                perAddress.erase(address);
             return;
         }
-        std::make_shared<Connection>(*this, l, std::move(socket), std::move(peer))->start();
+        std::make_shared<Connection>(*this, l, std::move(socket), address)->start();
     });
 }
 
