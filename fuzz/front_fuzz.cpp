@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <arpa/inet.h>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -90,6 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     require(::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0, "the front is down");
     for (std::size_t sent = 1; sent < size;) {
         const ssize_t n = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)  // libFuzzer's own timer signal
+            continue;
         if (n <= 0)
             break;  // refused and closed before all was sent
         sent += std::size_t(n);
@@ -99,6 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     char buf[65536];
     while (true) {
         const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n < 0)
             require(errno == ECONNRESET, "the front neither answered nor closed in time");
         if (n <= 0)
