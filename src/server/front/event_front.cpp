@@ -342,15 +342,26 @@ private:
     }
 
     // One timer per connection carries the deadline of whatever it waits for.
+    // A later deadline leaves the pending wait alone (it re-arms when it
+    // fires early), so that a request costs about one timer change, not five.
     void arm(Clock::time_point at)
     {
+        deadline_ = at;
+        if (timerPending_ && timer_.expiry() <= at)
+            return;
+        timerPending_ = true;
         timer_.expires_at(at);
         timer_.async_wait([weak = weak_from_this()](error_code ec) {
             auto self = weak.lock();
-            if (!ec && self && self->timer_.expiry() <= Clock::now())
-                self->expired();
+            if (ec || !self)
+                return;  // re-armed or closed
+            self->timerPending_ = false;
+            if (Clock::now() < self->deadline_)
+                return self->arm(self->deadline_);
+            self->expired();
         });
     }
+    void disarm() { deadline_ = Clock::time_point::max(); }
 
     // A request under way is answered 408 (its read is cancelled first); a
     // connection that is idle, handshaking or not taking its answer just closes.
@@ -591,7 +602,7 @@ private:
     void dispatch()
     {
         phase_ = Phase::Working;
-        timer_.cancel();
+        disarm();  // a worker's time is not the client's
         started_ = Clock::now();
         auto &req = parser_->get();
         HttpRequest request;
@@ -731,6 +742,8 @@ private:
     tcp::socket socket_;
     std::unique_ptr<TlsSocket> tls_;  // on a TLS port
     asio::steady_timer timer_;
+    Clock::time_point deadline_;  // of whatever the connection waits for
+    bool timerPending_ = false;
     Shared::Addresses::iterator address_;
     beast::flat_buffer buffer_;                                        // received, not yet parsed
     std::unique_ptr<http::request_parser<http::string_body>> parser_;  // none while idle
