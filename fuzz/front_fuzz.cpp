@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
@@ -79,16 +80,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     if (size < 1)
         return 0;
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    require(fd >= 0, "no socket");
-    timeval tv{30, 0};  // far beyond every deadline the front was given, even on a loaded machine
-    require(setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0, "setsockopt");
-    require(setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) == 0, "setsockopt");
+    int fd = -1;
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(std::uint16_t(data[0] & 1 ? webPort : rpcPort));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    require(::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0, "the front is down");
+    // A connect cut short by libFuzzer's timer signal is tried again on a new socket.
+    for (int attempt = 0; attempt < 5 && fd < 0; ++attempt) {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        require(fd >= 0, "no socket");
+        if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0)
+            break;
+        if (errno != EINTR) {
+            std::fprintf(stderr, "front_fuzz: the front is down: %s\n", std::strerror(errno));
+            std::abort();
+        }
+        ::close(fd);
+        fd = -1;
+    }
+    require(fd >= 0, "the front is down");
+    timeval tv{30, 0};  // far beyond every deadline the front was given, even on a loaded machine
+    require(setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0, "setsockopt");
+    require(setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) == 0, "setsockopt");
     for (std::size_t sent = 1; sent < size;) {
         const ssize_t n = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)  // libFuzzer's own timer signal
