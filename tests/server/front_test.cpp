@@ -6,9 +6,9 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
-#include <sys/resource.h>
 #include <netinet/in.h>
 #include <openssl/ssl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -174,7 +174,19 @@ TEST_F(Front, HostileRequestsAreAnsweredByTheirLimit)
         {"body length not a number", {post + "Content-Length: 1e3\r\n\r\n"}, 400},
         {"two different body lengths", {post + "Content-Length: 18\r\nContent-Length: 5\r\n\r\n"}, 400},
         {"malformed request line", {"HELLO\r\n\r\n"}, 400},
-        {"chunked body", {post + "Transfer-Encoding: chunked\r\n\r\n5\r\nabcde\r\n0\r\n\r\n"}, 411},
+        {"chunked body in two pieces",
+         {post + "Transfer-Encoding: chunked\r\n\r\n8\r\n{\"_param\r\n", "a\r\neters\":[]}\r\n0\r\n\r\n"},
+         200},
+        {"chunked body trickled past its deadline",
+         {post + "Transfer-Encoding: chunked\r\n\r\n", "1\r\n{\r\n", "1\r\n \r\n", "1\r\n \r\n", "1\r\n \r\n",
+          "1\r\n \r\n", "1\r\n \r\n", "1\r\n \r\n"},
+         408},
+        {"malformed chunk size", {post + "Transfer-Encoding: chunked\r\n\r\nzz\r\nabcde\r\n0\r\n\r\n"}, 400},
+        {"chunked body and a length together",
+         {post + "Transfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n5\r\nabcde\r\n0\r\n\r\n"},
+         400},
+        {"chunked body far too large", {post + "Transfer-Encoding: chunked\r\n\r\n900000\r\n"}, 413},
+        {"transfer coding other than chunked", {post + "Transfer-Encoding: gzip\r\nContent-Length: 5\r\n\r\n"}, 411},
         {"transfer coding left empty", {post + "Transfer-Encoding:\r\nContent-Length: 5\r\n\r\n"}, 411},
         {"blank before a header's colon", {post + "Content-Length : 18\r\n\r\n"}, 400},
     };
@@ -202,6 +214,22 @@ TEST_F(Front, HostileRequestsAreAnsweredByTheirLimit)
         ASSERT_TRUE(s.send(get + post + "Content-Length: 18\r\n\r\n" + body + get));
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(s.read(false).status, 200) << i;
+    }
+
+    // A chunked body reaches the method whole: its answer is the one the same
+    // body sent with its length gets.
+    {
+        const std::string search = "POST " + kBase + "%22StokAraGetirOrvelOto%22/ HTTP/1.1\r\nHost: x\r\n";
+        Socket s(server.rpcPort);
+        ASSERT_TRUE(s.send(searchRequest()));
+        const Socket::Reply byLength = s.read(false);
+        ASSERT_EQ(byLength.status, 200) << byLength.head;
+        ASSERT_TRUE(s.send(search + "Transfer-Encoding: chunked\r\n\r\n5\r\n{\"_pa\r\n"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(s.send("18\r\nrameters\":[\"FREN\",null]}\r\n0\r\n\r\n"));
+        const Socket::Reply chunked = s.read(false);
+        EXPECT_EQ(chunked.status, 200) << chunked.head;
+        EXPECT_EQ(chunked.body, byLength.body);
     }
 
     // A client that waits for 100 Continue before its body gets it.

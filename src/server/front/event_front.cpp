@@ -1,57 +1,70 @@
+// The front on Asio and Beast's HTTP/1.1 parser. The only unit that includes
+// them: every connection, deadline and limit lives here, behind event_front.h.
 #include "server/front/event_front.h"
 
 #include <QByteArray>
 #include <QUrl>
 #include <algorithm>
-#include <arpa/inet.h>
 #include <atomic>
-#include <cerrno>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <climits>
 #include <condition_variable>
 #include <cstdio>
-#include <cstring>
 #include <deque>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <optional>
-#include <sys/epoll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
-#include <unordered_map>
 
 #include "server/log/server_log.h"
 
 namespace orvel::server {
 
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
+using boost::system::error_code;
 
 namespace {
 
 bool equalsNoCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(x) == std::tolower(y);
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
            });
 }
 
-std::string trim(std::string_view s)
+std::string_view view(beast::string_view s)
+{
+    return {s.data(), s.size()};
+}
+
+std::string_view trim(std::string_view s)
 {
     const auto b = s.find_first_not_of(" \t");
     const auto e = s.find_last_not_of(" \t\r");
-    return b == std::string_view::npos ? std::string() : std::string(s.substr(b, e - b + 1));
+    return b == std::string_view::npos ? std::string_view() : s.substr(b, e - b + 1);
 }
 
 const char *reason(int status)
 {
     switch (status) {
-    case 100: return "Continue";
     case 200: return "OK";
     case 400: return "Bad Request";
     case 404: return "Not Found";
@@ -68,10 +81,41 @@ const char *reason(int status)
 
 constexpr const char *kTooLarge = "İstek çok büyük (en fazla 8 MiB)";
 constexpr const char *kBusy = "Sunucu şu an çok yoğun; biraz sonra yeniden deneyin";
+constexpr const char *kHeaderTooLarge = "İstek başlığı çok büyük";
+constexpr std::size_t kDiscardPiece = 16u << 10;
 
 std::string errorBody(const char *text)
 {
     return std::string("{\"error\":\"") + text + "\"}";
+}
+
+std::string head(int status, const std::string &type, std::size_t length, bool close,
+                 const std::vector<std::pair<std::string, std::string>> &extra)
+{
+    std::string h = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) + "\r\nContent-Type: " + type
+                    + "\r\nContent-Length: " + std::to_string(length) + "\r\n";
+    for (const auto &[k, v] : extra)
+        h += k + ": " + v + "\r\n";
+    h += close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
+    return h;
+}
+
+// A Content-Length the parser refused: too large for 64 bits is "too large",
+// anything else malformed. `raw` is the header from the refused field on.
+int contentLengthRefusal(std::string_view raw)
+{
+    for (std::size_t at = 0; at < raw.size(); at = raw.find('\n', at) + 1) {
+        const std::string_view line = raw.substr(at, raw.find('\n', at) - at);
+        if (line.empty() || raw.find('\n', at) == std::string_view::npos)
+            break;
+        constexpr std::string_view name = "content-length:";
+        if (line.size() > name.size() && equalsNoCase(line.substr(0, name.size()), name)) {
+            const std::string_view v = trim(line.substr(name.size()));
+            if (v.size() > 19 && v.find_first_not_of("0123456789") == std::string_view::npos)
+                return 413;
+        }
+    }
+    return 400;
 }
 
 // Workers of one port: complete requests wait here for a thread. A job
@@ -96,7 +140,7 @@ public:
             t.join();
     }
     // False when `maxWaiting` jobs already wait for a worker.
-    bool post(Job job, std::size_t maxWaiting)
+    bool post(Job &job, std::size_t maxWaiting)
     {
         {
             std::lock_guard lock(mutex_);
@@ -121,6 +165,7 @@ private:
             ++busy_;
             lock.unlock();
             const std::function<void()> handOn = job();
+            job = nullptr;
             lock.lock();
             --busy_;
             lock.unlock();
@@ -137,92 +182,12 @@ private:
 };
 
 struct Listener {
-    int fd = -1;
+    std::optional<tcp::acceptor> acceptor;
     std::string name;
     HttpHandler handler;
     SSL_CTX *tls = nullptr;
     bool log = true;
     std::unique_ptr<Pool> pool;
-};
-
-enum class Phase { Reading, Working, Writing };
-
-struct Connection {
-    std::uint64_t id = 0;
-    int fd = -1;
-    Listener *listener = nullptr;
-    SSL *ssl = nullptr;
-    std::string peer;
-    Phase phase = Phase::Reading;
-    Clock::time_point deadline;
-    bool everRead = false;    // a byte of the current request arrived
-    bool wantsWrite = false;  // TLS needs the socket writable to go on
-    bool wantsRead = false;   // TLS needs bytes from the peer to go on (also while answering)
-    bool peerClosed = false;  // the peer sent its end: what it sent is answered, then the close
-    std::string in;           // received, not yet consumed
-    bool headerDone = false;
-    std::size_t bodyLength = 0;
-    std::size_t discard = 0;  // body bytes to drop before a refusal goes out
-    int discardStatus = 413;  // the refusal that follows them
-    std::size_t charged = 0;  // request bytes this connection holds, in the server's total
-    HttpRequest request;
-    Clock::time_point started;
-    // The answer on its way out.
-    std::string out;
-    std::size_t outDone = 0;
-    std::function<bool(std::size_t, std::string &)> stream;
-    std::size_t streamDone = 0, streamSize = 0;
-    bool closeAfter = false;
-
-    ~Connection()
-    {
-        if (ssl)
-            SSL_free(ssl);
-        if (fd >= 0)
-            ::close(fd);
-    }
-
-    // >0 bytes, 0 would block, -1 closed or failed.
-    long readSome(char *buf, std::size_t n)
-    {
-        wantsWrite = wantsRead = false;
-        if (!ssl) {
-            const ssize_t r = ::recv(fd, buf, n, 0);
-            if (r > 0)
-                return r;
-            peerClosed = r == 0;
-            return r < 0 && (errno == EAGAIN || errno == EINTR) ? 0 : -1;
-        }
-        const int r = SSL_read(ssl, buf, int(std::min<std::size_t>(n, 1 << 30)));
-        return r > 0 ? r : sslWait(r);
-    }
-    long writeSome(const char *buf, std::size_t n)
-    {
-        wantsWrite = wantsRead = false;
-        if (!ssl) {
-            const ssize_t r = ::send(fd, buf, n, MSG_NOSIGNAL);
-            if (r >= 0)
-                return r;
-            return errno == EAGAIN || errno == EINTR ? 0 : -1;
-        }
-        const int r = SSL_write(ssl, buf, int(std::min<std::size_t>(n, 1 << 30)));
-        return r > 0 ? r : sslWait(r);
-    }
-    long sslWait(int r)
-    {
-        const int e = SSL_get_error(ssl, r);
-        ERR_clear_error();
-        if (e == SSL_ERROR_WANT_READ) {
-            wantsRead = true;
-            return 0;
-        }
-        if (e == SSL_ERROR_WANT_WRITE) {
-            wantsWrite = true;
-            return 0;
-        }
-        peerClosed = e == SSL_ERROR_ZERO_RETURN;
-        return -1;
-    }
 };
 
 }  // namespace
@@ -235,183 +200,181 @@ std::string HttpRequest::header(std::string_view name) const
     return {};
 }
 
-struct EventServer::Impl {
+namespace {
+
+// What the connections of one server share.
+struct Shared {
     HttpLimits limits;
-    int epoll = -1, wake = -1, spare = -1;
-    std::vector<std::unique_ptr<Listener>> listeners;
-    std::unordered_map<std::uint64_t, std::unique_ptr<Connection>> connections;
-    std::map<std::string, std::size_t> perAddress;
+    using Addresses = std::map<std::string, std::size_t>;  // open connections per client address
+    Addresses perAddress;
     std::size_t buffered = 0;  // request bytes held by all connections (limits.maxBuffered)
-    std::uint64_t nextId = 1000;
-    std::atomic<bool> stopping{false};
-    // Answers the workers finished, for the loop to send.
-    std::mutex doneMutex;
-    std::vector<std::pair<std::uint64_t, HttpResponse>> done;
+    asio::io_context io{1};    // last: its handlers own the connections, which use the members above
+};
 
-    void watch(Connection &c)
+// TLS straight over the connection's socket: OpenSSL reads and writes it
+// itself and, with SSL_MODE_RELEASE_BUFFERS, holds no record buffers while the
+// connection is idle. (asio::ssl::stream keeps about 68 KB of its own buffers
+// per connection for life: an idle TLS connection would cost 2.5 times the
+// memory.) Reads and writes wait for the socket as OpenSSL asks, so a key
+// update or renegotiation in either direction goes through.
+class TlsSocket {
+public:
+    using executor_type = tcp::socket::executor_type;
+
+    TlsSocket(tcp::socket &socket, SSL_CTX *ctx) : socket_(socket), ssl_(SSL_new(ctx))
     {
-        // TLS may need the other direction than the phase's own (a renegotiation or a
-        // key update while answering, a record to send while reading): it is what waits.
-        std::uint32_t events = 0;
-        if (c.phase == Phase::Working)
-            events = 0;  // the answer comes from a worker; nothing to read meanwhile
-        else if (c.wantsWrite)
-            events = EPOLLOUT;
-        else if (c.wantsRead)
-            events = EPOLLIN;
+        if (!ssl_ || SSL_set_fd(ssl_, int(socket.native_handle())) != 1)
+            throw std::runtime_error("cannot set up TLS");
+        SSL_set_accept_state(ssl_);
+        SSL_set_mode(ssl_,
+                     SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER | SSL_MODE_RELEASE_BUFFERS);
+    }
+    ~TlsSocket() { SSL_free(ssl_); }
+    TlsSocket(const TlsSocket &) = delete;
+    TlsSocket &operator=(const TlsSocket &) = delete;
+
+    executor_type get_executor() { return socket_.get_executor(); }
+
+    template <class Handler>
+    void async_handshake(Handler &&h)
+    {
+        run([ssl = ssl_] { return SSL_do_handshake(ssl); }, std::forward<Handler>(h));
+    }
+    template <class Buffers, class Handler>
+    void async_read_some(const Buffers &buffers, Handler &&h)
+    {
+        const asio::mutable_buffer b = *asio::buffer_sequence_begin(buffers);
+        run([ssl = ssl_, b] { return SSL_read(ssl, b.data(), int(std::min<std::size_t>(b.size(), INT_MAX))); },
+            std::forward<Handler>(h));
+    }
+    template <class Buffers, class Handler>
+    void async_write_some(const Buffers &buffers, Handler &&h)
+    {
+        const asio::const_buffer b = *asio::buffer_sequence_begin(buffers);
+        run([ssl = ssl_, b] { return SSL_write(ssl, b.data(), int(std::min<std::size_t>(b.size(), INT_MAX))); },
+            std::forward<Handler>(h));
+    }
+    // Sends the close_notify if the socket takes it now; the close follows either way.
+    void shutdown()
+    {
+        if (SSL_is_init_finished(ssl_))
+            SSL_shutdown(ssl_);
+        ERR_clear_error();
+    }
+
+private:
+    // Runs `op` until it gets through, waiting for the socket in the direction
+    // OpenSSL names; completes through the loop, never inside the call.
+    template <class Op, class Handler>
+    void run(Op op, Handler &&h)
+    {
+        ERR_clear_error();
+        const int r = op();
+        const int e = r > 0 ? SSL_ERROR_NONE : SSL_get_error(ssl_, r);
+        ERR_clear_error();
+        if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
+            socket_.async_wait(e == SSL_ERROR_WANT_READ ? tcp::socket::wait_read : tcp::socket::wait_write,
+                               [this, op, h = std::forward<Handler>(h)](error_code ec) mutable {
+                                   if (ec)
+                                       return h(ec, std::size_t(0));
+                                   run(op, std::move(h));
+                               });
+            return;
+        }
+        const error_code ec = e == SSL_ERROR_NONE          ? error_code()
+                              : e == SSL_ERROR_ZERO_RETURN ? error_code(asio::error::eof)
+                                                           : error_code(asio::error::connection_reset);
+        asio::post(socket_.get_executor(),
+                   [h = std::forward<Handler>(h), ec, n = std::size_t(std::max(r, 0))]() mutable { h(ec, n); });
+    }
+
+    tcp::socket &socket_;
+    SSL *ssl_;
+};
+
+// One client connection, from accept to close. Lives as long as a handler of
+// the loop (or a worker's job) holds it; everything runs on the loop's thread.
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    // `address` is the client's entry in the per-address count, already counting it.
+    Connection(Shared &server, Listener &listener, tcp::socket socket, Shared::Addresses::iterator address)
+        : server_(server), listener_(listener), socket_(std::move(socket)), timer_(server.io), address_(address),
+          buffer_(server.limits.maxHeaderBytes + kDiscardPiece)
+    {}
+    ~Connection()
+    {
+        server_.buffered -= charged_;
+        if (--address_->second == 0)
+            server_.perAddress.erase(address_);
+    }
+
+    void start()
+    {
+        arm(Clock::now() + server_.limits.headerTimeout);
+        if (!listener_.tls) {
+            handshaken_ = true;
+            return awaitRequest();
+        }
+        error_code ec;
+        socket_.non_blocking(true, ec);  // OpenSSL reads and writes it itself
+        if (ec)
+            return close();
+        tls_ = std::make_unique<TlsSocket>(socket_, listener_.tls);
+        tls_->async_handshake([self = shared_from_this()](error_code ec, std::size_t) {
+            if (ec)
+                return self->close();
+            self->handshaken_ = true;
+            self->awaitRequest();
+        });
+    }
+
+private:
+    enum class Phase { Reading, Working, Writing, Ending };
+
+    tcp::socket &socket() { return socket_; }
+    template <class F>
+    void io(F &&f)
+    {
+        if (tls_)
+            f(*tls_);
         else
-            events = c.phase == Phase::Reading ? EPOLLIN : EPOLLOUT;
-        epoll_event ev{};
-        ev.events = events;
-        ev.data.u64 = c.id;
-        epoll_ctl(epoll, EPOLL_CTL_MOD, c.fd, &ev);
+            f(socket_);
     }
 
-    // Closes once all was said: a TLS peer gets its close_notify, so that it can
-    // tell the end from a cut, and the TCP peer its FIN before the descriptor goes.
-    void end(Connection &c)
+    // One timer per connection carries the deadline of whatever it waits for.
+    // A later deadline leaves the pending wait alone (it re-arms when it
+    // fires early), so that a request costs about one timer change, not five.
+    void arm(Clock::time_point at)
     {
-        if (c.ssl)
-            SSL_shutdown(c.ssl);
-        ::shutdown(c.fd, SHUT_WR);
-        close(c);
+        deadline_ = at;
+        if (timerPending_ && timer_.expiry() <= at)
+            return;
+        timerPending_ = true;
+        timer_.expires_at(at);
+        timer_.async_wait([weak = weak_from_this()](error_code ec) {
+            auto self = weak.lock();
+            if (ec || !self)
+                return;  // re-armed or closed
+            self->timerPending_ = false;
+            if (Clock::now() < self->deadline_)
+                return self->arm(self->deadline_);
+            self->expired();
+        });
     }
+    void disarm() { deadline_ = Clock::time_point::max(); }
 
-    void close(Connection &c)
+    // A request under way is answered 408 (its read is cancelled first); a
+    // connection that is idle, handshaking or not taking its answer just closes.
+    void expired()
     {
-        buffered -= c.charged;
-        epoll_ctl(epoll, EPOLL_CTL_DEL, c.fd, nullptr);
-        auto it = perAddress.find(c.peer);
-        if (it != perAddress.end() && --it->second == 0)
-            perAddress.erase(it);
-        connections.erase(c.id);
-    }
-
-    void accept(Listener &l)
-    {
-        while (true) {
-            sockaddr_storage addr{};
-            socklen_t len = sizeof addr;
-            const int fd = ::accept4(l.fd, reinterpret_cast<sockaddr *>(&addr), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
-            if (fd < 0) {
-                if (errno == EMFILE || errno == ENFILE) {
-                    // Out of descriptors: take one in, close it, so the queue does not spin.
-                    ::close(spare);
-                    const int extra = ::accept(l.fd, nullptr, nullptr);
-                    if (extra >= 0)
-                        ::close(extra);
-                    spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-                }
-                return;
-            }
-            const int one = 1;
-            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-            char host[INET6_ADDRSTRLEN] = "";
-            if (addr.ss_family == AF_INET)
-                inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in &>(addr).sin_addr, host, sizeof host);
-            else if (addr.ss_family == AF_INET6)
-                inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6 &>(addr).sin6_addr, host, sizeof host);
-            auto c = std::make_unique<Connection>();
-            c->id = nextId++;
-            c->fd = fd;
-            c->listener = &l;
-            c->peer = host;
-            c->deadline = Clock::now() + limits.headerTimeout;
-            if (++perAddress[c->peer] > limits.maxPerAddress) {
-                // Answered where the socket speaks plain HTTP; a TLS peer just sees the
-                // close, since answering would take a handshake (a private-key operation on
-                // this one thread) for every connection an attacker opens past the cap.
-                if (!l.tls) {
-                    const std::string a = head(503, "application/json; charset=utf-8",
-                                               errorBody("Bu adresten çok fazla bağlantı var"), true,
-                                               {{"Retry-After", "5"}});
-                    [[maybe_unused]] ssize_t n = ::send(fd, a.data(), a.size(), MSG_NOSIGNAL);
-                }
-                --perAddress[c->peer];
-                continue;  // the connection's end closes the socket
-            }
-            if (l.tls) {
-                c->ssl = SSL_new(l.tls);
-                SSL_set_fd(c->ssl, fd);
-                SSL_set_accept_state(c->ssl);
-                SSL_set_mode(c->ssl, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
-            }
-            epoll_event ev{};
-            ev.events = EPOLLIN;
-            ev.data.u64 = c->id;
-            epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &ev);
-            connections.emplace(c->id, std::move(c));
+        if (phase_ == Phase::Reading && everRead_ && handshaken_ && !timedOut_) {
+            timedOut_ = true;
+            error_code ignored;
+            socket().cancel(ignored);
+            return;
         }
-    }
-
-    static std::string head(int status, const std::string &type, const std::string &body, bool close,
-                            const std::vector<std::pair<std::string, std::string>> &extra, std::size_t length = 0,
-                            bool withBody = true)
-    {
-        std::string h = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) + "\r\nContent-Type: " + type
-                        + "\r\nContent-Length: " + std::to_string(body.empty() ? length : body.size()) + "\r\n";
-        for (const auto &[k, v] : extra)
-            h += k + ": " + v + "\r\n";
-        h += close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
-        if (withBody)
-            h += body;
-        return h;
-    }
-
-    // Puts an answer on its way; the connection closes after it when `close`.
-    void respond(Connection &c, HttpResponse r, bool close)
-    {
-        const bool headOnly = c.request.method == "HEAD";
-        c.in.shrink_to_fit();  // the request is done with; what follows it stays held
-        charge(c, c.in.capacity());
-        c.closeAfter = close || c.closeAfter;
-        const std::size_t size = r.stream ? r.streamSize : r.body.size();
-        c.out = head(r.status, r.contentType, r.stream ? std::string() : r.body, c.closeAfter, r.headers, size,
-                     !headOnly);
-        c.outDone = 0;
-        c.stream = headOnly ? nullptr : std::move(r.stream);
-        c.streamDone = 0;
-        c.streamSize = r.streamSize;
-        c.phase = Phase::Writing;
-        c.deadline = Clock::now() + limits.writeTimeout;
-        if (c.listener->log && !c.request.method.empty()) {
-            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - c.started).count();
-            char buf[64];
-            std::snprintf(buf, sizeof buf, " %d %.1f ms", r.status, ms);
-            logLine(c.listener->name + " " + c.request.method + " "
-                    + QUrl::fromPercentEncoding(QByteArray::fromStdString(c.request.path)).toStdString() + buf);
-        }
-        write(c);
-    }
-
-    void refuse(Connection &c, int status, const char *text)
-    {
-        HttpResponse r;
-        r.setJson(status, errorBody(text));
-        if (status == 503)
-            r.headers.emplace_back("Retry-After", "1");
-        c.in = std::string();
-        charge(c, 0);
-        respond(c, std::move(r), true);
-    }
-
-    // Refuses once the body still on its way has been read away, so that the
-    // client, still sending, sees the answer rather than a reset.
-    void refuseAfterBody(Connection &c, int status)
-    {
-        c.discard = c.bodyLength - std::min(c.bodyLength, c.in.size());
-        c.discardStatus = status;
-        c.in = std::string();
-        charge(c, 0);
-        if (!c.discard)
-            return refuseDiscarded(c);
-        watch(c);
-    }
-    void refuseDiscarded(Connection &c)
-    {
-        if (c.discardStatus == 503)
-            return refuse(c, 503, kBusy);
-        refuse(c, 413, kTooLarge);
+        if (phase_ != Phase::Working)
+            close();
     }
 
     // Holds `bytes` for the connection in the server's total; false, holding
@@ -419,403 +382,519 @@ struct EventServer::Impl {
     // are answered 503 rather than left unread: stopping reads would keep the
     // bytes held and every honest client waiting until the hostile ones'
     // deadlines, while an answer frees them at once and says when to retry.
-    bool charge(Connection &c, std::size_t bytes)
+    bool charge(std::size_t bytes)
     {
-        if (bytes > c.charged && buffered - c.charged + bytes > limits.maxBuffered)
+        if (bytes > charged_ && server_.buffered - charged_ + bytes > server_.limits.maxBuffered)
             return false;
-        buffered = buffered - c.charged + bytes;
-        c.charged = bytes;
+        server_.buffered = server_.buffered - charged_ + bytes;
+        charged_ = bytes;
         return true;
     }
-    // Reads what the socket has, never more than the current request may still
-    // need: what follows stays in the socket (or the TLS layer) for the next one.
-    void read(Connection &c)
+
+    // Waits for the next request. A plain connection waits for readability
+    // without a buffer, so that an idle one holds none; the request's first
+    // bytes then start the header's clock.
+    void awaitRequest()
     {
-        char buf[16384];
-        while (c.phase == Phase::Reading) {
-            const std::size_t need = c.discard ? c.discard
-                                     : c.headerDone
-                                         ? c.bodyLength - std::min(c.bodyLength, c.in.size())
-                                         : limits.maxHeaderBytes + 1 - std::min(limits.maxHeaderBytes + 1, c.in.size());
-            if (!need)
-                break;
-            const long n = c.readSome(buf, std::min(need, sizeof buf));
-            if (n < 0) {
-                if (!c.peerClosed)
-                    return close(c);
-                if (c.discard || (c.in.empty() && !c.headerDone))
-                    return end(c);
-                break;  // a request that came whole before the peer's end is still answered
-            }
-            if (n == 0)
-                break;
-            if (!c.everRead) {
-                c.everRead = true;
-                c.deadline = Clock::now() + limits.headerTimeout;  // the header's clock starts with its first byte
-            }
-            if (c.discard) {
-                c.discard -= std::min<std::size_t>(c.discard, std::size_t(n));
-                if (!c.discard)
-                    return refuseDiscarded(c);
-                continue;
-            }
-            c.in.append(buf, std::size_t(n));
-        }
-        if (c.phase == Phase::Reading && !c.discard)
-            parse(c);
-        else if (c.phase == Phase::Reading)
-            watch(c);
+        phase_ = Phase::Reading;
+        everRead_ = false;
+        if (buffer_.size())
+            return firstByte(), readSome();
+        if (tls_)
+            return readFirst();
+        socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](error_code ec) {
+            if (ec)
+                return self->close();
+            self->readFirst();
+        });
+    }
+    void readFirst()
+    {
+        io([this](auto &stream) {
+            stream.async_read_some(buffer_.prepare(512), [self = shared_from_this()](error_code ec, std::size_t n) {
+                if (ec)
+                    return ec == asio::error::eof ? self->end() : self->close();
+                self->buffer_.commit(n);
+                self->firstByte();
+                self->readSome();
+            });
+        });
     }
 
-    // Moves the connection on as far as its buffered bytes allow.
-    void parse(Connection &c)
+    void readSome()
     {
-        if (!c.headerDone && !charge(c, c.in.capacity()))
-            return refuse(c, 503, kBusy);
-        if (!c.headerDone) {
-            const std::size_t end = c.in.find("\r\n\r\n");
-            if (end == std::string::npos) {
-                if (c.in.size() > limits.maxHeaderBytes)
-                    return refuse(c, 431, "İstek başlığı çok büyük");
-                return awaitMore(c);
-            }
-            if (end + 4 > limits.maxHeaderBytes)
-                return refuse(c, 431, "İstek başlığı çok büyük");
-            if (!parseHeader(c, std::string_view(c.in).substr(0, end)))
+        if (!parser_) {
+            parser_ = std::make_unique<http::request_parser<http::string_body>>();
+            parser_->header_limit(std::uint32_t(std::min<std::size_t>(server_.limits.maxHeaderBytes, UINT32_MAX)));
+            parser_->body_limit(std::numeric_limits<std::uint64_t>::max());  // checked on the header, below
+            headerChecked_ = false;
+            bodyRead_ = 0;
+        }
+        if (!headerChecked_ && !charge(buffer_.capacity()))
+            return refuse(503, kBusy);
+        io([this](auto &stream) {
+            http::async_read_some(stream, buffer_, *parser_,
+                                  [self = shared_from_this()](error_code ec, std::size_t) { self->onRead(ec); });
+        });
+    }
+
+    void firstByte()
+    {
+        everRead_ = true;
+        arm(Clock::now() + server_.limits.headerTimeout);  // the header's clock starts with its first byte
+    }
+
+    void onRead(error_code ec)
+    {
+        if (timedOut_)
+            return refuse(408, "İstek zamanında tamamlanmadı");
+        if (ec == http::error::end_of_stream || ec == http::error::partial_message)
+            return end();  // the peer's end: nothing (whole) will come any more
+        if (ec.category() == http::make_error_code(http::error::need_more).category())
+            return refuseMalformed(ec);
+        if (ec)
+            return close();
+        if (parser_->is_header_done() && !headerChecked_) {
+            headerChecked_ = true;
+            if (!checkHeader())
                 return;
-            c.in.erase(0, end + 4);
-            c.headerDone = true;
-            if (c.bodyLength > limits.maxBody)
-                return refuseAfterBody(c, 413);
-            if (!charge(c, std::max(c.in.capacity(), c.bodyLength)))
-                return refuseAfterBody(c, 503);
-            c.in.reserve(c.bodyLength);  // the whole body in the one buffer its charge covers
         }
-        if (c.in.size() < c.bodyLength)
-            return awaitMore(c);
-        if (c.in.size() == c.bodyLength) {
-            c.request.body = std::move(c.in);
-            c.in = std::string();
-        } else {
-            c.request.body = c.in.substr(0, c.bodyLength);
-            c.in.erase(0, c.bodyLength);
-        }
-        dispatch(c);
+        if (parser_->is_done())
+            return dispatch();
+        if (parser_->chunked() && parser_->is_header_done() && !paceChunkedBody())
+            return;
+        readSome();
     }
 
-    void awaitMore(Connection &c)
+    void refuseMalformed(error_code ec)
     {
-        if (c.peerClosed)
-            return end(c);  // nothing more will come
-        watch(c);
+        if (ec == http::error::header_limit || ec == http::error::buffer_overflow)
+            return refuse(431, kHeaderTooLarge);
+        if (ec == http::error::body_limit)
+            return refuse(413, kTooLarge);
+        if (ec == http::error::bad_content_length) {
+            const auto data = buffer_.data();
+            const int status = contentLengthRefusal(
+                std::string_view(static_cast<const char *>(data.data()), data.size()));
+            return refuse(status, status == 413 ? kTooLarge : "Geçersiz Content-Length");
+        }
+        if (!parser_->is_header_done())
+            return refuse(400, ec == http::error::bad_field || ec == http::error::bad_value ? "Geçersiz istek başlığı"
+                                                                                            : "Geçersiz istek satırı");
+        refuse(400, "Geçersiz istek gövdesi");
     }
 
-    bool parseHeader(Connection &c, std::string_view text)
+    // The header as a whole: its size, version, body framing and length.
+    bool checkHeader()
     {
-        HttpRequest &r = c.request;
-        std::size_t lineEnd = text.find("\r\n");
-        const std::string_view line = text.substr(0, lineEnd);
-        const std::size_t s1 = line.find(' '), s2 = line.rfind(' ');
-        if (s1 == std::string_view::npos || s2 == s1 || line.substr(s2 + 1).rfind("HTTP/1.", 0) != 0) {
-            refuse(c, 400, "Geçersiz istek satırı");
-            return false;
+        const auto &req = parser_->get();
+        method_ = std::string(req.method_string());
+        path_ = std::string(req.target().substr(0, req.target().find('?')));
+        started_ = Clock::now();
+        if (req.version() != 10 && req.version() != 11)
+            return refuse(400, "Geçersiz istek satırı"), false;
+        if (std::size_t(std::distance(req.begin(), req.end())) > server_.limits.maxHeaders)
+            return refuse(431, kHeaderTooLarge), false;
+        closeAfter_ = !req.keep_alive();
+        // A body is framed by its length or as chunks; any other coding would
+        // be read by no rule here.
+        const auto codings = req.equal_range(http::field::transfer_encoding);
+        if (codings.first != codings.second
+            && (std::next(codings.first) != codings.second
+                || !equalsNoCase(trim(view(codings.first->value())), "chunked")))
+            return refuse(411, "Gövde Content-Length ya da chunked ile gönderilmeli"), false;
+        const std::uint64_t length = parser_->content_length().value_or(0);
+        if (length > server_.limits.maxBody) {
+            if (length > 4 * server_.limits.maxBody)  // not worth reading away
+                return refuse(413, kTooLarge), false;
+            return refuseAfterBody(413, length), false;
         }
-        r.method = std::string(line.substr(0, s1));
-        r.target = std::string(line.substr(s1 + 1, s2 - s1 - 1));
-        const std::size_t q = r.target.find('?');
-        r.path = r.target.substr(0, q);
-        r.query = q == std::string::npos ? std::string() : r.target.substr(q + 1);
-        const bool http10 = line.substr(s2 + 1) == "HTTP/1.0";
-        while (lineEnd != std::string_view::npos) {
-            const std::size_t from = lineEnd + 2;
-            lineEnd = text.find("\r\n", from);
-            const std::string_view h = text.substr(from, lineEnd == std::string_view::npos ? lineEnd : lineEnd - from);
-            const std::size_t colon = h.find(':');
-            // A name with blanks ("Content-Length :") would be read by no rule here
-            // yet by some proxies: refused, like a line without a name.
-            if (colon == std::string_view::npos || colon == 0
-                || h.substr(0, colon).find_first_of(" \t") != std::string_view::npos) {
-                refuse(c, 400, "Geçersiz istek başlığı");
-                return false;
-            }
-            if (r.headers.size() >= limits.maxHeaders) {
-                refuse(c, 431, "İstek başlığı çok büyük");
-                return false;
-            }
-            r.headers.emplace_back(std::string(h.substr(0, colon)), trim(h.substr(colon + 1)));
-        }
-        const std::string connection = r.header("Connection");
-        c.closeAfter = http10 ? !equalsNoCase(connection, "keep-alive") : equalsNoCase(connection, "close");
-        if (std::any_of(r.headers.begin(), r.headers.end(),
-                        [](const auto &h) { return equalsNoCase(h.first, "Transfer-Encoding"); })) {
-            refuse(c, 411, "Gövde Content-Length ile gönderilmeli");
-            return false;
-        }
-        // Digits only, and one value however often it is given: a length read
-        // two ways would let a request hide inside another one's body.
-        std::optional<std::string> length;
-        for (const auto &[k, v] : r.headers) {
-            if (!equalsNoCase(k, "Content-Length"))
-                continue;
-            if ((length && *length != v) || v.empty() || v.find_first_not_of("0123456789") != std::string::npos) {
-                refuse(c, 400, "Geçersiz Content-Length");
-                return false;
-            }
-            length = v;
-        }
-        if (length) {
-            errno = 0;
-            const unsigned long long n = std::strtoull(length->c_str(), nullptr, 10);
-            if (errno == ERANGE || n > 4 * limits.maxBody) {  // not worth reading away
-                refuse(c, 413, kTooLarge);
-                return false;
-            }
-            c.bodyLength = std::size_t(n);
-        }
-        c.deadline = Clock::now() + limits.headerTimeout
-                     + std::chrono::milliseconds(c.bodyLength * 1000 / limits.bodyBytesPerSecond);
-        c.started = Clock::now();
-        if (equalsNoCase(r.header("Expect"), "100-continue") && c.bodyLength > 0 && c.bodyLength <= limits.maxBody) {
+        if (!charge(buffer_.capacity() + length))
+            return refuseAfterBody(503, length), false;
+        parser_->body_limit(server_.limits.maxBody);
+        bodyStart_ = Clock::now();
+        arm(bodyStart_ + server_.limits.headerTimeout
+            + std::chrono::milliseconds(length * 1000 / server_.limits.bodyBytesPerSecond));
+        const bool hasBody = length > 0 || parser_->chunked();
+        if (hasBody && equalsNoCase(trim(view(req[http::field::expect])), "100-continue")) {
             static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
-            if (c.writeSome(kContinue.data(), kContinue.size()) != long(kContinue.size())) {
-                close(c);
-                return false;
-            }
+            io([this](auto &stream) {
+                asio::async_write(stream, asio::buffer(kContinue),
+                                  [self = shared_from_this()](error_code ec, std::size_t) {
+                                      if (ec)
+                                          return self->close();
+                                      self->parser_->is_done() ? self->dispatch() : self->readSome();
+                                  });
+            });
+            return false;
         }
         return true;
     }
 
-    void dispatch(Connection &c)
+    // A chunked body has no length to charge or time ahead: each piece is
+    // charged as it comes, and the body must keep up the slowest rate accepted.
+    bool paceChunkedBody()
     {
-        c.phase = Phase::Working;
-        c.started = Clock::now();
-        c.request.peer = c.peer;
-        Listener &l = *c.listener;
-        const std::uint64_t id = c.id;
-        // The body goes to the worker; the connection keeps what its log line and answer need.
-        HttpRequest request = std::move(c.request);
-        c.request = HttpRequest();
-        c.request.method = request.method;
-        c.request.path = request.path;
-        auto job = [this, id, handler = &l.handler, request = std::move(request)] {
+        bodyRead_ = parser_->get().body().size();
+        if (!charge(buffer_.capacity() + parser_->get().body().capacity())) {
+            refuse(503, kBusy);
+            return false;
+        }
+        arm(bodyStart_ + server_.limits.headerTimeout
+            + std::chrono::milliseconds(bodyRead_ * 1000 / server_.limits.bodyBytesPerSecond));
+        return true;
+    }
+
+    // Refuses once the body still on its way has been read away, so that the
+    // client, still sending, sees the answer rather than a reset.
+    void refuseAfterBody(int status, std::uint64_t length)
+    {
+        discard_ = length - std::min<std::uint64_t>(length, buffer_.size());
+        discardStatus_ = status;
+        buffer_.consume(buffer_.size());
+        buffer_.shrink_to_fit();
+        parser_.reset();
+        charge(0);
+        if (!discard_)
+            return refuseDiscarded();
+        arm(Clock::now() + server_.limits.headerTimeout
+            + std::chrono::milliseconds(length * 1000 / server_.limits.bodyBytesPerSecond));
+        discardSome();
+    }
+    void discardSome()
+    {
+        const auto space = buffer_.prepare(std::min<std::size_t>(discard_, kDiscardPiece));
+        io([this, space](auto &stream) {
+            stream.async_read_some(space, [self = shared_from_this()](error_code ec, std::size_t n) {
+                if (self->timedOut_)
+                    return self->refuse(408, "İstek zamanında tamamlanmadı");
+                if (ec)
+                    return ec == asio::error::eof ? self->end() : self->close();
+                self->discard_ -= std::min<std::uint64_t>(self->discard_, n);
+                if (!self->discard_)
+                    return self->refuseDiscarded();
+                self->discardSome();
+            });
+        });
+    }
+    void refuseDiscarded()
+    {
+        if (discardStatus_ == 503)
+            return refuse(503, kBusy);
+        refuse(413, kTooLarge);
+    }
+
+    void refuse(int status, const char *text)
+    {
+        HttpResponse r;
+        r.setJson(status, errorBody(text));
+        if (status == 503)
+            r.headers.emplace_back("Retry-After", "1");
+        buffer_.consume(buffer_.size());
+        buffer_.shrink_to_fit();
+        parser_.reset();
+        charge(0);
+        respond(std::move(r), true);
+    }
+
+    // Hands the complete request to the port's workers; the answer comes back
+    // to the loop. Past the waiting room the client hears 503 at once.
+    void dispatch()
+    {
+        phase_ = Phase::Working;
+        disarm();  // a worker's time is not the client's
+        started_ = Clock::now();
+        auto &req = parser_->get();
+        HttpRequest request;
+        request.method = method_;
+        request.target = std::string(req.target());
+        const std::size_t q = request.target.find('?');
+        request.path = request.target.substr(0, q);
+        request.query = q == std::string::npos ? std::string() : request.target.substr(q + 1);
+        request.headers.reserve(std::size_t(std::distance(req.begin(), req.end())));
+        for (const auto &f : req)
+            request.headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
+        request.body = std::move(req.body());
+        request.peer = address_->first;
+        parser_.reset();
+        if (!buffer_.size())
+            buffer_.shrink_to_fit();
+        charge(buffer_.capacity());  // what follows the request stays held
+        Pool::Job job = [self = shared_from_this(), request = std::move(request)]() mutable {
             HttpResponse r;
             try {
-                (*handler)(request, r);
+                self->listener_.handler(request, r);
             } catch (...) {
                 r = HttpResponse();
                 r.setJson(500, errorBody("Sunucu hatası"));
             }
-            return std::function<void()>([this, id, r = std::move(r)]() mutable {
-                {
-                    std::lock_guard lock(doneMutex);
-                    done.emplace_back(id, std::move(r));
-                }
-                const std::uint64_t one = 1;
-                [[maybe_unused]] ssize_t n = ::write(wake, &one, sizeof one);
+            // The connection travels back to the loop, never released on a worker.
+            return std::function<void()>([self = std::move(self), r = std::move(r)]() mutable {
+                Shared &server = self->server_;
+                asio::post(server.io, [self = std::move(self), r = std::move(r)]() mutable {
+                    self->respond(std::move(r), false);
+                });
             });
         };
-        if (!l.pool->post(std::move(job), limits.maxWaiting)) {
+        if (!listener_.pool->post(job, server_.limits.maxWaiting)) {
             HttpResponse r;
             r.setJson(503, errorBody(kBusy));
             r.headers.emplace_back("Retry-After", "1");
-            respond(c, std::move(r), false);
+            respond(std::move(r), false);
+        }
+    }
+
+    // Puts an answer on its way; the connection closes after it when `close`.
+    void respond(HttpResponse r, bool close)
+    {
+        if (phase_ == Phase::Ending)
+            return;
+        closeAfter_ = close || closeAfter_;
+        const bool headOnly = method_ == "HEAD";
+        answer_ = std::make_unique<Answer>();
+        Answer &a = *answer_;
+        a.out = head(r.status, r.contentType, r.stream ? r.streamSize : r.body.size(), closeAfter_, r.headers);
+        if (!headOnly)
+            a.out += r.body;
+        a.stream = headOnly ? nullptr : std::move(r.stream);
+        a.streamSize = r.streamSize;
+        phase_ = Phase::Writing;
+        if (listener_.log && !method_.empty()) {
+            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - started_).count();
+            char buf[64];
+            std::snprintf(buf, sizeof buf, " %d %.1f ms", r.status, ms);
+            logLine(listener_.name + " " + method_ + " "
+                    + QUrl::fromPercentEncoding(QByteArray::fromStdString(path_)).toStdString() + buf);
+        }
+        writeSome();
+    }
+
+    // Sends what the socket takes, the reader taking some bytes every
+    // writeTimeout (a second after a time-out); then the next request, or the close.
+    void writeSome()
+    {
+        Answer &a = *answer_;
+        if (a.outDone == a.out.size()) {
+            a.out.clear();
+            a.outDone = 0;
+            if (!a.stream || a.streamDone >= a.streamSize)
+                return finish();
+            if (!a.stream(a.streamDone, a.out) || a.out.empty())
+                return close();
+            a.out.resize(std::min(a.out.size(), a.streamSize - a.streamDone));
+            a.streamDone += a.out.size();
+        }
+        arm(Clock::now() + (timedOut_ ? std::chrono::milliseconds(1000) : server_.limits.writeTimeout));
+        io([this](auto &stream) {
+            stream.async_write_some(
+                asio::buffer(answer_->out.data() + answer_->outDone, answer_->out.size() - answer_->outDone),
+                [self = shared_from_this()](error_code ec, std::size_t n) {
+                    if (ec)
+                        return self->close();
+                    self->answer_->outDone += n;
+                    self->writeSome();
+                });
+        });
+    }
+
+    void finish()
+    {
+        if (closeAfter_)
+            return end();
+        answer_.reset();  // an idle connection keeps nothing of its last answer
+        method_.clear();
+        path_.clear();
+        if (!buffer_.size())
+            buffer_.shrink_to_fit();
+        charge(buffer_.capacity());
+        // A pipelined request may be waiting in the buffer or the TLS layer.
+        arm(Clock::now() + (buffer_.size() ? server_.limits.headerTimeout : server_.limits.keepAlive));
+        awaitRequest();
+    }
+
+    // Closes once all was said: a TLS peer gets its close_notify, so that it can
+    // tell the end from a cut, and the TCP peer its FIN before the descriptor goes.
+    void end()
+    {
+        if (phase_ == Phase::Ending)
+            return;
+        phase_ = Phase::Ending;
+        if (tls_)
+            tls_->shutdown();
+        shutdownAndClose();
+    }
+    void shutdownAndClose()
+    {
+        error_code ignored;  // the peer may be gone already: the close follows either way
+        socket().shutdown(tcp::socket::shutdown_send, ignored);
+        close();
+    }
+
+    void close()
+    {
+        error_code ignored;
+        socket().close(ignored);
+        timer_.cancel();
+    }
+
+    Shared &server_;
+    Listener &listener_;
+    tcp::socket socket_;
+    std::unique_ptr<TlsSocket> tls_;  // on a TLS port
+    asio::steady_timer timer_;
+    Clock::time_point deadline_;  // of whatever the connection waits for
+    bool timerPending_ = false;
+    Shared::Addresses::iterator address_;
+    beast::flat_buffer buffer_;                                        // received, not yet parsed
+    std::unique_ptr<http::request_parser<http::string_body>> parser_;  // none while idle
+    Phase phase_ = Phase::Reading;
+    bool handshaken_ = false;
+    bool everRead_ = false;  // a byte of the current request arrived
+    bool timedOut_ = false;
+    bool headerChecked_ = false;
+    bool closeAfter_ = false;
+    Clock::time_point bodyStart_, started_;
+    std::size_t bodyRead_ = 0;
+    std::uint64_t discard_ = 0;  // body bytes to drop before a refusal goes out
+    int discardStatus_ = 413;    // the refusal that follows them
+    std::size_t charged_ = 0;    // request bytes this connection holds, in the server's total
+    std::string method_, path_;  // of the request being answered, for its log line
+    // The answer on its way out.
+    struct Answer {
+        std::string out;
+        std::size_t outDone = 0;
+        std::function<bool(std::size_t, std::string &)> stream;
+        std::size_t streamDone = 0, streamSize = 0;
+    };
+    std::unique_ptr<Answer> answer_;
+};
+
+}  // namespace
+
+struct EventServer::Impl : Shared {
+    int spare = -1;  // a descriptor given up when the process runs out of them
+    std::atomic<bool> stopping{false};
+    std::vector<std::unique_ptr<Listener>> listeners;
+
+    void accept(Listener &l);
+    void shedOne(Listener &l);
+};
+
+void EventServer::Impl::accept(Listener &l)
+{
+    l.acceptor->async_accept([this, &l](error_code ec, tcp::socket socket) {
+        if (stopping || ec == asio::error::operation_aborted)
+            return;
+        if (ec == asio::error::no_descriptors || ec == boost::system::errc::too_many_files_open_in_system)
+            shedOne(l);
+        if (ec)
+            return accept(l);
+        accept(l);
+        const auto remote = socket.remote_endpoint(ec);
+        if (ec)
+            return;  // gone before it was looked at
+        socket.set_option(tcp::no_delay(true), ec);
+        if (ec)
+            return;
+        const auto address = perAddress.try_emplace(remote.address().to_string(), 0).first;
+        if (++address->second > limits.maxPerAddress) {
+            // Answered where the socket speaks plain HTTP; a TLS peer just sees the
+            // close, since answering would take a handshake (a private-key operation on
+            // this one thread) for every connection an attacker opens past the cap.
+            if (!l.tls) {
+                const std::string body = errorBody("Bu adresten çok fazla bağlantı var");
+                const std::string answer = head(503, "application/json; charset=utf-8", body.size(), true,
+                                                {{"Retry-After", "5"}})
+                                           + body;
+                // Best effort into an empty send buffer; the close follows either way.
+                socket.non_blocking(true, ec);
+                if (!ec)
+                    socket.send(asio::buffer(answer), 0, ec);
+            }
+            if (--address->second == 0)
+                perAddress.erase(address);
             return;
         }
-        watch(c);
-    }
+        std::make_shared<Connection>(*this, l, std::move(socket), address)->start();
+    });
+}
 
-    // Sends what the socket takes; then the next request, or the close.
-    void write(Connection &c)
-    {
-        while (true) {
-            if (c.outDone == c.out.size()) {
-                c.out.clear();
-                c.outDone = 0;
-                if (c.stream && c.streamDone < c.streamSize) {
-                    if (!c.stream(c.streamDone, c.out) || c.out.empty())
-                        return close(c);
-                    c.out.resize(std::min(c.out.size(), c.streamSize - c.streamDone));
-                    c.streamDone += c.out.size();
-                    continue;
-                }
-                return finish(c);
-            }
-            const long n = c.writeSome(c.out.data() + c.outDone, c.out.size() - c.outDone);
-            if (n < 0)
-                return close(c);
-            if (n == 0)
-                return watch(c);
-            c.outDone += std::size_t(n);
-            c.deadline = Clock::now() + limits.writeTimeout;
-        }
-    }
-
-    void finish(Connection &c)
-    {
-        if (c.closeAfter)
-            return end(c);
-        c.stream = nullptr;
-        c.out = std::string();  // an idle connection keeps no buffer of its last answer
-        c.request = HttpRequest();
-        c.headerDone = false;
-        c.bodyLength = 0;
-        c.phase = Phase::Reading;
-        c.everRead = !c.in.empty();
-        c.deadline = Clock::now() + (c.everRead ? limits.headerTimeout : limits.keepAlive);
-        read(c);  // a pipelined request may be waiting in the buffer or the TLS layer
-    }
-
-    void expire(Clock::time_point now)
-    {
-        std::vector<Connection *> late;
-        for (auto &[id, c] : connections)
-            if (c->phase != Phase::Working && c->deadline <= now)
-                late.push_back(c.get());
-        for (Connection *c : late) {
-            const std::uint64_t id = c->id;
-            const bool answerable = c->phase == Phase::Reading && c->everRead && !c->wantsWrite
-                                    && (!c->ssl || SSL_is_init_finished(c->ssl));
-            if (!answerable)
-                close(*c);
-            else {
-                c->discard = 0;
-                refuse(*c, 408, "İstek zamanında tamamlanmadı");
-                if (connections.count(id) && c->phase == Phase::Writing)
-                    c->deadline = now + std::chrono::seconds(1);  // a client that takes no answer is let go soon
-            }
-        }
-    }
-
-    void collect()
-    {
-        std::uint64_t n = 0;
-        [[maybe_unused]] ssize_t r = ::read(wake, &n, sizeof n);
-        std::vector<std::pair<std::uint64_t, HttpResponse>> ready;
-        {
-            std::lock_guard lock(doneMutex);
-            ready.swap(done);
-        }
-        for (auto &[id, response] : ready) {
-            auto it = connections.find(id);
-            if (it != connections.end())
-                respond(*it->second, std::move(response), false);
-        }
-    }
-};
+// Out of descriptors: take one queued connection in and close it, so that the
+// queue moves and its client hears the close rather than waiting.
+void EventServer::Impl::shedOne(Listener &l)
+{
+    if (spare >= 0)
+        ::close(spare);
+    const int extra = ::accept4(l.acceptor->native_handle(), nullptr, nullptr, SOCK_CLOEXEC);
+    if (extra >= 0)
+        ::close(extra);
+    spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
 
 EventServer::EventServer(HttpLimits limits) : d(std::make_unique<Impl>())
 {
     d->limits = limits;
-    d->epoll = epoll_create1(EPOLL_CLOEXEC);
-    d->wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     d->spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    epoll_event ev{};
-    ev.events = EPOLLIN;
-    ev.data.u64 = 0;
-    epoll_ctl(d->epoll, EPOLL_CTL_ADD, d->wake, &ev);
+    if (d->spare < 0)
+        throw std::runtime_error("cannot open /dev/null");
 }
 
 EventServer::~EventServer()
 {
-    d->connections.clear();
     for (auto &l : d->listeners) {
-        l->pool.reset();
-        ::close(l->fd);
+        l->pool.reset();  // the answers still coming are handed to the loop, then dropped with it
+        l->acceptor.reset();
     }
-    ::close(d->epoll);
-    ::close(d->wake);
-    ::close(d->spare);
+    if (d->spare >= 0)
+        ::close(d->spare);
 }
 
 int EventServer::listen(const std::string &host, int port, const std::string &name, int threads, HttpHandler handler,
                         std::string &error, SSL_CTX *tls, bool log)
 {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_PASSIVE;
-    addrinfo *found = nullptr;
-    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found) {
+    error_code ec;
+    tcp::resolver resolver(d->io);
+    const auto found = resolver.resolve(host, std::to_string(port), tcp::resolver::passive, ec);
+    if (ec || found.empty()) {
         error = "cannot resolve " + host;
         return 0;
     }
-    int fd = -1;
-    for (addrinfo *a = found; a && fd < 0; a = a->ai_next) {
-        fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
-        const int one = 1;
-        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        if (fd >= 0 && (::bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, 4096) != 0)) {
-            ::close(fd);
-            fd = -1;
+    auto l = std::make_unique<Listener>();
+    for (const auto &entry : found) {
+        tcp::acceptor acceptor(d->io);
+        if (!acceptor.open(entry.endpoint().protocol(), ec)
+            && !acceptor.set_option(tcp::acceptor::reuse_address(true), ec) && !acceptor.bind(entry.endpoint(), ec)
+            && !acceptor.listen(4096, ec)) {
+            l->acceptor.emplace(std::move(acceptor));
+            break;
         }
     }
-    freeaddrinfo(found);
-    if (fd < 0) {
+    const int chosen = l->acceptor ? l->acceptor->local_endpoint(ec).port() : 0;
+    if (!l->acceptor || ec) {
         error = "port " + std::to_string(port) + " on " + host + " is not free";
         return 0;
     }
-    sockaddr_storage bound{};
-    socklen_t len = sizeof bound;
-    getsockname(fd, reinterpret_cast<sockaddr *>(&bound), &len);
-    const int chosen = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6 &>(bound).sin6_port
-                                                         : reinterpret_cast<sockaddr_in &>(bound).sin_port);
-    auto l = std::make_unique<Listener>();
-    l->fd = fd;
+    l->tls = tls;
     l->name = name;
     l->handler = std::move(handler);
-    l->tls = tls;
     l->log = log;
     l->pool = std::make_unique<Pool>(std::max(1, threads));
-    epoll_event ev{};
-    ev.events = EPOLLIN;
-    ev.data.u64 = d->listeners.size() + 1;
-    epoll_ctl(d->epoll, EPOLL_CTL_ADD, fd, &ev);
+    d->accept(*l);
     d->listeners.push_back(std::move(l));
     return chosen;
 }
 
 void EventServer::run()
 {
-    constexpr int kTickMs = 50;  // deadlines are looked at this often
-    epoll_event events[256];
-    auto lastTick = Clock::now();
-    while (!d->stopping) {
-        const int n = epoll_wait(d->epoll, events, 256, kTickMs);
-        for (int i = 0; i < n && !d->stopping; ++i) {
-            const std::uint64_t id = events[i].data.u64;
-            if (id == 0) {
-                d->collect();
-                continue;
-            }
-            if (id <= d->listeners.size()) {
-                d->accept(*d->listeners[id - 1]);
-                continue;
-            }
-            auto it = d->connections.find(id);
-            if (it == d->connections.end())
-                continue;
-            Connection &c = *it->second;
-            if (events[i].events & (EPOLLERR | EPOLLHUP)) {
-                d->close(c);
-            } else if (c.phase == Phase::Writing) {
-                d->write(c);
-            } else if (c.phase == Phase::Reading) {
-                d->read(c);
-            }
-        }
-        const auto now = Clock::now();
-        if (now - lastTick >= std::chrono::milliseconds(kTickMs)) {
-            lastTick = now;
-            d->expire(now);
-        }
-    }
+    auto work = asio::make_work_guard(d->io);
+    if (!d->stopping)
+        d->io.run();
 }
 
 void EventServer::stop()
 {
     d->stopping = true;
-    const std::uint64_t one = 1;
-    [[maybe_unused]] ssize_t n = ::write(d->wake, &one, sizeof one);
+    d->io.stop();
 }
 
 }  // namespace orvel::server

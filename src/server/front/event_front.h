@@ -1,8 +1,8 @@
 #pragma once
-// An event-driven HTTP/1.1 server: one thread watches every connection with
-// epoll (reading requests, writing answers, enforcing deadlines and limits),
-// complete requests run on a fixed worker pool per port. A slow, idle or
-// hostile connection costs a socket and a buffer, never a worker.
+// An event-driven HTTP/1.1 server: one thread runs every connection (reading
+// requests, writing answers, enforcing deadlines and limits), complete
+// requests run on a fixed worker pool per port. A slow, idle or hostile
+// connection costs a socket and a buffer, never a worker.
 #include <chrono>
 #include <cstddef>
 #include <functional>
