@@ -32,8 +32,12 @@ for deb in "${client[0]}" "${server[0]}"; do
   dpkg -c "$deb"
 done
 dpkg -x "${server[0]}" "$scratch/root"
-"$scratch/root/usr/bin/orvel-server" --help | grep -q "orvel-server import KIND FILE"
-"$scratch/root/usr/bin/orvel-server" migrate --database "$scratch/check.db" | grep -q "^schema version"
+# Whole outputs first: grep -q stops reading at its match, and under pipefail the
+# writer's broken pipe would fail the check.
+help=$("$scratch/root/usr/bin/orvel-server" --help)
+grep -q "orvel-server import KIND FILE" <<<"$help"
+migrated=$("$scratch/root/usr/bin/orvel-server" migrate --database "$scratch/check.db")
+grep -q "^schema version" <<<"$migrated"
 dpkg -x "${client[0]}" "$scratch/root"
 for f in usr/bin/orvel usr/share/applications/orvel.desktop usr/share/icons/hicolor/48x48/apps/orvel.png \
          usr/share/icons/hicolor/scalable/apps/orvel.svg lib/systemd/system/orvel-server.service etc/default/orvel-server; do
