@@ -23,21 +23,10 @@
 #include <string>
 #include <vector>
 
+#include "../support/server_binary.h"
 #include "support/test_certificates.h"
 
 namespace {
-
-QString serverBin()
-{
-    const QByteArray env = qgetenv("ORVEL_SERVER_BIN");
-    if (!env.isEmpty())
-        return QString::fromLocal8Bit(env);
-#ifdef ORVEL_SERVER_PATH
-    return QStringLiteral(ORVEL_SERVER_PATH);
-#else
-    return QStringLiteral("orvel-server");
-#endif
-}
 
 // One server for the whole run.
 class Server {

@@ -30,23 +30,12 @@
 #include <thread>
 #include <vector>
 
+#include "../support/server_binary.h"
 #include "support/bench_store.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-QString serverBin()
-{
-    const QByteArray env = qgetenv("ORVEL_SERVER_BIN");
-    if (!env.isEmpty())
-        return QString::fromLocal8Bit(env);
-#ifdef ORVEL_SERVER_PATH
-    return QStringLiteral(ORVEL_SERVER_PATH);
-#else
-    return QStringLiteral("orvel-server");
-#endif
-}
 
 void admin(const QStringList &args)
 {

@@ -2,9 +2,6 @@
 // copy, restored, opens as a store and holds one moment of the basket.
 #include <QDir>
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <atomic>
@@ -13,6 +10,7 @@
 
 #include "server/store/schema.h"
 #include "server_fixture.h"
+#include "support/server_database.h"
 
 using namespace orvel::test;
 
@@ -21,33 +19,7 @@ namespace {
 // The first value of `sql` on the store at `url` (a file or postgresql://).
 QVariant scalar(const QString &url, const QString &sql)
 {
-    static int n = 0;
-    const QString name = QStringLiteral("backup-test-%1").arg(++n);
-    QVariant v;
-    {
-        QSqlDatabase db;
-        if (url.startsWith(QLatin1String("postgresql://"))) {
-            const QUrl u(url);
-            db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-            db.setHostName(u.host());
-            db.setPort(u.port(5432));
-            db.setUserName(u.userName());
-            db.setDatabaseName(u.path().mid(1));
-        } else {
-            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(url);
-            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        }
-        EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
-        QSqlQuery q(db);
-        EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
-        if (q.next())
-            v = q.value(0);
-        q.finish();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return v;
+    return orvel::test::SunucuVeritabani(url, QStringLiteral("QSQLITE_OPEN_READONLY")).deger(sql);
 }
 
 QJsonArray sepetEkle(const QJsonObject &s, int stokno)

@@ -2,13 +2,10 @@
 // every fault is named, and the store is sound again once it is repaired.
 #include <QDir>
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QUrl>
 #include <unistd.h>
 
 #include "server_fixture.h"
+#include "support/server_database.h"
 
 using namespace orvel::test;
 
@@ -18,29 +15,7 @@ namespace {
 // without foreign key enforcement, as a damaged file would be).
 void execute(const QString &url, const QString &sql)
 {
-    static int n = 0;
-    const QString name = QStringLiteral("check-test-%1").arg(++n);
-    {
-        QSqlDatabase db;
-        if (url.startsWith(QLatin1String("postgresql://"))) {
-            const QUrl u(url);
-            db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-            db.setHostName(u.host());
-            db.setPort(u.port(5432));
-            db.setUserName(u.userName());
-            db.setDatabaseName(u.path().mid(1));
-        } else {
-            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(url);
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
-        }
-        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
-        QSqlQuery q(db);
-        EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
-        q.finish();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
+    SunucuVeritabani(url, QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000")).calistir(sql);
 }
 
 // A copy of the first line of dealer 1's first order, with the given values.
