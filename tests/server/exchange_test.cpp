@@ -405,7 +405,9 @@ TEST_P(ExchangeFolder, AppliesDroppedFilesAndWritesNewOrders)
     // One good line and one bad: nothing applied, the file aside with its reason.
     drop(QStringLiteral("deliveries-2026-12-b.csv"), "STOKHAR_NO;TESLIMEDILEN\n4;1\n5;999\n");
     drop(QStringLiteral("suppliers.csv"), "KOD\nX\n");
-    ASSERT_TRUE(waitFor([&] { return files("in").size() == 1; }, 30)) << files("in").join(u' ').toStdString();
+    // A failed file's reason is written beside it just after the move.
+    ASSERT_TRUE(waitFor([&] { return files("in").size() == 1 && files("failed").size() == 4; }, 30))
+        << files("in").join(u' ').toStdString() << " / " << files("failed").join(u' ').toStdString();
     EXPECT_EQ(files("in"), QStringList{QStringLiteral("movements-yarim.csv.part")});
     EXPECT_EQ(files("done"), QStringList{QStringLiteral("movements-2026-12.csv")});
     EXPECT_EQ(files("failed"),
@@ -441,14 +443,21 @@ TEST_P(ExchangeFolder, AppliesDroppedFilesAndWritesNewOrders)
             fresh = f;
     EXPECT_EQ(orderNumbers(readAll(path(QStringLiteral("out/") + fresh))), QList<int>{idno});
 
-    // The log says what each file did.
-    const QString log = server_.output();
+    // The log says what each file did; the export's line follows its file.
+    const QString exported = QStringLiteral("exchange: out/%1: 1 orders, 1 lines").arg(fresh);
+    QString log;  // output() hands each part of the server's output once
+    waitFor(
+        [&] {
+            log += server_.output();
+            return log.contains(exported);
+        },
+        10);
     EXPECT_TRUE(
         log.contains(QStringLiteral("exchange: movements-2026-12.csv: movements: 3 new, 0 changed, 0 unchanged")))
         << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("exchange: deliveries-2026-12-b.csv: failed, nothing applied: line 3")))
         << log.toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral("exchange: out/%1: 1 orders, 1 lines").arg(fresh))) << log.toStdString();
+    EXPECT_TRUE(log.contains(exported)) << log.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ExchangeFolder, ::testing::Values("sqlite", "postgresql"), backendName);
