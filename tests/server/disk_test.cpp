@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "server_fixture.h"
+#include "support/server_database.h"
 
 using namespace orvel::test;
 
@@ -129,6 +130,9 @@ TEST_F(DiskFaults, FullDiskRefusesWritesKeepsReadsAndRecovers)
 TEST_F(DiskFaults, ReadOnlyStoreIsNamedAndUsableOnceWritable)
 {
     ASSERT_TRUE(server.stopCleanly());
+    // A closed store: its log written back and the side files gone with the
+    // last connection, whatever the server's exit left behind.
+    SunucuVeritabani(server.databaseUrl).calistir(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     ASSERT_EQ(
         mountTool(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"), mountPoint_.path()}),
         QString());
