@@ -29,6 +29,7 @@
 #include "client/reps/customer_selection_dialog.h"
 #include "client/reps/report_date_dialog.h"
 #include "client/reps/reports_window.h"
+#include "client/shell/app_style.h"
 #include "client/shell/main_window.h"
 #include "client/shell/opening_screens_dialog.h"
 #include "client/widgets/search_box.h"
@@ -252,6 +253,7 @@ int main(int argc, char **argv)
         qputenv("ORVEL_SERVER_BIN", ORVEL_SERVER_BIN_PATH);
     countObjects();
     Application app(argc, argv);
+    GorunumUygula(app);  // the client's own style and colours, as it starts
     QCommandLineParser parser;
     parser.addHelpOption();
     const QCommandLineOption rounds(QStringLiteral("rounds"), QStringLiteral("rounds after the warm-up (500)"),

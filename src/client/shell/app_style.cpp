@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QTabBar>
@@ -56,27 +57,46 @@ void YaziTipleriniEsle()
 
 }  // namespace
 
+namespace {
+
+// Fusion with the distributor's colours. The colours come in through the
+// style's palette polish rather than QApplication::setPalette: a palette set
+// on the application is resolved into a copy per widget, each with its own
+// cache key, and Fusion keys its cached button and frame pixmaps by that key,
+// so every new window would add pixmaps that are never drawn again.
+class OrvelStyle : public QProxyStyle
+{
+public:
+    OrvelStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    using QProxyStyle::polish;
+    void polish(QPalette &p) override
+    {
+        QProxyStyle::polish(p);
+        p.setColor(QPalette::Window, QColor(236, 239, 243));
+        p.setColor(QPalette::WindowText, QColor(34, 43, 54));
+        p.setColor(QPalette::Base, Qt::white);
+        p.setColor(QPalette::AlternateBase, QColor(239, 239, 239));
+        p.setColor(QPalette::Text, QColor(20, 24, 30));
+        p.setColor(QPalette::Button, QColor(227, 231, 236));
+        p.setColor(QPalette::ButtonText, QColor(34, 43, 54));
+        p.setColor(QPalette::Highlight, QColor(47, 127, 193));
+        p.setColor(QPalette::HighlightedText, Qt::white);
+        p.setColor(QPalette::ToolTipBase, QColor(255, 251, 230));
+        p.setColor(QPalette::ToolTipText, Qt::black);
+        p.setColor(QPalette::Link, QColor(31, 111, 196));
+        p.setColor(QPalette::Disabled, QPalette::Text, QColor(140, 148, 158));
+        p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(140, 148, 158));
+        p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(140, 148, 158));
+    }
+};
+
+}  // namespace
+
 void GorunumUygula(QApplication &uygulama)
 {
     YaziTipleriniEsle();
-    uygulama.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(236, 239, 243));
-    p.setColor(QPalette::WindowText, QColor(34, 43, 54));
-    p.setColor(QPalette::Base, Qt::white);
-    p.setColor(QPalette::AlternateBase, QColor(239, 239, 239));
-    p.setColor(QPalette::Text, QColor(20, 24, 30));
-    p.setColor(QPalette::Button, QColor(227, 231, 236));
-    p.setColor(QPalette::ButtonText, QColor(34, 43, 54));
-    p.setColor(QPalette::Highlight, QColor(47, 127, 193));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::ToolTipBase, QColor(255, 251, 230));
-    p.setColor(QPalette::ToolTipText, Qt::black);
-    p.setColor(QPalette::Link, QColor(31, 111, 196));
-    p.setColor(QPalette::Disabled, QPalette::Text, QColor(140, 148, 158));
-    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(140, 148, 158));
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(140, 148, 158));
-    uygulama.setPalette(p);
+    uygulama.setStyle(new OrvelStyle);
 }
 
 void AnaPencereGorunumu(MainWindow &f)

@@ -643,9 +643,13 @@ void Grid::setLook(const GridLook &look)
 void Grid::applyLook()
 {
     view_->setFont(look_.font);
-    QPalette pal = view_->palette();
-    pal.setColor(QPalette::Base, look_.oddRow);
-    view_->setPalette(pal);
+    // Only a look with its own base colour gets a palette of its own: each one
+    // set is a new cache key for the style's pixmaps of the view and its headers.
+    if (view_->palette().color(QPalette::Base) != look_.oddRow) {
+        QPalette pal = view_->palette();
+        pal.setColor(QPalette::Base, look_.oddRow);
+        view_->setPalette(pal);
+    }
     view_->verticalHeader()->setDefaultSectionSize(std::max(1, look_.rowHeight));
     view_->verticalHeader()->setVisible(look_.indicatorWidth > 0);
     view_->horizontalHeader()->setVisible(look_.headerHeight > 0);
