@@ -40,6 +40,13 @@ namespace http = beast::http;
 using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 using boost::system::error_code;
+// Everything runs on one io_context. Its own executor type, rather than the
+// type-erased default, keeps sockets, timers and their pending operations
+// small: they are most of what an idle connection costs.
+using Executor = asio::io_context::executor_type;
+using Socket = asio::basic_stream_socket<tcp, Executor>;
+using Acceptor = asio::basic_socket_acceptor<tcp, Executor>;
+using Timer = asio::basic_waitable_timer<Clock, asio::wait_traits<Clock>, Executor>;
 
 namespace {
 
@@ -182,7 +189,7 @@ private:
 };
 
 struct Listener {
-    std::optional<tcp::acceptor> acceptor;
+    std::optional<Acceptor> acceptor;
     std::string name;
     HttpHandler handler;
     SSL_CTX *tls = nullptr;
@@ -219,9 +226,9 @@ struct Shared {
 // update or renegotiation in either direction goes through.
 class TlsSocket {
 public:
-    using executor_type = tcp::socket::executor_type;
+    using executor_type = Socket::executor_type;
 
-    TlsSocket(tcp::socket &socket, SSL_CTX *ctx) : socket_(socket), ssl_(SSL_new(ctx))
+    TlsSocket(Socket &socket, SSL_CTX *ctx) : socket_(socket), ssl_(SSL_new(ctx))
     {
         if (!ssl_ || SSL_set_fd(ssl_, int(socket.native_handle())) != 1)
             throw std::runtime_error("cannot set up TLS");
@@ -273,7 +280,7 @@ private:
         const int e = r > 0 ? SSL_ERROR_NONE : SSL_get_error(ssl_, r);
         ERR_clear_error();
         if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
-            socket_.async_wait(e == SSL_ERROR_WANT_READ ? tcp::socket::wait_read : tcp::socket::wait_write,
+            socket_.async_wait(e == SSL_ERROR_WANT_READ ? Socket::wait_read : Socket::wait_write,
                                [this, op, h = std::forward<Handler>(h)](error_code ec) mutable {
                                    if (ec)
                                        return h(ec, std::size_t(0));
@@ -288,7 +295,7 @@ private:
                    [h = std::forward<Handler>(h), ec, n = std::size_t(std::max(r, 0))]() mutable { h(ec, n); });
     }
 
-    tcp::socket &socket_;
+    Socket &socket_;
     SSL *ssl_;
 };
 
@@ -297,7 +304,7 @@ private:
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
     // `address` is the client's entry in the per-address count, already counting it.
-    Connection(Shared &server, Listener &listener, tcp::socket socket, Shared::Addresses::iterator address)
+    Connection(Shared &server, Listener &listener, Socket socket, Shared::Addresses::iterator address)
         : server_(server), listener_(listener), socket_(std::move(socket)), timer_(server.io), address_(address),
           buffer_(server.limits.maxHeaderBytes + kDiscardPiece)
     {}
@@ -331,7 +338,7 @@ public:
 private:
     enum class Phase { Reading, Working, Writing, Ending };
 
-    tcp::socket &socket() { return socket_; }
+    Socket &socket() { return socket_; }
     template <class F>
     void io(F &&f)
     {
@@ -402,7 +409,7 @@ private:
             return firstByte(), readSome();
         if (tls_)
             return readFirst();
-        socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](error_code ec) {
+        socket_.async_wait(Socket::wait_read, [self = shared_from_this()](error_code ec) {
             if (ec)
                 return self->close();
             self->readFirst();
@@ -726,7 +733,7 @@ private:
     void shutdownAndClose()
     {
         error_code ignored;  // the peer may be gone already: the close follows either way
-        socket().shutdown(tcp::socket::shutdown_send, ignored);
+        socket().shutdown(Socket::shutdown_send, ignored);
         close();
     }
 
@@ -739,9 +746,9 @@ private:
 
     Shared &server_;
     Listener &listener_;
-    tcp::socket socket_;
+    Socket socket_;
     std::unique_ptr<TlsSocket> tls_;  // on a TLS port
-    asio::steady_timer timer_;
+    Timer timer_;
     Clock::time_point deadline_;  // of whatever the connection waits for
     bool timerPending_ = false;
     Shared::Addresses::iterator address_;
@@ -782,7 +789,7 @@ struct EventServer::Impl : Shared {
 
 void EventServer::Impl::accept(Listener &l)
 {
-    l.acceptor->async_accept([this, &l](error_code ec, tcp::socket socket) {
+    l.acceptor->async_accept([this, &l](error_code ec, Socket socket) {
         if (stopping || ec == asio::error::operation_aborted)
             return;
         if (ec == asio::error::no_descriptors || ec == boost::system::errc::too_many_files_open_in_system)
@@ -861,9 +868,9 @@ int EventServer::listen(const std::string &host, int port, const std::string &na
     }
     auto l = std::make_unique<Listener>();
     for (const auto &entry : found) {
-        tcp::acceptor acceptor(d->io);
+        Acceptor acceptor(d->io);
         if (!acceptor.open(entry.endpoint().protocol(), ec)
-            && !acceptor.set_option(tcp::acceptor::reuse_address(true), ec) && !acceptor.bind(entry.endpoint(), ec)
+            && !acceptor.set_option(Acceptor::reuse_address(true), ec) && !acceptor.bind(entry.endpoint(), ec)
             && !acceptor.listen(4096, ec)) {
             l->acceptor.emplace(std::move(acceptor));
             break;
