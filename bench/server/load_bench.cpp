@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/rpc_client.h"
 #include "../support/server_binary.h"
 #include "support/test_certificates.h"
 
@@ -83,55 +84,6 @@ private:
     std::unique_ptr<orvel::test::Sertifikalar> certificates_;
 };
 
-std::size_t sink(char *, std::size_t size, std::size_t n, void *out)
-{
-    static_cast<std::string *>(out)->append(std::size_t(size * n), '\0');
-    return size * n;
-}
-
-// A keep-alive connection of one client.
-class Client {
-public:
-    Client(int port, const std::string &ca) : curl_(curl_easy_init())
-    {
-        headers_ = curl_slist_append(headers_, "Content-Type: text/plain;charset=UTF-8");
-        headers_ = curl_slist_append(headers_, "Accept: application/json");
-        curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers_);
-        curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, sink);
-        curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &body_);
-        curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS, 5000L);
-        curl_easy_setopt(curl_, CURLOPT_TCP_NODELAY, 1L);
-        if (!ca.empty())
-            curl_easy_setopt(curl_, CURLOPT_CAINFO, ca.c_str());
-        base_ = std::string(ca.empty() ? "http" : "https") + "://127.0.0.1:" + std::to_string(port)
-                + "/datasnap/rest/TServerMethods1/%22";
-    }
-    ~Client()
-    {
-        curl_slist_free_all(headers_);
-        curl_easy_cleanup(curl_);
-    }
-    // Returns the HTTP status (0 on a transport error) and the answer size.
-    long post(const std::string &method, const std::string &body, std::size_t &bytes)
-    {
-        body_.clear();
-        const std::string url = base_ + method + "%22/";
-        curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, body.c_str());
-        curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE, long(body.size()));
-        long status = 0;
-        if (curl_easy_perform(curl_) == CURLE_OK)
-            curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
-        bytes = body_.size();
-        return status;
-    }
-
-private:
-    CURL *curl_;
-    curl_slist *headers_ = nullptr;
-    std::string base_, body_;
-};
-
 double percentile(std::vector<double> v, double p)
 {
     if (v.empty())
@@ -153,15 +105,16 @@ void run(benchmark::State &state, const std::vector<std::string> &bodies, const 
         state.SkipWithError("orvel-server did not start");
         return;
     }
-    Client client(server.port, server.ca);
+    RpcClient client(server.port, 5000, server.ca);
     std::vector<double> ms;
     ms.reserve(std::size_t(state.max_iterations));
     std::size_t i = std::size_t(state.thread_index()) * 7, bytes = 0, total = 0;
     long failures = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        if (client.post(method, bodies[i++ % bodies.size()], bytes) != 200)
+        if (client.post(method, bodies[i++ % bodies.size()]) != 200)
             ++failures;
+        bytes = client.body().size();
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         total += bytes;
     }

@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "../support/rpc_client.h"
 #include "../support/server_binary.h"
 #include "support/bench_store.h"
 
@@ -118,12 +119,6 @@ Sample sample(pid_t pid, double seconds)
     return s;
 }
 
-std::size_t append(char *data, std::size_t size, std::size_t n, void *out)
-{
-    static_cast<std::string *>(out)->append(data, size * n);
-    return size * n;
-}
-
 // Timings and failures per method, merged from every user at the end.
 struct Record {
     std::map<std::string, std::vector<double>> ms;
@@ -131,55 +126,29 @@ struct Record {
     std::map<std::string, std::string> firstError;
 };
 
-// One user's keep-alive connection and its calls.
+// One user's calls on its keep-alive connection, timed and checked.
 class Client {
 public:
-    Client(int port, Record &record) : curl_(curl_easy_init()), record_(record)
-    {
-        headers_ = curl_slist_append(headers_, "Content-Type: text/plain;charset=UTF-8");
-        headers_ = curl_slist_append(headers_, "Accept: application/json");
-        curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers_);
-        curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, append);
-        curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &body_);
-        curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS, 60000L);
-        base_ = "http://127.0.0.1:" + std::to_string(port) + "/datasnap/rest/TServerMethods1/%22";
-    }
-    ~Client()
-    {
-        curl_slist_free_all(headers_);
-        curl_easy_cleanup(curl_);
-    }
-    Client(const Client &) = delete;
-    Client &operator=(const Client &) = delete;
+    Client(int port, Record &record) : rpc_(port, 60000), record_(record) {}
 
     // The "result" array of a successful call; empty (and counted) on failure.
     QJsonArray call(const std::string &method, const std::string &parameters)
     {
-        body_.clear();
-        const std::string url = base_ + method + "%22/", request = "{\"_parameters\":[" + parameters + "]}";
-        curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, request.c_str());
-        curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE, long(request.size()));
         const auto t0 = Clock::now();
-        const CURLcode rc = curl_easy_perform(curl_);
+        const long status = rpc_.post(method, "{\"_parameters\":[" + parameters + "]}");
         record_.ms[method].push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-        long status = 0;
-        if (rc == CURLE_OK)
-            curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
-        const QJsonObject answer = QJsonDocument::fromJson(QByteArray::fromStdString(body_)).object();
+        const QJsonObject answer = QJsonDocument::fromJson(QByteArray::fromStdString(rpc_.body())).object();
         if (status != 200 || !answer.value(QStringLiteral("result")).isArray()) {
             if (record_.failures[method]++ == 0)
-                record_.firstError[method] = rc != CURLE_OK ? curl_easy_strerror(rc)
-                                                            : std::to_string(status) + " " + body_.substr(0, 200);
+                record_.firstError[method] = status == 0 ? std::string(rpc_.error())
+                                                         : std::to_string(status) + " " + rpc_.body().substr(0, 200);
             return {};
         }
         return answer.value(QStringLiteral("result")).toArray();
     }
 
 private:
-    CURL *curl_;
-    curl_slist *headers_ = nullptr;
-    std::string base_, body_;
+    RpcClient rpc_;
     Record &record_;
 };
 
