@@ -43,6 +43,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
+// Qt's test hook for the pixmap cache's size (exported, declared only for tests).
+#define Q_TEST_QPIXMAPCACHE
 #include <QPixmapCache>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -88,7 +90,7 @@ void countObjects()
 }
 
 struct Sample {
-    long rssKb = 0, heapKb = 0, objects = 0, windows = 0, fds = 0;  // heap: malloc's blocks in use
+    long rssKb = 0, heapKb = 0, pixmapsKb = 0, objects = 0, windows = 0, fds = 0;  // heap: malloc's blocks in use
 };
 
 // Background tasks finished, their results applied, deleted objects gone.
@@ -120,6 +122,7 @@ Sample sample()
             if (line.startsWith("VmRSS:"))
                 s.rssKb = line.mid(6).trimmed().split(' ').value(0).toLong();
     s.heapKb = long(mallinfo2().uordblks / 1024);
+    s.pixmapsKb = QPixmapCache::totalUsed();
     s.objects = gLiveObjects.load();
     s.windows = long(QApplication::topLevelWidgets().size());
     s.fds = long(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
@@ -306,8 +309,8 @@ int main(int argc, char **argv)
             mid = sample();
         if ((n + 1) % 50 == 0) {
             const Sample s = sample();
-            std::printf("round %4d  rss %7ld KB  heap %7ld KB  objects %6ld  windows %3ld  fds %3ld\n", n + 1, s.rssKb,
-                        s.heapKb, s.objects, s.windows, s.fds);
+            std::printf("round %4d  rss %7ld KB  heap %7ld KB  pixmap cache %6ld KB  objects %6ld  windows %3ld  fds %3ld\n",
+                        n + 1, s.rssKb, s.heapKb, s.pixmapsKb, s.objects, s.windows, s.fds);
             std::fflush(stdout);
         }
     }
@@ -316,10 +319,10 @@ int main(int argc, char **argv)
     const double growth = 100.0 * double(after.rssKb - before.rssKb) / double(before.rssKb);
     std::printf("\n%d rounds (%zu windows, %d tabs and a search each) in %.0f s, %.0f ms a round\n", total,
                 day.windows.size(), window.tabs->count(), seconds, 1000 * seconds / total);
-    std::printf("rss %ld -> %ld KB (%+.2f %%; half-way %ld), heap in use %ld -> %ld KB, objects %ld -> %ld, top-level "
-                "widgets %ld -> %ld, "
-                "fds %ld -> %ld, messages %zu\n",
-                before.rssKb, after.rssKb, growth, mid.rssKb, before.heapKb, after.heapKb, before.objects,
+    std::printf("rss %ld -> %ld KB (%+.2f %%; half-way %ld), heap in use %ld -> %ld KB, pixmap cache %ld -> %ld KB, "
+                "objects %ld -> %ld, top-level widgets %ld -> %ld, fds %ld -> %ld, messages %zu\n",
+                before.rssKb, after.rssKb, growth, mid.rssKb, before.heapKb, after.heapKb, before.pixmapsKb,
+                after.pixmapsKb, before.objects,
                 after.objects, before.windows, after.windows, before.fds, after.fds, messages.istekler.size());
     for (std::size_t i = 0; i < std::min<std::size_t>(5, messages.istekler.size()); ++i)
         std::printf("message: %s\n", qPrintable(messages.istekler[i].metin));
