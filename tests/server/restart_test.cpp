@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QUrl>
 #include <atomic>
+#include <functional>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -105,27 +107,42 @@ protected:
     int search(const QString &text)
     {
         const Answer a = server.call(QStringLiteral("StokAraGetirOrvelOto"), {text, session});
-        if (a.status != 200)
+        if (a.status != 200) {
+            std::lock_guard lock(errorMutex);
             lastError = QString::number(a.status) + u' ' + a.error();
+        }
         return a.status;
     }
 
     ServerProcess server;
     QJsonObject session;
+    std::mutex errorMutex;  // clients of several threads note their failures
     QString lastError;
 };
 
 }  // namespace
 
-TEST_F(DatabaseRestart, SearchesAcrossAFastRestartAllSucceed)
+// Remote calls and the web port's pictures alike wait out a fast restart.
+TEST_F(DatabaseRestart, SearchesAndPicturesAcrossAFastRestartAllSucceed)
 {
     std::atomic<bool> stop{false};
     std::atomic<int> done{0}, failed{0};
+    const std::function<int()> kinds[] = {
+        [&] { return search(QStringLiteral("fren")); },
+        [&] {
+            std::string body;
+            const int status = server.web("/resimgoster.ashx?id=1", &body);
+            if (status != 200) {
+                std::lock_guard lock(errorMutex);
+                lastError = QStringLiteral("picture: %1 %2").arg(status).arg(QString::fromStdString(body.substr(0, 200)));
+            }
+            return status;
+        }};
     std::vector<std::thread> clients;
     for (int i = 0; i < 4; ++i)
-        clients.emplace_back([&] {
+        clients.emplace_back([&, kind = kinds[i % 2]] {
             while (!stop) {
-                if (search(QStringLiteral("fren")) != 200)
+                if (kind() != 200)
                     ++failed;
                 ++done;
             }
@@ -138,7 +155,7 @@ TEST_F(DatabaseRestart, SearchesAcrossAFastRestartAllSucceed)
     stop = true;
     for (std::thread &t : clients)
         t.join();
-    EXPECT_EQ(failed.load(), 0) << "of " << done.load() << " searches; " << lastError.toStdString();
+    EXPECT_EQ(failed.load(), 0) << "of " << done.load() << " calls; " << lastError.toStdString();
     const QString log = server.output();
     EXPECT_EQ(log.count(QStringLiteral("database unavailable")), 1) << log.toStdString();
     EXPECT_EQ(log.count(QStringLiteral("database available again")), 1) << log.toStdString();

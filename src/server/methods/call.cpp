@@ -19,10 +19,8 @@ Call::~Call()
 
 Db &Call::db()
 {
-    if (!db_) {
+    if (!db_)
         db_ = &Db::forThread(settings.database);
-        changesBefore_ = db_->changes();
-    }
     return *db_;
 }
 

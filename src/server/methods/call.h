@@ -71,15 +71,6 @@ public:
     const ServerSettings &settings;
     const QString peer;  // caller's address
     Db &db();
-    // Whether the call reached the store, and whether it may have changed it
-    // (a failed call that did not may run again).
-    bool usedStore() const { return db_ != nullptr; }
-    bool mayHaveChanged() const { return db_ && db_->changes() != changesBefore_; }
-    // When the call's connection was opened (now when it has none).
-    std::chrono::steady_clock::time_point connectedAt() const
-    {
-        return db_ ? db_->connectedAt() : std::chrono::steady_clock::now();
-    }
 
     QString text(int i) const;
     int int32(int i) const;
@@ -107,7 +98,6 @@ private:
     JsonOut out_;
     bool answered_ = false;
     Db *db_ = nullptr;
-    std::uint64_t changesBefore_ = 0;
     void mark();
 };
 

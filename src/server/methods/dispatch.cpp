@@ -163,30 +163,27 @@ std::vector<std::string> splitPath(const std::string &target)
     return parts;
 }
 
-// Runs the handler; a call that met the database gone before changing anything
-// waits for it and runs again on a fresh connection. One that may have changed
-// something is never repeated: its outcome is unknown, and said so.
+// Runs the handler; a call that met the database gone before changing
+// anything waits for it and runs again on a fresh connection. One that may
+// have changed something is never repeated: its outcome is unknown, and said so.
 HttpAnswer runCall(const wire::Method &spec, const Handler &handler, const std::vector<QJsonValue> &args,
                    const ServerSettings &settings, const QString &peer)
 {
-    for (int attempt = 1;; ++attempt) {
-        Call call(spec, args, settings, peer);
-        try {
+    std::string json;
+    try {
+        withStore(settings.storeWait, [&] {
+            Call call(spec, args, settings, peer);
             handler(call);
-            std::string json = call.resultJson();
-            if (call.usedStore())
-                storeReached(call.connectedAt());
-            return {200, std::move(json)};
-        } catch (const DbUnavailable &e) {
-            storeLost(e.what(), call.connectedAt());
-            if (call.mayHaveChanged())
-                throw RpcError(500, QStringLiteral("Veritabanı bağlantısı işlem sırasında koptu; işlemin kaydedilip "
-                                                   "kaydedilmediğini kontrol edin (%1)")
-                                        .arg(QString::fromUtf8(e.what())));
-            if (!waitForStore(attempt, settings.storeWait))
-                throw RpcError(500, QStringLiteral("Veritabanına ulaşılamıyor (%1)").arg(QString::fromUtf8(e.what())));
-        }
+            json = call.resultJson();
+        });
+    } catch (const DbCutMidChange &e) {
+        throw RpcError(500, QStringLiteral("Veritabanı bağlantısı işlem sırasında koptu; işlemin kaydedilip "
+                                           "kaydedilmediğini kontrol edin (%1)")
+                                .arg(QString::fromUtf8(e.what())));
+    } catch (const DbUnavailable &e) {
+        throw RpcError(500, QStringLiteral("Veritabanına ulaşılamıyor (%1)").arg(QString::fromUtf8(e.what())));
     }
+    return {200, std::move(json)};
 }
 
 }  // namespace

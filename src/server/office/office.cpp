@@ -14,6 +14,7 @@
 #include "server/methods/call.h"
 #include "server/methods/server_rules.h"
 #include "server/office/page.h"
+#include "server/store/availability.h"
 
 namespace orvel::server {
 namespace office {
@@ -517,11 +518,26 @@ HttpHandler officeHandler(const ServerSettings &settings, bool https)
     }();
     (void)kacis;
     return [settings, https](const HttpRequest &req, HttpResponse &res) {
+        bool storeGone = false;  // its connection is replaced on the next request, not touched now
         try {
-            office::isle(settings, https, req, res);
+            withStore(settings.storeWait, [&] {
+                res = HttpResponse();
+                office::isle(settings, https, req, res);
+            });
         } catch (const office::SayfaHatasi &e) {
             res = HttpResponse();
             office::hataSayfasi(res, e.status ? e.status : 400, e.what());
+        } catch (const DbCutMidChange &e) {
+            storeGone = true;
+            res = HttpResponse();
+            office::hataSayfasi(res, 503,
+                                std::string("Veritabanı bağlantısı işlem sırasında koptu; işlemin kaydedilip "
+                                            "kaydedilmediğini kontrol edin. (")
+                                    + e.what() + ")");
+        } catch (const DbUnavailable &e) {
+            storeGone = true;
+            res = HttpResponse();
+            office::hataSayfasi(res, 503, std::string("Veritabanına ulaşılamıyor. (") + e.what() + ")");
         } catch (const std::exception &e) {
             logLine(std::string("admin: ") + e.what());
             if (Db::forThread(settings.database).inTransaction())
@@ -529,7 +545,8 @@ HttpHandler officeHandler(const ServerSettings &settings, bool https)
             res = HttpResponse();
             office::hataSayfasi(res, 500, std::string("Beklenmeyen hata: ") + e.what());
         }
-        Db::forThread(settings.database).release();
+        if (!storeGone)
+            Db::forThread(settings.database).release();
         office::guvenlikBasliklari(res);
     };
 }

@@ -5,6 +5,7 @@
 // answers errors at once instead of holding workers. The outage and the
 // recovery are each logged once.
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,31 @@ void storeReached(StoreClock::time_point connected);
 // Before attempt `attempt` (1, 2, ...): sleeps a little, or returns false once
 // the outage has lasted `bound`, when the caller answers its error instead.
 bool waitForStore(int attempt, std::chrono::milliseconds bound);
+
+// Runs `work` (which reaches the store through Db::forThread) as one call:
+// work that meets the database gone before changing anything waits for it (up
+// to `bound` from the outage's start) and runs again on a fresh connection.
+// Work that may have changed something throws DbCutMidChange and is not
+// repeated; past the bound the DbUnavailable goes on to the caller.
+template <class Work>
+void withStore(std::chrono::milliseconds bound, Work &&work)
+{
+    for (int attempt = 1;; ++attempt) {
+        const std::uint64_t changesBefore = Db::threadChanges();
+        try {
+            work();
+            if (const auto connected = Db::threadConnectedAt())
+                storeReached(*connected);
+            return;
+        } catch (const DbUnavailable &e) {
+            storeLost(e.what(), Db::threadConnectedAt().value_or(StoreClock::now()));
+            if (Db::threadChanges() != changesBefore)
+                throw DbCutMidChange(e.what());
+            if (!waitForStore(attempt, bound))
+                throw;
+        }
+    }
+}
 
 // Opens the store, waiting up to `limit` for a database server that is not up
 // yet (a service started before PostgreSQL); other errors are thrown at once.

@@ -102,7 +102,7 @@ bool isRead(const char *sql)
 void Db::countIfWrite(const char *sql)
 {
     if (!isRead(sql))
-        ++changes_;
+        noteChange();
 }
 
 Db::Db(const DbLocation &where) : postgres_(where.isPostgres())
@@ -158,16 +158,38 @@ Db::~Db()
     QSqlDatabase::removeDatabase(name_);
 }
 
+namespace {
+thread_local std::unique_ptr<Db> threadDb;
+thread_local QString threadUrl;
+thread_local std::uint64_t threadChangeCount = 0;
+}  // namespace
+
 Db &Db::forThread(const DbLocation &where)
 {
-    thread_local std::unique_ptr<Db> db;
-    thread_local QString url;
-    if (!db || url != where.url || db->broken_) {
-        db.reset();
-        db = std::make_unique<Db>(where);
-        url = where.url;
+    if (!threadDb || threadUrl != where.url || threadDb->broken_) {
+        threadDb.reset();
+        threadDb = std::make_unique<Db>(where);
+        threadUrl = where.url;
     }
-    return *db;
+    return *threadDb;
+}
+
+void Db::noteChange()
+{
+    ++changes_;
+    ++threadChangeCount;
+}
+
+std::uint64_t Db::threadChanges()
+{
+    return threadChangeCount;
+}
+
+std::optional<std::chrono::steady_clock::time_point> Db::threadConnectedAt()
+{
+    if (!threadDb)
+        return std::nullopt;
+    return threadDb->connectedAt_;
 }
 
 QSqlQuery &Db::prepared(const char *sql)
@@ -449,7 +471,7 @@ void Db::begin()
     // deadlock upgrading read locks (the busy timeout then orders them).
     execute(postgres_ ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
     inTx_ = true;
-    ++changes_;
+    noteChange();
 }
 
 void Db::commit()

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string_view>
@@ -32,6 +33,13 @@ public:
 class DbUnavailable : public DbError {
 public:
     using DbError::DbError;
+};
+
+// The database went away after the work had begun to change it: whether the
+// change took effect is unknown, so it is not repeated.
+class DbCutMidChange : public DbUnavailable {
+public:
+    using DbUnavailable::DbUnavailable;
 };
 
 class Db;
@@ -79,6 +87,11 @@ public:
 
     // The calling thread's connection to `where` (opened on first use).
     static Db &forThread(const DbLocation &where);
+    // Statements that may have changed the store on the calling thread's
+    // connections, old and new: unchanged across failed work means it changed nothing.
+    static std::uint64_t threadChanges();
+    // When the calling thread's connection was opened; none before its first use.
+    static std::optional<std::chrono::steady_clock::time_point> threadConnectedAt();
 
     bool postgres() const { return postgres_; }
     QSqlDatabase &handle() { return db_; }
@@ -117,6 +130,7 @@ private:
     bool connectionLost(const QSqlError &e);
     QString sqliteCause(int code);
     void countIfWrite(const char *sql);
+    void noteChange();
     Rows selectSqlite(const char *sql, std::initializer_list<QVariant> binds);
     Rows selectPostgres(const char *sql, std::initializer_list<QVariant> binds);
     QString name_;

@@ -9,6 +9,7 @@
 
 #include "server/methods/documents.h"
 #include "server/methods/messages.h"
+#include "server/store/availability.h"
 
 namespace orvel::server {
 namespace {
@@ -199,18 +200,21 @@ HttpHandler webHandler(const ServerSettings &settings, const QString &installer)
     return [settings, installer](const HttpRequest &req, HttpResponse &res) {
         const bool get = req.method == "GET" || req.method == "HEAD";
         try {
-            if (get && req.path == "/resimgoster.ashx")
-                picture(settings, req, res);
-            else if (get && req.path == "/formmailgonder.aspx")
-                accessForm(req, res);
-            else if (req.method == "POST" && req.path == "/formmailgonder.aspx")
-                accessRequest(settings, req, res);
-            else if (get && req.path == "/ip")
-                res.body = req.peer;
-            else if (get && req.path == "/exe/OrvelSetup.exe")
-                installerFile(installer, res);
-            else
-                res.status = 404;
+            withStore(settings.storeWait, [&] {
+                res = HttpResponse();
+                if (get && req.path == "/resimgoster.ashx")
+                    picture(settings, req, res);
+                else if (get && req.path == "/formmailgonder.aspx")
+                    accessForm(req, res);
+                else if (req.method == "POST" && req.path == "/formmailgonder.aspx")
+                    accessRequest(settings, req, res);
+                else if (get && req.path == "/ip")
+                    res.body = req.peer;
+                else if (get && req.path == "/exe/OrvelSetup.exe")
+                    installerFile(installer, res);
+                else
+                    res.status = 404;
+            });
         } catch (const std::exception &e) {
             res = HttpResponse();
             res.status = 500;
