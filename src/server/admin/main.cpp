@@ -9,6 +9,9 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <memory>
 #include <optional>
 #include <pthread.h>
@@ -72,6 +75,17 @@ void raiseOpenFileLimit()
         lim.rlim_cur = lim.rlim_max;
         setrlimit(RLIMIT_NOFILE, &lim);
     }
+}
+
+// glibc raises its mmap threshold to the largest block freed so far, so the
+// buffers of big answers move into the arenas, where freed space is kept: held
+// memory then follows the largest answer ever built and grows with the order
+// tables. A fixed threshold maps blocks of 256 KB and more and returns them on free.
+void keepLargeBlocksMapped()
+{
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
 }
 
 bool isLoopback(const std::string &address)
@@ -160,6 +174,7 @@ int serve(const ServeOptions &o)
                      "and sessions travel readable (give --tls-cert and --tls-key)\n",
                      f.adminBind.c_str());
     raiseOpenFileLimit();
+    keepLargeBlocksMapped();
     Front front(s, f);
     std::string error;
     if (!front.bind(error)) {
