@@ -254,6 +254,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("ORVEL_SERVER_BIN"))
         qputenv("ORVEL_SERVER_BIN", ORVEL_SERVER_BIN_PATH);
+    BellekAyarla();  // as the client's main does
     countObjects();
     Application app(argc, argv);
     GorunumUygula(app);  // the client's own style and colours, as it starts
