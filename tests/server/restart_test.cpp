@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "server_fixture.h"
 
@@ -113,6 +114,20 @@ protected:
         }
         return a.status;
     }
+    // Searches at once from `n` clients, so that every worker takes some; returns how many failed.
+    int failedOfConcurrent(int n)
+    {
+        std::atomic<int> failed{0};
+        std::vector<std::thread> clients;
+        for (int i = 0; i < n; ++i)
+            clients.emplace_back([&] {
+                if (search(QStringLiteral("fren")) != 200)
+                    ++failed;
+            });
+        for (std::thread &t : clients)
+            t.join();
+        return failed;
+    }
 
     ServerProcess server;
     QJsonObject session;
@@ -207,6 +222,9 @@ TEST_F(DatabaseRestart, AWriteInFlightIsNotRepeated)
 
 TEST_F(DatabaseRestart, WhileDownCallsAnswerAnErrorAndRecover)
 {
+    // Every worker holds a connection from before the outage; those the outage's
+    // calls do not reach are still holding it once the database is back.
+    ASSERT_EQ(failedOfConcurrent(16), 0) << lastError.toStdString();
     ASSERT_TRUE(pg(QStringLiteral("stop")));
     QElapsedTimer clock;
     clock.start();
@@ -215,14 +233,15 @@ TEST_F(DatabaseRestart, WhileDownCallsAnswerAnErrorAndRecover)
     EXPECT_TRUE(first.error().contains(QStringLiteral("Veritabanına ulaşılamıyor"))) << first.error().toStdString();
     // Bounded by --store-wait (3 s) from the outage's start, with room for a loaded machine.
     EXPECT_LT(clock.elapsed(), 15000);
-    // Later calls of the same outage do not wait the bound again.
+    // Later calls of the same outage do not wait the bound again. Fewer calls
+    // than workers: some worker still holds its connection from before.
     clock.restart();
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 2; ++i)
         EXPECT_EQ(search(QStringLiteral("fren")), 500);
     EXPECT_LT(clock.elapsed(), 10000);
 
     ASSERT_TRUE(pg(QString()));
-    EXPECT_EQ(search(QStringLiteral("fren")), 200);
+    EXPECT_EQ(failedOfConcurrent(16), 0) << lastError.toStdString();
     const QString log = server.output();
     EXPECT_EQ(log.count(QStringLiteral("database unavailable")), 1) << log.toStdString();
     EXPECT_EQ(log.count(QStringLiteral("database available again")), 1) << log.toStdString();

@@ -42,11 +42,13 @@ void storeReached(Clock::time_point connected)
     logLine("database available again after " + std::to_string(lasted.count()) + " ms");
 }
 
-bool waitForStore(int attempt, std::chrono::milliseconds bound)
+bool waitForStore(int attempt, std::chrono::milliseconds bound, Clock::time_point connected)
 {
     Clock::time_point deadline;
     {
         std::lock_guard lock(outageMutex);
+        if (attempt == 1 && down && connected < outageStart)
+            return true;  // the next attempt opens a fresh connection
         deadline = (down ? outageStart : Clock::now()) + bound;
     }
     const auto now = Clock::now();

@@ -23,9 +23,12 @@ void storeLost(const std::string &why, StoreClock::time_point connected);
 // after the outage began ends it (a connection the restart has not reached yet
 // proves nothing).
 void storeReached(StoreClock::time_point connected);
-// Before attempt `attempt` (1, 2, ...): sleeps a little, or returns false once
-// the outage has lasted `bound`, when the caller answers its error instead.
-bool waitForStore(int attempt, std::chrono::milliseconds bound);
+// Before attempt `attempt` (1, 2, ...) of work that failed on a connection
+// opened at `connected`: sleeps a little, or returns false once the outage has
+// lasted `bound`, when the caller answers its error instead. A first failure on
+// a connection older than the outage runs again at once whatever the outage's
+// age: it says nothing about the database now, and it may be back.
+bool waitForStore(int attempt, std::chrono::milliseconds bound, StoreClock::time_point connected);
 
 // Runs `work` (which reaches the store through Db::forThread) as one call:
 // work that meets the database gone before changing anything waits for it (up
@@ -43,10 +46,11 @@ void withStore(std::chrono::milliseconds bound, Work &&work)
                 storeReached(*connected);
             return;
         } catch (const DbUnavailable &e) {
-            storeLost(e.what(), Db::threadConnectedAt().value_or(StoreClock::now()));
+            const StoreClock::time_point connected = Db::threadConnectedAt().value_or(StoreClock::now());
+            storeLost(e.what(), connected);
             if (Db::threadChanges() != changesBefore)
                 throw DbCutMidChange(e.what());
-            if (!waitForStore(attempt, bound))
+            if (!waitForStore(attempt, bound, connected))
                 throw;
         }
     }
