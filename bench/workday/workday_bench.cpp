@@ -54,6 +54,7 @@
 #include <cstdio>
 #include <functional>
 #include <malloc.h>
+#include <unistd.h>
 
 // Qt's object hooks (qhooks_p.h): called for every QObject made and destroyed.
 extern quintptr Q_CORE_EXPORT qtHookData[];
@@ -90,7 +91,7 @@ void countObjects()
 }
 
 struct Sample {
-    long rssKb = 0, heapKb = 0, pixmapsKb = 0, objects = 0, windows = 0, fds = 0;  // heap: malloc's blocks in use
+    long rssKb = 0, heapKb = 0, pixmapsMb = 0, objects = 0, windows = 0, fds = 0;  // heap: malloc's blocks in use
 };
 
 // Background tasks finished, their results applied, deleted objects gone.
@@ -122,7 +123,7 @@ Sample sample()
             if (line.startsWith("VmRSS:"))
                 s.rssKb = line.mid(6).trimmed().split(' ').value(0).toLong();
     s.heapKb = long(mallinfo2().uordblks / 1024);
-    s.pixmapsKb = QPixmapCache::totalUsed();
+    s.pixmapsMb = QPixmapCache::totalUsed();  // whole megabytes, rounded up, whatever its name says
     s.objects = gLiveObjects.load();
     s.windows = long(QApplication::topLevelWidgets().size());
     s.fds = long(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
@@ -270,7 +271,11 @@ int main(int argc, char **argv)
     const QCommandLineOption pixmapCache(QStringLiteral("pixmap-cache"),
                                          QStringLiteral("limit of Qt's pixmap cache in KB (Qt's default: 10240)"),
                                          QStringLiteral("KB"));
-    parser.addOptions({rounds, warmup, only, pixmapCache});
+    // Qt's global caches are static objects, freed on a normal exit: under
+    // heaptrack, what they hold shows as still allocated only without that.
+    const QCommandLineOption leaveStatics(QStringLiteral("leave-statics"),
+                                          QStringLiteral("end with _exit(), static objects never destroyed"));
+    parser.addOptions({rounds, warmup, only, pixmapCache, leaveStatics});
     parser.process(app);
     if (parser.isSet(pixmapCache))
         QPixmapCache::setCacheLimit(parser.value(pixmapCache).toInt());
@@ -310,8 +315,8 @@ int main(int argc, char **argv)
             mid = sample();
         if ((n + 1) % 50 == 0) {
             const Sample s = sample();
-            std::printf("round %4d  rss %7ld KB  heap %7ld KB  pixmap cache %6ld KB  objects %6ld  windows %3ld  fds %3ld\n",
-                        n + 1, s.rssKb, s.heapKb, s.pixmapsKb, s.objects, s.windows, s.fds);
+            std::printf("round %4d  rss %7ld KB  heap %7ld KB  pixmap cache %3ld MB  objects %6ld  windows %3ld  fds %3ld\n",
+                        n + 1, s.rssKb, s.heapKb, s.pixmapsMb, s.objects, s.windows, s.fds);
             std::fflush(stdout);
         }
     }
@@ -320,15 +325,20 @@ int main(int argc, char **argv)
     const double growth = 100.0 * double(after.rssKb - before.rssKb) / double(before.rssKb);
     std::printf("\n%d rounds (%zu windows, %d tabs and a search each) in %.0f s, %.0f ms a round\n", total,
                 day.windows.size(), window.tabs->count(), seconds, 1000 * seconds / total);
-    std::printf("rss %ld -> %ld KB (%+.2f %%; half-way %ld), heap in use %ld -> %ld KB, pixmap cache %ld -> %ld KB, "
+    std::printf("rss %ld -> %ld KB (%+.2f %%; half-way %ld), heap in use %ld -> %ld KB, pixmap cache %ld -> %ld MB, "
                 "objects %ld -> %ld, top-level widgets %ld -> %ld, fds %ld -> %ld, messages %zu\n",
-                before.rssKb, after.rssKb, growth, mid.rssKb, before.heapKb, after.heapKb, before.pixmapsKb,
-                after.pixmapsKb, before.objects,
+                before.rssKb, after.rssKb, growth, mid.rssKb, before.heapKb, after.heapKb, before.pixmapsMb,
+                after.pixmapsMb, before.objects,
                 after.objects, before.windows, after.windows, before.fds, after.fds, messages.istekler.size());
     for (std::size_t i = 0; i < std::min<std::size_t>(5, messages.istekler.size()); ++i)
         std::printf("message: %s\n", qPrintable(messages.istekler[i].metin));
     const bool ok = growth < 5.0 && after.objects <= before.objects && after.windows <= before.windows
                     && after.fds <= before.fds && messages.istekler.empty();
     std::printf("%s\n", ok ? "PASS" : "FAIL");
+    if (parser.isSet(leaveStatics)) {
+        server.durdur();
+        std::fflush(stdout);
+        _exit(ok ? 0 : 1);
+    }
     return ok ? 0 : 1;
 }

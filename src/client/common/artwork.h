@@ -1,7 +1,11 @@
 #pragma once
-// The program's own artwork, compiled in as resources.
+// The program's own artwork, compiled in as resources. Every picture is drawn
+// once and then shared: Qt caches what it derives from a picture (scaled,
+// greyed for a disabled button) under the picture's own key, so a picture drawn
+// anew for each window would leave a new entry in Qt's pixmap cache each time.
 #include <QIcon>
 #include <QPixmap>
+#include <QStyle>
 
 #include "rules/stock_status.h"
 
@@ -25,6 +29,7 @@ QIcon MenuResmi();                      // the general menu button's picture (48
 QIcon AraResmi();                       // search
 QIcon TemizleResmi();                   // clear
 QPixmap ParcaResmi();                   // the search bar's emblem (28x28)
+QIcon StilResmi(QStyle::StandardPixmap resim);  // one of the application style's own icons
 
 // The busy animation (not started).
 QMovie *MesgulFilmi(QObject *sahip);

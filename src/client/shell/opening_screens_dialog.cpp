@@ -76,7 +76,7 @@ OpeningScreensDialog::OpeningScreensDialog(QWidget *owner, const TSonucBilgisi &
     auto dugme = [&](QStyle::StandardPixmap resim, const char *ad) {
         auto *d = new QToolButton(altPanel);
         d->setObjectName(QString::fromLatin1(ad));
-        d->setIcon(style()->standardIcon(resim));
+        d->setIcon(StilResmi(resim));
         d->setIconSize(QSize(24, 24));
         d->setFixedSize(33, 33);
         alt->addWidget(d);
@@ -92,7 +92,7 @@ OpeningScreensDialog::OpeningScreensDialog(QWidget *owner, const TSonucBilgisi &
     positionLabel->setObjectName(QStringLiteral("positionLabel"));
     alt->addWidget(positionLabel);
     alt->addStretch(1);
-    closeButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Kapat"),
+    closeButton = new QPushButton(StilResmi(QStyle::SP_DialogCloseButton), QStringLiteral("Kapat"),
                                   altPanel);
     closeButton->setObjectName(QStringLiteral("closeButton"));
     closeButton->setAutoDefault(false);
