@@ -3,7 +3,8 @@
 // statements, documents, reports, with think times), while the server's RSS,
 // open descriptors and threads are sampled every 10 s. Reports the growth
 // after the warm-up and p50/p99 per remote method; exits 1 on any failed call,
-// descriptor growth or RSS growth of 5 % or more.
+// descriptor growth or RSS growth of 5 % or more (without the pages of the
+// SQLite store file, which grow with the store).
 //
 //   soak_bench [--minutes 10] [--users 50] [--items 20000] [--postgres]
 //   ORVEL_PG_URL      the PostgreSQL cluster (--postgres: a new database on it)
@@ -12,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,6 +30,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "../support/rpc_client.h"
@@ -99,12 +102,36 @@ private:
 
 struct Sample {
     double seconds;
-    long rssKb, anonKb, fds, threads;  // anon: the heap, without the store file's mapped pages
+    long rssKb, anonKb, storeKb, fds, threads;  // anon: the heap; store: the store file's mapped pages
+    long ownKb() const { return rssKb - storeKb; }
 };
 
-Sample sample(pid_t pid, double seconds)
+// Resident pages of the mappings of the SQLite store's files (the database and
+// its WAL index): the kernel's cache of the store, read through SQLite's memory
+// mapping, shared and reclaimable, and growing with the store, not the process.
+long storeMappedKb(pid_t pid, const QString &storeFile)
 {
-    Sample s{seconds, 0, 0, 0, 0};
+    if (storeFile.isEmpty())
+        return 0;
+    QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray path = QFileInfo(storeFile).canonicalFilePath().toUtf8();
+    long kb = 0;
+    bool inStore = false;
+    for (const QByteArray &line : smaps.readAll().split('\n')) {
+        const QByteArray first = line.left(line.indexOf(' '));
+        if (first.contains('-'))  // a mapping's header: "start-end perms offset device inode path"
+            inStore = line.endsWith(path) || line.endsWith(path + "-shm");
+        else if (inStore && first == "Rss:")
+            kb += line.mid(4).trimmed().split(' ').value(0).toLong();
+    }
+    return kb;
+}
+
+Sample sample(pid_t pid, double seconds, const QString &storeFile)
+{
+    Sample s{seconds, 0, 0, storeMappedKb(pid, storeFile), 0, 0};
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (status.open(QIODevice::ReadOnly))
         for (const QByteArray &line : status.readAll().split('\n')) {
@@ -316,10 +343,10 @@ int soak(double minutes, int users, int items, bool postgres)
     std::vector<Sample> samples;
     for (;;) {
         const double t = std::chrono::duration<double>(Clock::now() - start).count();
-        samples.push_back(sample(server.pid(), t));
+        samples.push_back(sample(server.pid(), t, postgres ? QString() : database));
         const Sample &s = samples.back();
-        std::printf("%6.0f s  rss %7ld KB  anon %7ld KB  fds %4ld  threads %3ld\n", s.seconds, s.rssKb, s.anonKb, s.fds,
-                    s.threads);
+        std::printf("%6.0f s  rss %7ld KB  store file %7ld KB  anon %7ld KB  fds %4ld  threads %3ld\n", s.seconds,
+                    s.rssKb, s.storeKb, s.anonKb, s.fds, s.threads);
         std::fflush(stdout);
         if (Clock::now() >= until)
             break;
@@ -354,15 +381,20 @@ int soak(double minutes, int users, int items, bool postgres)
                                     [&](const Sample &s) { return s.seconds >= warmup; });
     const std::vector<Sample> steady(after != samples.end() ? after : samples.begin(), samples.end());
     const std::size_t window = std::max<std::size_t>(1, steady.size() / 3);
-    auto median = [&](bool first, long Sample::*field) {
+    auto median = [&](bool first, auto value) {
         std::vector<long> v;
         for (std::size_t i = 0; i < window; ++i)
-            v.push_back(steady[first ? i : steady.size() - window + i].*field);
+            v.push_back(value(steady[first ? i : steady.size() - window + i]));
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };
-    const long rssFirst = median(true, &Sample::rssKb), rssLast = median(false, &Sample::rssKb);
-    const long anonFirst = median(true, &Sample::anonKb), anonLast = median(false, &Sample::anonKb);
+    auto growth = [&](auto value) {
+        const long from = median(true, value), to = median(false, value);
+        return std::tuple{from, to, from > 0 ? 100.0 * double(to - from) / double(from) : 0.0};
+    };
+    const auto [rssFirst, rssLast, rssGrowth] = growth([](const Sample &s) { return s.rssKb; });
+    const auto [ownFirst, ownLast, ownGrowth] = growth([](const Sample &s) { return s.ownKb(); });
+    const auto [anonFirst, anonLast, anonGrowth] = growth([](const Sample &s) { return s.anonKb; });
     const Sample &base = steady.front(), &last = steady.back();
     long maxFds = 0, maxThreads = 0, maxRss = 0;
     for (const Sample &s : steady) {
@@ -370,15 +402,16 @@ int soak(double minutes, int users, int items, bool postgres)
         maxThreads = std::max(maxThreads, s.threads);
         maxRss = std::max(maxRss, s.rssKb);
     }
-    const double rssGrowth = rssFirst > 0 ? 100.0 * double(rssLast - rssFirst) / double(rssFirst) : 0;
     std::printf("\n%ld calls in %.0f s (%.1f/s), %ld failed\n", calls, last.seconds, double(calls) / last.seconds,
                 failures);
     std::printf("after warm-up (%.0f s), median of the first and the last third: rss %ld -> %ld KB (%+.2f %%, max "
-                "%ld), anon %ld -> %ld KB (%+.2f %%); fds %ld -> %ld (max %ld), threads %ld -> %ld (max %ld)\n",
-                base.seconds, rssFirst, rssLast, rssGrowth, maxRss, anonFirst, anonLast,
-                anonFirst > 0 ? 100.0 * double(anonLast - anonFirst) / double(anonFirst) : 0, base.fds, last.fds,
-                maxFds, base.threads, last.threads, maxThreads);
-    const bool ok = failures == 0 && rssGrowth < 5.0 && last.fds <= base.fds;
+                "%ld), without the store file's pages %ld -> %ld KB (%+.2f %%), anon %ld -> %ld KB (%+.2f %%); "
+                "fds %ld -> %ld (max %ld), threads %ld -> %ld (max %ld)\n",
+                base.seconds, rssFirst, rssLast, rssGrowth, maxRss, ownFirst, ownLast, ownGrowth, anonFirst, anonLast,
+                anonGrowth, base.fds, last.fds, maxFds, base.threads, last.threads, maxThreads);
+    // The store file's pages are the kernel's cache of a growing store, not
+    // the server's memory: the goal holds for the rest.
+    const bool ok = failures == 0 && ownGrowth < 5.0 && last.fds <= base.fds;
     std::printf("%s\n", ok ? "PASS" : "FAIL");
     return ok ? 0 : 1;
 }
