@@ -5,7 +5,7 @@ PKGS=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-svg-dev qt6-webengine-dev qt6-image-formats-plugins qt6-translations-l10n
   libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev libpq-dev libgl-dev
-  libcurl4-openssl-dev libssl-dev libcli11-dev libcpp-httplib-dev libboost-dev libxlsxwriter-dev libsimdjson-dev libmstch-dev
+  libcurl4-openssl-dev libssl-dev libcli11-dev libsodium-dev libcpp-httplib-dev libboost-dev libxlsxwriter-dev libsimdjson-dev libmstch-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wine fonts-liberation2
   postgresql python3-openpyxl python3-aiosmtpd xvfb xauth curl openssl
