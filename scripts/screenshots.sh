@@ -2,13 +2,16 @@
 # Pictures of the client as a user sees it. Starts a throwaway demo server on the
 # client's built-in ports (9090 and 8080), runs the client under Xvfb with a window
 # manager at the given screen size, logs in as DEMO / 1234, searches the stock and
-# saves PNGs into $ORVEL_SCREENSHOT_DIR (default: ./screenshots).
+# saves PNGs into $ORVEL_SCREENSHOT_DIR (default: ./screenshots). With
+# "refusals" it shows the login's refusals instead: a wrong password, then the
+# lock after five.
 #
-#   scripts/screenshots.sh [WIDTHxHEIGHT]        # default 1366x768
+#   scripts/screenshots.sh [WIDTHxHEIGHT] [refusals]   # default 1366x768
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SIZE=${1:-1366x768}
-[[ $SIZE =~ ^[0-9]+x[0-9]+$ ]] || { echo "usage: $0 [WIDTHxHEIGHT]" >&2; exit 2; }
+MODE=${2:-}
+[[ $SIZE =~ ^[0-9]+x[0-9]+$ ]] && [[ $MODE =~ ^(refusals)?$ ]] || { echo "usage: $0 [WIDTHxHEIGHT] [refusals]" >&2; exit 2; }
 OUT=$(realpath -m "${ORVEL_SCREENSHOT_DIR:-screenshots}")
 BUILD_DIR=${ORVEL_BUILD_DIR:-build}
 SERVER="$BUILD_DIR/src/server/orvel-server"
@@ -87,6 +90,22 @@ xdotool windowactivate --sync "$LOGIN"
 xdotool mousemove --window "$LOGIN" 243 426 click 1
 xdotool type --delay 50 DEMO
 xdotool key Return
+if [ "$MODE" = refusals ]; then
+  # Wrong passwords: the warning each time, then the lock and its wait.
+  for n in 1 2 3 4 5; do
+    xdotool type --delay 50 "999$n"
+    xdotool key Return
+    sleep 3
+    [ "$n" = 1 ] && shot giris_hatali 0
+    [ "$n" = 5 ] && shot giris_kilitli 0
+    xdotool key Return   # closes the message; the name is selected again
+    sleep 1
+    xdotool key Return   # on to the password, selected
+  done
+  kill "$CLIENT_PID" 2>/dev/null || true
+  echo "pictures are in $OUT"
+  exit 0
+fi
 xdotool type --delay 50 1234
 shot giris_dolu 0.5
 xdotool key Return

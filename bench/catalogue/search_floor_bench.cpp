@@ -280,9 +280,14 @@ void olc(benchmark::State &state, bool postgres)
     httplib::Client cli("127.0.0.1", ortam.port);
     cli.set_read_timeout(60, 0);
     cli.set_tcp_nodelay(true);
+    // The demo dealer's session, opened once with his password.
+    const httplib::Result giris = cli.Post("/datasnap/rest/TServerMethods1/%22KargoVer%22/",
+                                           {{"Authorization", "Basic REVNTzoxMjM0"}}, "", "text/plain;charset=UTF-8");
+    const std::string pragma = giris ? giris->get_header_value("Pragma") : std::string();
+    cli.set_default_headers({{"Pragma", pragma.substr(0, pragma.find(','))}});
     const std::string body =
         std::string("{\"_parameters\":[\"") + kKelime
-        + R"(",{"type":"baglantiu.TSonucBilgisi","id":1,"fields":{"FSirano":1,"FSIFRE":"1234","FCARINO":1,"FMusteriTipi":5}}]})";
+        + R"(",{"type":"baglantiu.TSonucBilgisi","id":1,"fields":{"FSirano":1,"FCARINO":1,"FMusteriTipi":5}}]})";
 
     // Warm-up, and the check that both answer every row.
     bool ok = false;

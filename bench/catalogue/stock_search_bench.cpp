@@ -55,6 +55,7 @@ struct Ortam {
         });
         bagc.setHostName("127.0.0.1");
         bagc.setPort(QString::number(sunucu->rpcPort()));
+        bagc.kimlik().set(QStringLiteral("DEMO"), QStringLiteral("1234"));
         ArayuzCagrisi(bagc, [&](TServerMethods1Client &p) { sbilgi = *p.BuyukGetir(sunucu->istasyon()); });
 
         auto *duzen = new QVBoxLayout(&pencere);

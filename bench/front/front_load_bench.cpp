@@ -32,6 +32,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../support/rpc_client.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -160,9 +162,12 @@ void searches(int port, const Options &o, int id, Latencies &out)
     static const char *const kTexts[] = {"FREN BALATASI CLIO", "YAG FILTRESI GOLF", "AMORTISOR ON MEGANE", "FB-10012",
                                          "RADYATOR ASTRA",     "TS-1000",           "SU POMPASI EGEA"};
     const std::string session =
-        R"({"type":"baglantiu.TSonucBilgisi","id":1,"fields":{"FSirano":1,"FSIFRE":"1234","FCARINO":1,"FMusteriTipi":5}})";
+        R"({"type":"baglantiu.TSonucBilgisi","id":1,"fields":{"FSirano":1,"FCARINO":1,"FMusteriTipi":5}})";
+    RpcClient login(port, 20000);  // the demo dealer's session, opened once
+    login.post("KargoVer", "");
     CURL *c = curl_easy_init();
     curl_slist *h = curl_slist_append(nullptr, "Content-Type: text/plain;charset=UTF-8");
+    h = curl_slist_append(h, login.authHeader().c_str());
     const std::string url = "http://127.0.0.1:" + std::to_string(port) + kBase + "StokAraGetirOrvelOto%22/";
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, h);

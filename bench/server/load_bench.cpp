@@ -95,7 +95,7 @@ double percentile(std::vector<double> v, double p)
 std::string session()
 {
     // The demo dealer's record as the login hands it out (fields the server checks).
-    return R"({"type":"baglantiu.TSonucBilgisi","id":1,"fields":{"FSirano":1,"FSIFRE":"1234","FCARINO":1,"FMusteriTipi":5}})";
+    return R"({"type":"baglantiu.TSonucBilgisi","id":1,"fields":{"FSirano":1,"FCARINO":1,"FMusteriTipi":5}})";
 }
 
 void run(benchmark::State &state, const std::vector<std::string> &bodies, const std::string &method)

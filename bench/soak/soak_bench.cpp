@@ -156,7 +156,7 @@ struct Record {
 // One user's calls on its keep-alive connection, timed and checked.
 class Client {
 public:
-    Client(int port, Record &record) : rpc_(port, 60000), record_(record) {}
+    Client(int port, Record &record, const std::string &user) : rpc_(port, 60000, {}, user), record_(record) {}
 
     // The "result" array of a successful call; empty (and counted) on failure.
     QJsonArray call(const std::string &method, const std::string &parameters)
@@ -194,12 +194,21 @@ const char *const kSearches[] = {"FREN BALATASI", "YAG FILTRESI", "AMORTISOR", "
                                  "BUJI",          "SU POMPASI",   "DEBRIYAJ",  "ROT BASI",    "POLEN FILTRESI",
                                  "MARS MOTORU",   "FAR",          "CLIO",      "FOCUS",       "DOBLO"};
 
+// Who the index-th simulated person is: a representative every fifth, else
+// the dealer user of one account (see prepare).
+std::string userName(int index)
+{
+    if (index % 5 == 4)
+        return index % 10 == 4 ? "TEMSILCI" : "SATICI2";
+    return "SOAK" + std::to_string(1 + index % kAccounts);
+}
+
 // One simulated person: logs in by workstation, then picks actions by weight
 // with a think time between them, until the deadline.
 class User {
 public:
     User(int index, int port, Record &record)
-        : client_(port, record), rng_(std::uint32_t(index) * 7919u + 1), rep_(index % 5 == 4)
+        : client_(port, record, userName(index)), rng_(std::uint32_t(index) * 7919u + 1), rep_(index % 5 == 4)
     {
         const std::string station = rep_ ? (index % 10 == 4 ? "DEMO-TEMSILCI" : "DEMO-SATICI2")
                                          : "SOAK-" + std::to_string(1 + index % kAccounts);

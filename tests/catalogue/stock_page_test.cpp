@@ -443,7 +443,7 @@ TEST_F(StokSayfasiTest, StaffSendsPriceAndRatesInOrderAndAChangeKeepsTheStoredRa
 {
     const int carino = sbilgi.CARINO();
     sunucu->calistir({"bind", "--database", sunucu->veritabani(), "--workstation", "TEMSILCIWS", "--user", "TEMSILCI"});
-    sbilgi = test::OturumAc(bagc, QStringLiteral("TEMSILCIWS"));
+    sbilgi = test::OturumAc(bagc, QStringLiteral("TEMSILCIWS"), QStringLiteral("TEMSILCI"));
     ASSERT_EQ(sbilgi.MusteriTipi(), 2);
     sbilgi.setCARINO(carino);
     const int temsilci = sbilgi.Sirano();
@@ -506,7 +506,7 @@ TEST_F(StokSayfasiTest, PriceAndRatesAreSentAtFullPrecisionAlsoAfterF4)
 {
     const int carino = sbilgi.CARINO();
     sunucu->calistir({"bind", "--database", sunucu->veritabani(), "--workstation", "TEMSILCIWS", "--user", "TEMSILCI"});
-    sbilgi = test::OturumAc(bagc, QStringLiteral("TEMSILCIWS"));
+    sbilgi = test::OturumAc(bagc, QStringLiteral("TEMSILCIWS"), QStringLiteral("TEMSILCI"));
     ASSERT_EQ(sbilgi.MusteriTipi(), 2);  // staff: the server keeps the price and rates sent
     sbilgi.setCARINO(carino);
     const int stokno = vt->deger("SELECT stokno FROM stok WHERE kampfiyat = 0 ORDER BY stokno DESC LIMIT 1").toInt();

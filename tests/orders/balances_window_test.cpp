@@ -114,7 +114,7 @@ protected:
     void temsilciOl()
     {
         const int carino = sbilgi.CARINO();
-        sbilgi = test::OturumAc(bagc, "TEMSILCIWS");
+        sbilgi = test::OturumAc(bagc, "TEMSILCIWS", "TEMSILCI");
         ASSERT_EQ(sbilgi.MusteriTipi(), 2);
         sbilgi.setCARINO(carino);
     }

@@ -386,3 +386,61 @@ TEST_F(BaglantiTest, ParallelLoadsOnClonesDoNotDisturbEachOther)
     EXPECT_EQ(sunucu.istekler().size(), 100u);
     EXPECT_TRUE(mesajlar.empty());
 }
+
+// What the credentials put on the wire: the password only until a session is
+// given (and with every call to a server that gives none), the session after
+// it, shared with every clone; a 401 on the session sends the call once more
+// with the password; a locked login reads the wait from Retry-After.
+TEST_F(BaglantiTest, CredentialsUntilASessionThenTheSession)
+{
+    std::atomic<int> durum{0};  // 0: answer without a session, 1: give "S1", 2: refuse sessions once
+    DenemeSunucusu sunucu([&](const AlinanIstek &i) -> DenemeSunucusu::Cevap {
+        if (durum == 3)
+            return {429, R"({"error":"kilitli"})", "application/json", {}, {{"Retry-After", "600"}}};
+        if (durum == 2 && !i.pragma.empty())
+            return {401, R"({"error":"Oturumun süresi doldu"})"};
+        if (durum >= 1)
+            return {200, R"({"result":[7]})", "application/json", {}, {{"Pragma", "dssession=S1,dssessionexpires=3600000"}}};
+        return {200, R"({"result":[7]})"};
+    });
+    Connection b = baglanti(sunucu.port());
+    b.kimlik().set(QStringLiteral("DEMO"), QStringLiteral("Şİ:1"));
+    const std::string basic = "Basic " + QByteArray("DEMO:Şİ:1").toBase64().toStdString();
+    b.Open();
+    TServerMethods1Client p(b);
+    p.AcilisReklamAdet();
+    p.AcilisReklamAdet();
+    durum = 1;
+    p.AcilisReklamAdet();
+    Connection klon = b.Clone();
+    klon.Open();
+    TServerMethods1Client(klon).AcilisReklamAdet();
+    durum = 2;
+    p.AcilisReklamAdet();
+    const auto istekler = sunucu.istekler();
+    ASSERT_EQ(istekler.size(), 6u);
+    const struct {
+        const char *yetki, *pragma;
+    } beklenen[] = {
+        {basic.c_str(), ""},            // no session yet
+        {basic.c_str(), ""},            // the server keeps none: the password every time
+        {basic.c_str(), ""},            // this answer gives one
+        {"", "dssession=S1"},           // the clone shares it
+        {"", "dssession=S1"},           // refused: the session has ended
+        {basic.c_str(), ""},            // once more with the password
+    };
+    for (std::size_t n = 0; n < istekler.size(); ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(istekler[n].yetki, beklenen[n].yetki);
+        EXPECT_EQ(istekler[n].pragma, beklenen[n].pragma);
+    }
+    durum = 3;
+    try {
+        p.AcilisReklamAdet();
+        ADD_FAILURE() << "a locked login was taken as an answer";
+    } catch (const ConnectionError &e) {
+        EXPECT_EQ(e.durum(), 429);
+        EXPECT_EQ(std::string(e.what()), CokDenemeMetni(600));
+        EXPECT_NE(std::string(e.what()).find("10 dakika"), std::string::npos) << e.what();
+    }
+}

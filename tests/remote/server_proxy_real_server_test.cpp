@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 using namespace orvel;
@@ -55,6 +57,7 @@ protected:
         ASSERT_GT(port, 0) << "orvel-server did not start";
         bagc.setHostName("127.0.0.1");
         bagc.setPort(QString::number(port));
+        bagc.kimlik().set("DEMO", "1234");
         bagc.Open();
     }
 
@@ -92,5 +95,63 @@ TEST_F(GercekSunucu, LoginRecordTablesTextsAndStreams)
         qint64 boy = -1;
         const QByteArray resim = p.ResimVer5(stokno, boy);
         EXPECT_EQ(boy, resim.size());
+    }
+}
+
+// The login's credentials open a session that every later call and clone
+// carries; one the server no longer knows is given up and the call made once
+// more with the credentials, which opens a new one.
+TEST_F(GercekSunucu, AnEndedSessionIsRenewedWithTheCredentials)
+{
+    TServerMethods1Client p(bagc);
+    const std::optional<TSonucBilgisi> kayit = p.BuyukGetir(istasyon);
+    ASSERT_TRUE(kayit.has_value());
+    ASSERT_TRUE(bagc.kimlik().hasSession());
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "oturum");
+        db.setDatabaseName(dizin->filePath("demo.db"));
+        ASSERT_TRUE(db.open());
+        const auto sessions = [&db](const char *sql) {
+            QSqlQuery q(db);
+            q.exec(sql);
+            return q.next() ? q.value(0).toInt() : -1;
+        };
+        const char *const all = "SELECT COUNT(*) FROM oturum", *live = "SELECT COUNT(*) FROM oturum WHERE son > '2002'";
+        const int before = sessions(all);
+        Connection klon = bagc.Clone();
+        klon.Open();
+        TServerMethods1Client(klon).SepetVer2(kayit->CARINO());
+        EXPECT_EQ(sessions(all), before) << "the clone used the login's session";
+
+        ASSERT_TRUE(QSqlQuery(db).exec("UPDATE oturum SET son = '2001-01-01 00:00:00.000'"));  // unused for years
+        EXPECT_NO_THROW(p.SepetVer2(kayit->CARINO()));
+        EXPECT_TRUE(bagc.kimlik().hasSession());
+        EXPECT_EQ(sessions(live), 1) << "a new session for the repeated call";
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("oturum");
+
+    // Without credentials a session the server does not know is its refusal, in its words.
+    Connection yabanci = bagc.Clone();
+    yabanci.ayarlar().kimlik = std::make_shared<Credentials>();
+    yabanci.kimlik().setSession("eski-oturum");
+    yabanci.Open();
+    try {
+        TServerMethods1Client(yabanci).SepetVer2(kayit->CARINO());
+        ADD_FAILURE() << "an unknown session was accepted";
+    } catch (const ConnectionError &e) {
+        EXPECT_EQ(e.durum(), 401);
+        EXPECT_NE(std::string(e.what()).find("Oturum"), std::string::npos) << e.what();
+    }
+    // A wrong password: 401 with the server's own text.
+    Connection yanlis = bagc.Clone();
+    yanlis.ayarlar().kimlik = std::make_shared<Credentials>();
+    yanlis.kimlik().set("DEMO", "9999");
+    yanlis.Open();
+    try {
+        TServerMethods1Client(yanlis).BuyukGetir(istasyon);
+        ADD_FAILURE() << "a wrong password was accepted";
+    } catch (const ConnectionError &e) {
+        EXPECT_EQ(e.durum(), 401);
     }
 }

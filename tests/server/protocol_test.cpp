@@ -41,8 +41,9 @@ TEST_P(Protocol, RequestFormsAndErrors)
         {"text as bare string body", "POST", kBase + "%22BuyukGetir%22/", "\"TEST-WS-1\"", 200, "known"},
         {"percent-encoded segment", "GET", kBase + "%22BuyukGetir%22/TEST%2DWS%2D1", "", 200, "known"},
         {"// is an empty text", "GET", kBase + "%22BuyukGetir%22//", "", 200, "unknown"},
-        {"null object accepted", "POST", kBase + "%22StokAraGetirOrvelOto%22/", R"({"_parameters":["FREN",null]})", 200,
-         "table"},
+        // A null record is read, then refused: it names nobody.
+        {"null object read", "POST", kBase + "%22StokAraGetirOrvelOto%22/", R"({"_parameters":["FREN",null]})", 403,
+         "kullanıcısına ait değil"},
         {"date as day number", "POST", kBase + "%22RaporAlinanSiparisler%22/",
          "{\"_parameters\":[" + session + ",45000,60000]}", 200, "table"},
         {"inputs missing", "POST", kBase + "%22SepetSecimGuncelle%22/", "", 400, "error"},
@@ -83,10 +84,13 @@ TEST_P(Protocol, RequestFormsAndErrors)
 }
 
 // Every method of the shared catalogue is published: with inputs of the right
-// kinds it answers 200, or 500 when a rule refuses the values, never 404/400,
-// and a 200 carries the outs and the result the catalogue declares.
+// kinds it answers 200, or 500 when a rule refuses the values (403 when the
+// dealer may not call it), never 404/400, and a 200 carries the outs and the
+// result the catalogue declares.
 TEST_P(Protocol, EveryCatalogueMethodIsAnswered)
 {
+    // Another dealer's record, so that what this changes stays off the demo dealer's account.
+    const QJsonObject dealer = server().session(QStringLiteral("DEMO-BAYI2"));
     for (const orvel::wire::Method &m : orvel::wire::catalogue()) {
         SCOPED_TRACE(m.name);
         QJsonArray params;
@@ -98,11 +102,13 @@ TEST_P(Protocol, EveryCatalogueMethodIsAnswered)
             case orvel::wire::Kind::Double: params << 1.0; break;
             case orvel::wire::Kind::Date: params << "2026-01-01 00:00:00.000"; break;
             case orvel::wire::Kind::Boolean: params << false; break;
+            case orvel::wire::Kind::Object: params << dealer; break;
             default: params << QJsonValue(); break;
             }
         }
         const Answer a = server().call(QString::fromLatin1(m.name), params);
-        EXPECT_TRUE(a.status == 200 || a.status == 500) << a.status << " " << a.error().toStdString();
+        EXPECT_TRUE(a.status == 200 || a.status == 403 || a.status == 500)
+            << a.status << " " << a.error().toStdString();
         if (a.status == 200) {
             EXPECT_EQ(std::size_t(a.result().size()), m.resultCount());
         } else {
@@ -161,6 +167,7 @@ TEST_P(Protocol, KeepAliveCarriesManyCalls)
 {
     const auto cli = server().client(server().rpcPort);
     cli->set_keep_alive(true);
+    cli->set_default_headers({{"Pragma", server().sessionHeader(QStringLiteral("DEMO"))}});
     for (int i = 0; i < 50; ++i) {
         auto r = cli->Post((kBase + "%22AcilisReklamAdet%22/").c_str(), "{\"_parameters\":[]}",
                           "text/plain;charset=UTF-8");

@@ -254,24 +254,87 @@ std::unique_ptr<httplib::Client> ServerProcess::client(int port) const
     return cli;
 }
 
-Answer ServerProcess::raw(const std::string &httpMethod, const std::string &path, const std::string &body) const
+namespace {
+Answer answerOf(const httplib::Result &r, ServerProcess::Headers *answerHeaders)
 {
-    const auto cli = client(rpcPort);
-    httplib::Result r = httpMethod == "GET" ? cli->Get(path.c_str())
-                                            : cli->Post(path.c_str(), body, "text/plain;charset=UTF-8");
     Answer a;
     if (!r)
         return a;
     a.status = r->status;
     a.body = QJsonDocument::fromJson(QByteArray::fromStdString(r->body)).object();
+    if (answerHeaders)
+        for (const auto &[k, v] : r->headers)
+            answerHeaders->emplace_back(k, v);
     return a;
+}
+
+const std::string kMethods = "/datasnap/rest/TServerMethods1/%22";
+
+std::string basic(const QString &name, const QString &password)
+{
+    return "Basic " + (name.toUtf8() + ':' + password.toUtf8()).toBase64().toStdString();
+}
+}  // namespace
+
+Answer ServerProcess::bare(const std::string &path, const std::string &body, const Headers &headers,
+                           Headers *answerHeaders) const
+{
+    const auto cli = client(rpcPort);
+    httplib::Headers h;
+    for (const auto &[k, v] : headers)
+        h.emplace(k, v);
+    return answerOf(cli->Post(path.c_str(), h, body, "text/plain;charset=UTF-8"), answerHeaders);
+}
+
+std::string ServerProcess::sessionHeader(const QString &name, const QString &password) const
+{
+    std::lock_guard lock(sessionsMutex_);
+    std::string &pragma = sessions_[name + u'\n' + password];
+    if (pragma.empty()) {
+        Headers answer;
+        bare(kMethods + "KargoVer%22/", "", {{"Authorization", basic(name, password)}}, &answer);
+        for (const auto &[k, v] : answer)
+            if (k == "Pragma")
+                pragma = v.substr(0, v.find(','));
+    }
+    return pragma;
+}
+
+// The user a call's session record names (FADI), or `fallback`.
+QString callerOf(const QJsonArray &params, const QString &fallback)
+{
+    for (const QJsonValue &p : params) {
+        const QJsonObject f = p.toObject().value(QStringLiteral("fields")).toObject();
+        if (p.toObject().value(QStringLiteral("type")) == QStringLiteral("baglantiu.TSonucBilgisi")
+            && !f.value(QStringLiteral("FADI")).toString().isEmpty())
+            return f.value(QStringLiteral("FADI")).toString();
+    }
+    return fallback;
+}
+
+Answer ServerProcess::raw(const std::string &httpMethod, const std::string &path, const std::string &body) const
+{
+    const auto cli = client(rpcPort);
+    const QJsonArray params = QJsonDocument::fromJson(QByteArray::fromStdString(body))
+                                  .object()
+                                  .value(QStringLiteral("_parameters"))
+                                  .toArray();
+    const httplib::Headers h{{"Pragma", sessionHeader(callerOf(params, user))}};
+    return answerOf(httpMethod == "GET" ? cli->Get(path.c_str(), h)
+                                        : cli->Post(path.c_str(), h, body, "text/plain;charset=UTF-8"),
+                    nullptr);
+}
+
+Answer ServerProcess::callAs(const QString &name, const QString &method, const QJsonArray &params) const
+{
+    const QByteArray body =
+        QJsonDocument(QJsonObject{{QStringLiteral("_parameters"), params}}).toJson(QJsonDocument::Compact);
+    return bare(kMethods + method.toStdString() + "%22/", body.toStdString(), {{"Pragma", sessionHeader(name)}});
 }
 
 Answer ServerProcess::call(const QString &method, const QJsonArray &params) const
 {
-    const QByteArray body =
-        QJsonDocument(QJsonObject{{QStringLiteral("_parameters"), params}}).toJson(QJsonDocument::Compact);
-    return raw("POST", "/datasnap/rest/TServerMethods1/%22" + method.toStdString() + "%22/", body.toStdString());
+    return callAs(callerOf(params, user), method, params);
 }
 
 int ServerProcess::web(const std::string &path, std::string *body, std::string *contentType,
@@ -291,7 +354,18 @@ int ServerProcess::web(const std::string &path, std::string *body, std::string *
 
 QJsonObject ServerProcess::session(const QString &workstation) const
 {
-    return call(QStringLiteral("BuyukGetir"), {workstation}).result().at(0).toObject();
+    static const std::map<QString, QString> users{{QStringLiteral("DEMO-TEMSILCI"), QStringLiteral("TEMSILCI")},
+                                                  {QStringLiteral("DEMO-SATICI2"), QStringLiteral("SATICI2")},
+                                                  {QStringLiteral("DEMO-BAYI2"), QStringLiteral("BAYI2")},
+                                                  {QStringLiteral("DEMO-PASIF"), QStringLiteral("PASIF")}};
+    const auto it = users.find(workstation);
+    const QString name = it == users.end() ? QStringLiteral("DEMO") : it->second;
+    const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("_parameters"), QJsonArray{workstation}}})
+                                .toJson(QJsonDocument::Compact);
+    return bare(kMethods + "BuyukGetir%22/", body.toStdString(), {{"Authorization", basic(name, "1234")}})
+        .result()
+        .at(0)
+        .toObject();
 }
 
 TableView ServerProcess::table(const QString &method, const QJsonArray &params) const

@@ -11,8 +11,12 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace httplib {
 class Client;
@@ -40,7 +44,7 @@ struct TableView {
     int rowWhere(const QString &column, const QJsonValue &v) const;  // -1 when absent
 };
 
-inline constexpr const char *kWorkstation = "TEST-WS-1";
+inline constexpr const char *kWorkstation = "TEST-WS-1";  // bound to DEMO
 
 // One run of the orvel-server command line (ORVEL_SERVER_BIN).
 struct Ran {
@@ -64,8 +68,18 @@ public:
     qint64 pid() const;
     ~ServerProcess();
 
+    // A remote call in the session of the user its record names (FADI), or of
+    // `user` when no record does; every demo password is "1234".
     Answer call(const QString &method, const QJsonArray &params) const;
+    Answer callAs(const QString &user, const QString &method, const QJsonArray &params) const;
+    // A request as given, in the session of `user`.
     Answer raw(const std::string &httpMethod, const std::string &path, const std::string &body) const;
+    // A request with exactly these headers (credentials, a session) and no other.
+    using Headers = std::vector<std::pair<std::string, std::string>>;
+    Answer bare(const std::string &path, const std::string &body, const Headers &headers,
+                Headers *answerHeaders = nullptr) const;
+    // "Pragma: dssession=…" of a session of `name` (opened once, with its password).
+    std::string sessionHeader(const QString &name, const QString &password = QStringLiteral("1234")) const;
     // A client of `port` on loopback, over HTTPS when the server speaks it.
     std::unique_ptr<httplib::Client> client(int port) const;
     // GET on the web port.
@@ -76,6 +90,7 @@ public:
     // The server's standard output since the last call (its log lines).
     QString output();
 
+    QString user = QStringLiteral("DEMO");  // who calls when no record says
     QStringList serveOptions;  // beside the ports, threads and installer, before start()
     QString sqliteFolder;      // where the SQLite store goes (a temporary folder when empty)
     int rpcPort = 0, webPort = 0;
@@ -88,6 +103,8 @@ private:
     std::unique_ptr<Sertifikalar> certificates_;
     std::unique_ptr<QProcess> proc_;
     QString pgAdminUrl_, pgDatabase_, installer_;
+    mutable std::mutex sessionsMutex_;
+    mutable std::map<QString, std::string> sessions_;  // user name → Pragma value
 };
 
 // Every server suite runs once per backend.

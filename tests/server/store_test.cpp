@@ -9,7 +9,9 @@
 #include <memory>
 #include <unistd.h>
 
+#include "server/auth/passwords.h"
 #include "server/store/db.h"
+#include "server/store/schema.h"
 
 using namespace orvel::server;
 
@@ -190,3 +192,43 @@ INSTANTIATE_TEST_SUITE_P(Backends, Store, ::testing::Values("sqlite", "postgresq
                          [](const auto &info) { return std::string(info.param); });
 
 }  // namespace
+
+// A store of the previous version keeps its users' passwords as typed; the
+// upgrade hashes them, and a password-change request's wanted one, and every
+// password still opens its account.
+TEST_P(Store, UpgradeHashesThePasswordsKeptAsTyped)
+{
+    migrate(*db, 6);
+    db->run("INSERT INTO kullanici (adi, sifre, musteritipi, aktif) VALUES ('ESKI', '1234', 2, 1)");
+    db->run("INSERT INTO kullanici (adi, sifre, musteritipi, aktif) VALUES ('BOSLUK', ' A B ', 2, 1)");
+    db->run("INSERT INTO giden_posta (tarih, tur, sifre) VALUES ('2026-01-01', 'ISTEK', 'YENI')");
+    db->run("INSERT INTO giden_posta (tarih, tur, sifre) VALUES ('2026-01-01', 'MAIL', '')");
+    migrate(*db);
+    EXPECT_EQ(schemaVersion(*db), kSchemaVersion);
+    const struct {
+        const char *sql, *plain;
+    } cases[] = {
+        {"SELECT sifre FROM kullanici WHERE adi = 'ESKI'", "1234"},
+        {"SELECT sifre FROM kullanici WHERE adi = 'BOSLUK'", " A B "},  // blanks are part of it
+        {"SELECT sifre FROM giden_posta WHERE tur = 'ISTEK'", "YENI"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sql);
+        QSqlQuery &q = db->run(c.sql);
+        ASSERT_TRUE(q.next());
+        const QString stored = q.value(0).toString();
+        q.finish();
+        EXPECT_TRUE(isPasswordHash(stored)) << stored.toStdString();
+        EXPECT_TRUE(passwordMatches(stored, QString::fromUtf8(c.plain)));
+        EXPECT_FALSE(passwordMatches(stored, QString::fromUtf8(c.plain).trimmed() + u'x'));
+    }
+    QSqlQuery &m = db->run("SELECT sifre FROM giden_posta WHERE tur = 'MAIL'");
+    ASSERT_TRUE(m.next());
+    EXPECT_EQ(m.value(0).toString(), QString()) << "nothing to hash stays empty";
+    m.finish();
+    migrate(*db);  // a second run finds nothing to do
+    QSqlQuery &again = db->run("SELECT sifre FROM kullanici WHERE adi = 'ESKI'");
+    ASSERT_TRUE(again.next());
+    EXPECT_TRUE(passwordMatches(again.value(0).toString(), QStringLiteral("1234")));
+    again.finish();
+}

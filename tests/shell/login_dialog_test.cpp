@@ -185,6 +185,27 @@ TEST_F(Giris, MismatchesGetTheSameWarning)
     }
 }
 
+// Five wrong passwords lock the name: the sixth try, the right one too, is
+// told how long to wait.
+TEST_F(Giris, LockedNameIsToldTheWait)
+{
+    for (const char *sifre : {"1", "2", "3", "4", "5", "1234"}) {
+        SCOPED_TRACE(sifre);
+        kayit_.mesajlar.clear();
+        TSonucBilgisi bilgi;
+        LoginDialog form(nullptr, bagc_, bilgi, ortam(*sunucu, "DEMO-BAYI2"));
+        girisYap(form, "BAYI2", sifre);
+        EXPECT_NE(form.result(), QDialog::Accepted);
+        ASSERT_EQ(kayit_.mesajlar.size(), 1);
+        if (QByteArray(sifre) == "1234" || QByteArray(sifre) == "5")
+            EXPECT_EQ(kayit_.mesajlar[0].toStdString(), CokDenemeMetni(900)) << "the fifth failure locks";
+        else
+            EXPECT_EQ(kayit_.mesajlar[0], kHatali);
+        EXPECT_TRUE(form.loginButton->isEnabled());
+        EXPECT_FALSE(bagc_.kimlik().hasPassword()) << "a refused password is not kept";
+    }
+}
+
 TEST_F(Giris, TrailingBlankOfThePasswordCounts)
 {
     LoginDialog form(nullptr, bagc_, bilgi_, ortam(*sunucu, "BOSLUKIST"));

@@ -23,6 +23,8 @@ DenemeSunucusu::DenemeSunucusu(Isleyici isleyici, int port) : sunucu_(std::make_
         istek.icerikTuru = req.get_header_value("Content-Type");
         istek.kabul = req.get_header_value("Accept");
         istek.kabulKodlama = req.get_header_value("Accept-Encoding");
+        istek.yetki = req.get_header_value("Authorization");
+        istek.pragma = req.get_header_value("Pragma");
         istek.uzakPort = req.remote_port;
         {
             std::lock_guard lock(kilit_);
@@ -33,6 +35,8 @@ DenemeSunucusu::DenemeSunucusu(Isleyici isleyici, int port) : sunucu_(std::make_
         res.set_content(c.govde, c.tur.c_str());
         if (!c.kodlama.empty())
             res.set_header("Content-Encoding", c.kodlama);
+        for (const auto &[ad, deger] : c.basliklar)
+            res.set_header(ad, deger);
     };
     sunucu_->Post(".*", cevapla);
     sunucu_->Get(".*", cevapla);
@@ -68,10 +72,19 @@ DenemeSunucusu::Cevap GercekSunucuyaAktar(int port, const AlinanIstek &istek)
     std::string yol = istek.yol;  // the recorded path is decoded; quotes go back as %22
     for (std::size_t p; (p = yol.find('"')) != std::string::npos;)
         yol.replace(p, 1, "%22");
-    const auto r = c.Post(yol, istek.govde, istek.icerikTuru);
+    httplib::Headers basliklar;
+    if (!istek.yetki.empty())
+        basliklar.emplace("Authorization", istek.yetki);
+    if (!istek.pragma.empty())
+        basliklar.emplace("Pragma", istek.pragma);
+    const auto r = c.Post(yol, basliklar, istek.govde, istek.icerikTuru);
     if (!r)
         return {502, R"({"error":"relay"})"};
-    return {r->status, r->body};
+    DenemeSunucusu::Cevap cevap{r->status, r->body};
+    for (const char *ad : {"Pragma", "WWW-Authenticate", "Retry-After"})
+        if (r->has_header(ad))
+            cevap.basliklar.emplace_back(ad, r->get_header_value(ad));
+    return cevap;
 }
 
 int KapaliPort()

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace httplib {
@@ -19,6 +20,8 @@ struct AlinanIstek {
     std::string icerikTuru;
     std::string kabul;
     std::string kabulKodlama;  // Accept-Encoding
+    std::string yetki;         // Authorization
+    std::string pragma;        // Pragma (the session)
     int uzakPort = 0;          // client side port: tells TCP connections apart
 };
 
@@ -29,6 +32,7 @@ public:
         std::string govde;
         std::string tur = "application/json";
         std::string kodlama = {};  // Content-Encoding, when set
+        std::vector<std::pair<std::string, std::string>> basliklar = {};  // e.g. Pragma, Retry-After
     };
     using Isleyici = std::function<Cevap(const AlinanIstek &)>;
 
@@ -47,8 +51,9 @@ private:
     std::vector<AlinanIstek> istekler_;
 };
 
-// Passes a received call on to a real server on the loopback `port` and gives
-// back its answer (502 when it cannot be reached).
+// Passes a received call on to a real server on the loopback `port`, with its
+// credentials or session, and gives back its answer and the headers of the
+// session (502 when it cannot be reached).
 DenemeSunucusu::Cevap GercekSunucuyaAktar(int port, const AlinanIstek &istek);
 
 // A loopback port that nothing listens on.

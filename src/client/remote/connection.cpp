@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -77,6 +78,8 @@ struct Connection::Tasima {
     std::chrono::steady_clock::time_point sonHareket;
     curl_off_t alinan = 0, gonderilen = 0;
     bool zamanAsti = false;
+    std::string oturum;  // dssession of the answer's Pragma
+    long bekleSaniye = 0;  // Retry-After of the answer
 
     Tasima()
     {
@@ -125,31 +128,98 @@ struct Connection::Tasima {
     }
 
     // Content-Length lets the body be received into one buffer with room for the
-    // JSON parser's padding, so that a large table is never copied.
+    // JSON parser's padding, so that a large table is never copied. Pragma
+    // carries the session, Retry-After the wait of a locked login.
     static size_t baslik(char *veri, size_t boyut, size_t adet, void *kullanici)
     {
         auto *t = static_cast<Tasima *>(kullanici);
         const size_t n = boyut * adet;
-        std::string_view satir(veri, n);
-        constexpr std::string_view anahtar = "content-length:";
-        if (satir.size() > anahtar.size()) {
-            std::string bas(satir.substr(0, anahtar.size()));
-            for (char &c : bas)
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            if (bas == anahtar) {
-                const unsigned long long uzunluk = std::strtoull(std::string(satir.substr(anahtar.size())).c_str(),
-                                                                 nullptr, 10);
-                if (uzunluk > 0 && uzunluk <= enBuyukYanit) {
-                    try {
-                        t->govde.reserve(uzunluk + 64);
-                    } catch (...) {
-                    }
+        const std::string_view satir(veri, n);
+        const std::size_t iki = satir.find(':');
+        if (iki == std::string_view::npos)
+            return n;
+        std::string ad(satir.substr(0, iki));
+        for (char &c : ad)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::string deger(satir.substr(iki + 1));
+        const auto bas = deger.find_first_not_of(" \t"), son = deger.find_last_not_of(" \t\r\n");
+        deger = bas == std::string::npos ? std::string() : deger.substr(bas, son + 1 - bas);
+        if (ad == "content-length") {
+            const unsigned long long uzunluk = std::strtoull(deger.c_str(), nullptr, 10);
+            if (uzunluk > 0 && uzunluk <= enBuyukYanit) {
+                try {
+                    t->govde.reserve(uzunluk + 64);
+                } catch (...) {
                 }
             }
+        } else if (ad == "pragma") {
+            t->oturum = pragmaOturumu(deger);
+        } else if (ad == "retry-after") {
+            t->bekleSaniye = std::strtol(deger.c_str(), nullptr, 10);
         }
         return n;
     }
+
+    // "dssession=ID,dssessionexpires=MS": the id, or nothing.
+    static std::string pragmaOturumu(const std::string &deger)
+    {
+        const std::size_t i = deger.find("dssession=");
+        if (i == std::string::npos)
+            return {};
+        const std::size_t bas = i + 10, son = deger.find_first_of(", ;", bas);
+        std::string id = deger.substr(bas, son == std::string::npos ? std::string::npos : son - bas);
+        return id.size() <= 128 ? id : std::string();
+    }
 };
+
+void Credentials::set(const QString &ad, const QString &sifre)
+{
+    const QByteArray kodlu = (ad.toUtf8() + ':' + sifre.toUtf8()).toBase64();
+    std::lock_guard kilit(m_);
+    basic_ = "Authorization: Basic " + kodlu.toStdString();
+    session_.clear();
+}
+
+void Credentials::clear()
+{
+    std::lock_guard kilit(m_);
+    basic_.clear();
+    session_.clear();
+}
+
+std::vector<std::string> Credentials::headers() const
+{
+    std::lock_guard kilit(m_);
+    if (!session_.empty())
+        return {"Pragma: dssession=" + session_};
+    if (!basic_.empty())
+        return {basic_};
+    return {};
+}
+
+bool Credentials::hasSession() const
+{
+    std::lock_guard kilit(m_);
+    return !session_.empty();
+}
+
+bool Credentials::hasPassword() const
+{
+    std::lock_guard kilit(m_);
+    return !basic_.empty();
+}
+
+void Credentials::setSession(std::string id)
+{
+    std::lock_guard kilit(m_);
+    session_ = std::move(id);
+}
+
+void Credentials::dropSession()
+{
+    std::lock_guard kilit(m_);
+    session_.clear();
+}
 
 Connection::Connection() : Connection(ConnectionSettings{}) {}
 Connection::Connection(ConnectionSettings ayarlar) : ayarlar_(std::move(ayarlar))
@@ -226,17 +296,13 @@ std::vector<wire::Value> Connection::Cagir(const wire::Method &metod, const std:
     const std::string url = kokAdres(ayarlar_) + ayarlar_.DatasnapContext.toStdString() + "rest/TServerMethods1/%22"
                             + metod.name + "%22/";
     Tasima &t = *tasima_;
-    t.govde.clear();
-    t.hata[0] = 0;
-    t.cokBuyuk = false;
-    t.zamanAsti = false;
-    t.alinan = t.gonderilen = 0;
-    t.sonHareket = std::chrono::steady_clock::now();
-    curl_easy_setopt(t.easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(t.easy, CURLOPT_POSTFIELDS, istek.data());
-    curl_easy_setopt(t.easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(istek.size()));
-    const CURLcode kod = curl_easy_perform(t.easy);
-    // The body leaves the connection with this call; a large table is not kept.
+    const bool oturumla = kimlik().hasSession();
+    long durum = gonder(url, istek);
+    if (durum == 401 && oturumla && kimlik().hasPassword()) {
+        // The session ended (expired, the server restarted): once more with the credentials.
+        kimlik().dropSession();
+        durum = gonder(url, istek);
+    }
     std::string govde = std::move(t.govde);
     t.govde = std::string();
     if (t.cokBuyuk)
@@ -245,15 +311,16 @@ std::vector<wire::Value> Connection::Cagir(const wire::Method &metod, const std:
         throw ConnectionError(hostText(ayarlar_.HostName) + ":" + ayarlar_.Port.toStdString()
                               + " sunucusuyla iletişim hatası: zaman aşımı (" + metod.name + " yanıtı "
                               + std::to_string(ayarlar_.okumaZamanAsimiMs) + " ms içinde gelmedi)");
-    if (kod != CURLE_OK)
-        throw ConnectionError(tasimaHatasi(kod, t.hata, ayarlar_));
-    long durum = 0;
-    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &durum);
+    if (durum < 0)
+        throw ConnectionError(tasimaHatasi(CURLcode(-durum), t.hata, ayarlar_));
+    if (durum == 429)
+        throw ConnectionError(CokDenemeMetni(t.bekleSaniye), 429);
     if (durum != 200) {
         if (auto metin = wire::errorText(govde))
-            throw ConnectionError(*metin);
+            throw ConnectionError(*metin, int(durum));
         throw ConnectionError("The server answered " + std::string(metod.name) + " with HTTP status "
-                              + std::to_string(durum) + ".");
+                                  + std::to_string(durum) + ".",
+                              int(durum));
     }
     try {
         return wire::decodeResult(metod, govde);
@@ -264,6 +331,47 @@ std::vector<wire::Value> Connection::Cagir(const wire::Method &metod, const std:
             throw ConnectionError(*metin);
         throw ConnectionError("Invalid answer to " + std::string(metod.name) + ": " + e.what());
     }
+}
+
+// Sends one request with the credentials' headers; the HTTP status, or minus
+// libcurl's code when no answer came. A session the answer names is kept.
+long Connection::gonder(const std::string &url, const std::string &istek)
+{
+    Tasima &t = *tasima_;
+    t.govde.clear();
+    t.hata[0] = 0;
+    t.cokBuyuk = false;
+    t.zamanAsti = false;
+    t.oturum.clear();
+    t.bekleSaniye = 0;
+    t.alinan = t.gonderilen = 0;
+    t.sonHareket = std::chrono::steady_clock::now();
+    curl_slist *basliklar = nullptr;
+    for (const curl_slist *b = t.basliklar; b; b = b->next)
+        basliklar = curl_slist_append(basliklar, b->data);
+    for (const std::string &b : kimlik().headers())
+        basliklar = curl_slist_append(basliklar, b.c_str());
+    curl_easy_setopt(t.easy, CURLOPT_HTTPHEADER, basliklar);
+    curl_easy_setopt(t.easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(t.easy, CURLOPT_POSTFIELDS, istek.data());
+    curl_easy_setopt(t.easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(istek.size()));
+    const CURLcode kod = curl_easy_perform(t.easy);
+    curl_easy_setopt(t.easy, CURLOPT_HTTPHEADER, t.basliklar);
+    curl_slist_free_all(basliklar);
+    if (kod != CURLE_OK)
+        return -long(kod);
+    long durum = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &durum);
+    if (durum == 200 && !t.oturum.empty())
+        kimlik().setSession(t.oturum);
+    return durum;
+}
+
+std::string CokDenemeMetni(long bekleSaniye)
+{
+    const long dakika = std::max(1L, (bekleSaniye + 59) / 60);
+    return "Çok sayıda hatalı giriş denemesi yapıldı. Lütfen " + std::to_string(dakika)
+           + " dakika sonra tekrar deneyiniz !";
 }
 
 std::chrono::milliseconds BaglantiAcBeklemesiAyarla(std::chrono::milliseconds bekleme)

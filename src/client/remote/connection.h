@@ -9,15 +9,43 @@
 #include <QString>
 #include <chrono>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <stdexcept>
 #include <vector>
 
 namespace orvel {
 
-// An error of the connection or of a remote call; what() is the text shown to the user.
+// An error of the connection or of a remote call; what() is the text shown to
+// the user. An answer the server refused keeps its HTTP status (0: no answer).
 class ConnectionError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ConnectionError(const std::string &metin, int durum = 0) : std::runtime_error(metin), durum_(durum) {}
+    int durum() const { return durum_; }
+
+private:
+    int durum_;
+};
+
+// Who the calls are made for: the name and password typed at the login and
+// the session the server gave for them. A connection and all its clones share
+// one, so that a session opened by one call serves every later one.
+class Credentials {
+public:
+    void set(const QString &ad, const QString &sifre);
+    void clear();
+    // The headers of the next call: the session when there is one, otherwise
+    // the credentials (a server that keeps no session gets them every time).
+    std::vector<std::string> headers() const;
+    bool hasSession() const;
+    bool hasPassword() const;
+    void setSession(std::string id);
+    void dropSession();
+
+private:
+    mutable std::mutex m_;
+    std::string basic_;    // "Authorization: Basic …"
+    std::string session_;  // the dssession id
 };
 
 struct ConnectionSettings {
@@ -34,6 +62,7 @@ struct ConnectionSettings {
     bool LoginPrompt = false;
     int baglantiZamanAsimiMs = 5000;              // TCP connect time-out of an open
     int okumaZamanAsimiMs = OkumaZamanAsimiMs();  // a call fails when its answer stalls this long
+    std::shared_ptr<Credentials> kimlik = std::make_shared<Credentials>();  // shared with clones
 };
 
 class Connection {
@@ -47,6 +76,7 @@ public:
     Connection &operator=(const Connection &) = delete;
 
     const ConnectionSettings &ayarlar() const { return ayarlar_; }
+    Credentials &kimlik() const { return *ayarlar_.kimlik; }
     ConnectionSettings &ayarlar() { return ayarlar_; }
     void setHostName(const QString &host) { ayarlar_.HostName = host; }
     void setPort(const QString &port) { ayarlar_.Port = port; }
@@ -68,7 +98,8 @@ public:
 
     // One remote call: inputs in catalogue order; returns the out values then the
     // result. Throws ConnectionError with the server's error text or a description
-    // of what was wrong with the answer.
+    // of what was wrong with the answer. A session the server no longer knows
+    // (401) is given up and the call sent once more with the credentials.
     std::vector<wire::Value> Cagir(const wire::Method &metod, const std::vector<wire::Value> &girdiler);
 
 private:
@@ -76,7 +107,11 @@ private:
     ConnectionSettings ayarlar_;
     std::unique_ptr<Tasima> tasima_;
     bool acik_ = false;
+    long gonder(const std::string &url, const std::string &istek);
 };
+
+// The refusal of a locked login, with the wait the server asked for.
+std::string CokDenemeMetni(long bekleSaniye);
 
 // The text with which a proxy refuses a closed connection (two blanks before "Make").
 extern const char *const BaglantiYokMetni;

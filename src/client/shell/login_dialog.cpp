@@ -267,38 +267,50 @@ void LoginDialog::Devamet(const QString &ip)
     bagim_.setHostName(SunucuAdi());
     bagim_.setPort(QString::number(ortam_.uclar.serverPort));
     bagim_.setScheme(ortam_.uclar.serverScheme, ortam_.uclar.caFile);
-    auto sonuc = std::make_shared<std::optional<TSonucBilgisi>>();
-    GorevBaslat([this, sonuc] { *sonuc = KullaniciBilgisiAl(); },
-                [this, sonuc] {
+    // The typed name and password go with the login call, and stay in memory
+    // for a later call whose session has ended.
+    bagim_.kimlik().set(adi->text(), sifre->text());
+    auto yanit = std::make_shared<Yanit>();
+    GorevBaslat([this, yanit] { *yanit = KullaniciBilgisiAl(); },
+                [this, yanit] {
                     mesgulGoster(false);
-                    if (!*sonuc) {
-                        basarisiz(QStringLiteral("Bağlantı Kurulamadı !"), Hata);
+                    if (!yanit->kayit) {
+                        bagim_.kimlik().clear();
+                        if (yanit->durum == 401)
+                            basarisiz(QStringLiteral("Kullanıcı Adı ve Şifre Hatalı Lütfen Tekrar Deneyiniz !"), Uyari);
+                        else if (yanit->durum == 429)
+                            basarisiz(yanit->metin, Uyari);
+                        else
+                            basarisiz(QStringLiteral("Bağlantı Kurulamadı !"), Hata);
                         return;
                     }
                     // The live record is written here, on the UI thread.
-                    Bilgim_.Kopyala(**sonuc);
+                    Bilgim_.Kopyala(*yanit->kayit);
                     Denetle();
                 },
                 this);
 }
 
-std::optional<TSonucBilgisi> LoginDialog::KullaniciBilgisiAl()
+LoginDialog::Yanit LoginDialog::KullaniciBilgisiAl()
 {
-    std::optional<TSonucBilgisi> yanit;
+    Yanit y;
     try {
-        if (IsciCagrisi(bagim_, [&](TServerMethods1Client &p) { yanit = p.BuyukGetir(idsi_); }))
-            return std::nullopt;
+        if (IsciCagrisi(bagim_, [&](TServerMethods1Client &p) { y.kayit = p.BuyukGetir(idsi_); }))
+            return {};
+    } catch (const ConnectionError &e) {
+        return {std::nullopt, e.durum(), QString::fromUtf8(e.what())};
     } catch (const std::exception &) {
-        return std::nullopt;
+        return {};
     }
-    if (!yanit)
-        return std::nullopt;
+    if (!y.kayit)
+        return {};
     TSonucBilgisi kayit;
-    kayit.Kopyala(*yanit);
+    kayit.Kopyala(*y.kayit);
     if (ortam_.istasyonYaz)
         ortam_.istasyonYaz(kayit);
     kayit.setDisip(DisIpBul(ortam_.uclar.ipEchoUrl, ortam_.ipDenemeSayisi, ortam_.ipBeklemeMs));
-    return kayit;
+    y.kayit = kayit;
+    return y;
 }
 
 void LoginDialog::Denetle()
@@ -313,11 +325,8 @@ void LoginDialog::Denetle()
         form.exec();
         ProgramiBitir();
     }
-    // Exact, case-sensitive comparisons of the untrimmed texts.
-    if (Bilgim_.ADI() != adi->text() || Bilgim_.SIFRE() != sifre->text()) {
-        basarisiz(QStringLiteral("Kullanıcı Adı ve Şifre Hatalı Lütfen Tekrar Deneyiniz !"), Uyari);
-        return;
-    }
+    // The server has checked the name and password (a wrong pair is refused
+    // before any record is answered); the record names the same user.
     try {
         AyarDosyasi(ortam_.ayarDosyasi).yaz({adi->text(), sifre->text(), benihatirla->isChecked()});
     } catch (const std::exception &e) {
@@ -325,6 +334,7 @@ void LoginDialog::Denetle()
         MesajGoster(QString::fromUtf8(e.what()), Uyari, DugmeTamam, 2);
     }
     if (Bilgim_.AKTIF() != 1) {
+        bagim_.kimlik().clear();
         basarisiz(QStringLiteral("Kullanıcı Adı ve Şifre Hatalı Lütfen Tekrar Deneyiniz !"), Uyari);
         return;
     }

@@ -1,7 +1,8 @@
 #pragma once
 // "Giriş": the login dialog shown before the main window. It sets the endpoints,
-// finds the public address, asks the server for the account bound to this
-// workstation and checks the typed name and password against it.
+// finds the public address and asks the server, with the typed name and
+// password as credentials, for the account bound to this workstation; the
+// server checks them and opens the session every later call carries.
 #include "client/common/endpoints.h"
 #include "wire/session_objects.h"
 
@@ -68,7 +69,13 @@ private:
     void prepare();
     void kurArayuz();
     void Devamet(const QString &ip);
-    std::optional<TSonucBilgisi> KullaniciBilgisiAl();
+    // The server's record, or why there is none.
+    struct Yanit {
+        std::optional<TSonucBilgisi> kayit;
+        int durum = 0;  // the refusal's HTTP status (401, 429); 0: no answer at all
+        QString metin;  // its text
+    };
+    Yanit KullaniciBilgisiAl();
     void Denetle();
     void basarisiz(const QString &metin, int tip);
     void mesgulGoster(bool goster);

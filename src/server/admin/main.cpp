@@ -58,6 +58,7 @@ struct ServeOptions {
     bool quiet = false;
     int headerTimeoutMs = 5000, bodyRate = 64 << 10, maxWaiting = 256, maxPerAddress = 5000, maxBufferedMb = 256;
     int storeWait = 10;  // seconds
+    int sessionIdle = 60;  // minutes
     int adminPort = -1;  // none
     std::string adminBind = "127.0.0.1";
     std::string smtp, smtpUser, smtpCa, smtpFrom;
@@ -128,6 +129,7 @@ int serve(const ServeOptions &o)
     s.clientVersion = o.clientVersion;
     s.maxSearchRows = o.maxSearchRows;
     s.storeWait = std::chrono::seconds(std::max(1, o.storeWait));
+    s.sessionIdle = std::chrono::minutes(std::max(1, o.sessionIdle));
     FrontSettings f;
     f.rpcPort = o.port;
     f.webPort = o.webPort;
@@ -602,6 +604,7 @@ void declareServe(Commands &commands)
     number(c, "--max-buffered-mb", o->maxBufferedMb, "memory all requests together hold at most");
     number(c, "--store-wait", o->storeWait,
            "seconds a call waits for a restarting PostgreSQL (serve waits six times that to start)");
+    number(c, "--session-idle", o->sessionIdle, "minutes a remote-call session lives unused");
     number(c, "--admin-port", o->adminPort, "also serve the back office on this port (0: a free one)")->default_str("");
     c->add_option("--admin-bind", o->adminBind, "the address of the back office")->type_name("ADDRESS");
     c->add_option("--smtp", o->smtp, "deliver the outbox through smtp://host:587 or smtps://host:465")

@@ -12,6 +12,7 @@
 
 #include "rules/rounding.h"
 #include "rules/turkish_folding.h"
+#include "server/auth/passwords.h"
 #include "server/demo/gif.h"
 #include "server/methods/line_tables.h"
 #include "server/store/schema.h"
@@ -255,10 +256,11 @@ void kisiler(Db &db, const QString &istasyon)
                               {"PASIF", 5, 0, 2, 0},
                               {"BAYI2", 5, 1, 3, 0},
                               {"SATICI2", 1, 1, 0, 2}};
+    const QString sifre = hashPassword(QStringLiteral("1234"));  // every demo user's
     for (const K &k : kullanicilar)
-        db.run("INSERT INTO kullanici (adi, sifre, musteritipi, aktif, carino, saticino, mail) VALUES (?, '1234', ?, "
+        db.run("INSERT INTO kullanici (adi, sifre, musteritipi, aktif, carino, saticino, mail) VALUES (?, ?, ?, "
                "?, ?, ?, ?)",
-               {QString::fromUtf8(k.adi), k.tip, k.aktif,
+               {QString::fromUtf8(k.adi), sifre, k.tip, k.aktif,
                 k.cari ? QVariant(k.cari) : QVariant(QMetaType(QMetaType::Int)),
                 k.satici ? QVariant(k.satici) : QVariant(QMetaType(QMetaType::Int)),
                 QStringLiteral("%1@ornek.com.tr").arg(QString::fromUtf8(k.adi).toLower())});

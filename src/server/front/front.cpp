@@ -94,9 +94,11 @@ bool Front::bind(std::string &error)
                 errorJson(QStringLiteral("Desteklenmeyen HTTP yöntemi: %1").arg(QString::fromStdString(req.method))));
             return;
         }
-        const HttpAnswer a = dispatch(d->settings, req.method == "HEAD" ? "GET" : req.method, req.target, req.body,
-                                      QString::fromStdString(req.peer));
-        sendJson(res, a.status, a.body);
+        HttpAnswer a = dispatch(d->settings, {req.method == "HEAD" ? "GET" : req.method, req.target, req.body,
+                                              {req.header("Authorization"), req.header("Pragma")},
+                                              QString::fromStdString(req.peer)});
+        sendJson(res, a.status, std::move(a.body));
+        res.headers.insert(res.headers.end(), a.headers.begin(), a.headers.end());
     };
     d->rpcPort = d->server->listen(f.bind, f.rpcPort, "rpc", f.threads, call, error, d->tls.ctx, f.log);
     if (!d->rpcPort)

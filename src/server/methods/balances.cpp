@@ -29,9 +29,9 @@ struct AcikSatir {
     double kalan() const { return miktar - teslim - iptal; }
 };
 
-// The order line named by `siparissirano` (STOKHAR_NO), checked against the
-// caller's rights; its basket number must match when one is given.
-AcikSatir satirBul(Db &db, const Kullanici &k, const Oturum &o, int sepetSirano, int siparisSirano)
+// The order line named by `siparissirano` (STOKHAR_NO), of the record's
+// account; its basket number must match when one is given.
+AcikSatir satirBul(Db &db, const Oturum &o, int sepetSirano, int siparisSirano)
 {
     QSqlQuery &q = db.run("SELECT l.stokhar_no, l.miktar, l.teslimedilen, l.iptal, s.carino, l.sepetsirano "
                           "FROM siparis_satir l JOIN siparis s ON s.idno = l.idno WHERE l.stokhar_no = ?",
@@ -41,7 +41,6 @@ AcikSatir satirBul(Db &db, const Kullanici &k, const Oturum &o, int sepetSirano,
     const int carino = q.value(4).toInt();
     if (carino != o.CARINO())
         throw refused(QStringLiteral("Sipariş satırı bu cariye ait değil"));
-    cariYetkisi(db, k, carino);
     return {q.value(0).toInt(), q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble()};
 }
 
@@ -52,9 +51,8 @@ void bakiyeIslemi(Call &c, Change change)
     Db &db = c.db();
     Transaction tx(db);
     const auto o = c.oturum(0);
-    const Kullanici k = kullaniciDogrula(db, o);
-    const AcikSatir s = satirBul(db, k, *o, c.int32(2), c.int32(3));
-    change(db, k, s);
+    const AcikSatir s = satirBul(db, *o, c.int32(2), c.int32(3));
+    change(db, c.kim(), s);
     tx.commit();
     c.answerInt(1);
 }

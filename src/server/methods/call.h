@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "server/auth/caller.h"
 #include "server/methods/json_out.h"
 #include "server/store/db.h"
 #include "server/store/table_answer.h"
@@ -60,6 +61,8 @@ struct ServerSettings {
     int maxSearchRows = 1000;
     // How long calls wait for a database server that went away.
     std::chrono::milliseconds storeWait{10000};
+    // A remote-call session ends when unused this long.
+    std::chrono::minutes sessionIdle{60};
 };
 
 class Call {
@@ -71,6 +74,9 @@ public:
     const ServerSettings &settings;
     const QString peer;  // caller's address
     Db &db();
+    // The user the call acts as (admitted and scope-checked before the handler runs).
+    const Kullanici &kim() const { return *kim_; }
+    void setCaller(const Kullanici *k) { kim_ = k; }
 
     QString text(int i) const;
     int int32(int i) const;
@@ -98,6 +104,7 @@ private:
     JsonOut out_;
     bool answered_ = false;
     Db *db_ = nullptr;
+    const Kullanici *kim_ = nullptr;
     void mark();
 };
 

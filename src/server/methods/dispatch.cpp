@@ -4,7 +4,9 @@
 #include <QJsonDocument>
 #include <QUrl>
 #include <cmath>
+#include <memory>
 
+#include "server/auth/scope.h"
 #include "server/store/availability.h"
 #include "wire/method_catalogue.h"
 
@@ -167,12 +169,23 @@ std::vector<std::string> splitPath(const std::string &target)
 // anything waits for it and runs again on a fresh connection. One that may
 // have changed something is never repeated: its outcome is unknown, and said so.
 HttpAnswer runCall(const wire::Method &spec, const Handler &handler, const std::vector<QJsonValue> &args,
-                   const ServerSettings &settings, const QString &peer)
+                   const ServerSettings &settings, const RpcRequest &request)
 {
     std::string json;
+    Admission admission;
     try {
+        // The door first, apart: what it writes (a session, a failed login)
+        // must not make the call itself look half done after an outage.
         withStore(settings.storeWait, [&] {
-            Call call(spec, args, settings, peer);
+            Db &db = Db::forThread(settings.database);
+            const std::unique_ptr<Db, void (*)(Db *)> released(&db, [](Db *d) { d->release(); });
+            admission = admit(db, settings.sessionIdle, spec, args, request.credentials, request.peer);
+            if (admission.caller)
+                checkScope(db, *admission.caller, spec, args);
+        });
+        withStore(settings.storeWait, [&] {
+            Call call(spec, args, settings, request.peer);
+            call.setCaller(admission.caller ? &*admission.caller : nullptr);
             handler(call);
             json = call.resultJson();
         });
@@ -183,7 +196,7 @@ HttpAnswer runCall(const wire::Method &spec, const Handler &handler, const std::
     } catch (const DbUnavailable &e) {
         throw RpcError(500, QStringLiteral("Veritabanına ulaşılamıyor (%1)").arg(QString::fromUtf8(e.what())));
     }
-    return {200, std::move(json)};
+    return {200, std::move(json), std::move(admission.headers)};
 }
 
 }  // namespace
@@ -195,9 +208,9 @@ std::string errorJson(const QString &message)
     return out.take();
 }
 
-HttpAnswer dispatch(const ServerSettings &settings, const std::string &httpMethod, const std::string &target,
-                    const std::string &body, const QString &peer)
+HttpAnswer dispatch(const ServerSettings &settings, const RpcRequest &request)
 {
+    const std::string &httpMethod = request.httpMethod, &target = request.target, &body = request.body;
     try {
         // "", "datasnap", "rest", class, method, inputs..., "" (the closing slash)
         std::vector<std::string> parts = splitPath(target);
@@ -264,13 +277,15 @@ HttpAnswer dispatch(const ServerSettings &settings, const std::string &httpMetho
         for (std::size_t i = 0; i < expected; ++i)
             checkKind(spec->inputs[i], args[i], int(i));
 
-        return runCall(*spec, *handler, args, settings, peer);
+        return runCall(*spec, *handler, args, settings, request);
+    } catch (const Refusal &e) {
+        return {e.status(), errorJson(QString::fromStdString(e.what())), e.headers()};
     } catch (const RpcError &e) {
-        return {e.status(), errorJson(QString::fromStdString(e.what()))};
+        return {e.status(), errorJson(QString::fromStdString(e.what())), {}};
     } catch (const std::exception &e) {
-        return {500, errorJson(QString::fromUtf8(e.what()))};
+        return {500, errorJson(QString::fromUtf8(e.what())), {}};
     } catch (...) {
-        return {500, errorJson(QStringLiteral("Bilinmeyen sunucu hatası"))};
+        return {500, errorJson(QStringLiteral("Bilinmeyen sunucu hatası")), {}};
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 
 #include "rules/rounding.h"
+#include "server/auth/passwords.h"
 #include "server/methods/server_rules.h"
 
 namespace orvel::server {
@@ -61,8 +62,8 @@ int postaKaydet(Db &db, const QString &tur, const QStringList &a, const QString 
         throw refused(QStringLiteral("Mesaj çok uzun"));
     Transaction tx(db);
     QVariantList v{simdi(), tur, a[0], ip};
-    for (int i = 1; i < 16; ++i)  // only a change request needs its password: the wanted one
-        v << (i == kSifre && tur != u"ISTEK" ? QString() : a[i]);
+    for (int i = 1; i < 16; ++i)  // only a change request keeps a password: the wanted one's hash
+        v << (i != kSifre ? a[i] : tur == u"ISTEK" && !a[i].isEmpty() ? hashPassword(a[i]) : QString());
     v << konu << alici(db, a[0]);
     QSqlQuery &q = db.run(
         "INSERT INTO giden_posta (tarih, tur, bilgisayarid, ip, baslik, firmaadi, adres1, adres2, ilce, "
@@ -110,7 +111,7 @@ void MobilCariBilgisiGetir(Call &c)
     QSqlQuery &q = db.run(
         "SELECT c.carino, c.carikod, c.cariadi, c.il, c.fax1, c.fax2, COALESCE(sa.mail, ''), COALESCE(sa.adi, ''), "
         "COALESCE(sa.telefon, ''), c.email, c.vergidairesi, c.vergino, c.yetkili, c.altgrup, c.anagrup, c.tel1, "
-        "c.tel2, c.gsm, c.adres1, c.adres2, c.ulke, c.ozelkod, c.ilce, COALESCE(u.sifre, ''), COALESCE(u.adi, ''), "
+        "c.tel2, c.gsm, c.adres1, c.adres2, c.ulke, c.ozelkod, c.ilce, '', COALESCE(u.adi, ''), "
         "COALESCE(u.mail, ''), "
         "COALESCE((SELECT SUM(borc) FROM cari_hareket h WHERE h.carino = c.carino), 0), "
         "COALESCE((SELECT SUM(alacak) FROM cari_hareket h WHERE h.carino = c.carino), 0) "
@@ -152,7 +153,7 @@ void MobilCariBilgisiGetir(Call &c)
     m.setULKE(s(20));
     m.setOzelKod(s(21));
     m.setILCE(s(22));
-    m.setSIFRE(s(23));
+    m.setSIFRE(QString());  // a password never leaves the server
     m.setKULLANICIADI(s(24));
     m.setMAIL(s(25));
     m.setTLBORC(borc);

@@ -12,13 +12,11 @@
 namespace orvel::server {
 namespace {
 
-// Staff of kind 1 see their own customers; kind 2 sees all.
-int kapsam(Db &db, const std::optional<Oturum> &o)
+// Staff of kind 1 see their own customers; kind 2 sees all (0). Only staff
+// get here (auth/scope.cpp).
+int kapsam(const Call &c)
 {
-    const Kullanici k = kullaniciDogrula(db, o);
-    if (!k.personel())
-        throw refused(QStringLiteral("Bu işlem için yetkiniz yok"));
-    return k.tip == 1 ? k.saticino : 0;
+    return c.kim().tip == 1 ? c.kim().saticino : 0;
 }
 
 #define CARI_LISTE_SQL                                                                                                \
@@ -101,7 +99,7 @@ QString likeDeseni(const QString &aranan)
 void CariAra(Call &c)
 {
     Db &db = c.db();
-    const int satici = kapsam(db, c.oturum(0));
+    const int satici = kapsam(c);
     c.answerTable(cariListesi(db.run(CARI_LISTE_SQL "AND c.arama LIKE ? ESCAPE '\\' ORDER BY c.cariadi",
                                      {satici, satici, likeDeseni(c.text(1))})));
 }
@@ -111,7 +109,7 @@ void CariAra(Call &c)
 void CariSepetVer(Call &c)
 {
     Db &db = c.db();
-    const int satici = kapsam(db, c.oturum(0));
+    const int satici = kapsam(c);
     const int n = c.int32(1);
     if (n < 1 || n > 7)
         throw refused(QStringLiteral("Durum kodu 1 ile 7 arasında olmalı"));
@@ -127,7 +125,7 @@ void CariSepetVer(Call &c)
 void SepetSayisi(Call &c)
 {
     Db &db = c.db();
-    const int satici = kapsam(db, c.oturum(0));
+    const int satici = kapsam(c);
     QSqlQuery &q = db.run("SELECT COUNT(DISTINCT b.carino) FROM sepet b JOIN cari c ON c.carino = b.carino "
                           "WHERE (? = 0 OR c.saticino = ?)",
                           {satici, satici});
@@ -137,7 +135,7 @@ void SepetSayisi(Call &c)
 void TusSonuclariVer(Call &c)
 {
     Db &db = c.db();
-    const int satici = kapsam(db, c.oturum(0));
+    const int satici = kapsam(c);
     int adet[7] = {0};
     QSqlQuery &q = db.run("SELECT s.durum, COUNT(*) FROM siparis s JOIN cari c ON c.carino = s.carino "
                           "WHERE (? = 0 OR c.saticino = ?) GROUP BY s.durum",
@@ -193,7 +191,7 @@ const Kolon<AlinanSiparis> kAlinanSiparisKolonlari[] = {
 void RaporAlinanSiparisler(Call &c)
 {
     Db &db = c.db();
-    const int satici = kapsam(db, c.oturum(0));
+    const int satici = kapsam(c);
     const QString t1 = gun(c.date(1)), t2 = gun(c.date(2));
     std::map<int, SiparisToplam> toplam;
     QSqlQuery &l = db.run("SELECT l.idno, l.miktar, l.birimfiyat, l.kdv, l.ind1, l.ind2, l.ind3, l.ind4 "
@@ -238,7 +236,7 @@ const Kolon<Satis> kSatisKolonlari[] = {
 void RaporEnCokSatilanStoklar(Call &c)
 {
     Db &db = c.db();
-    const int satici = kapsam(db, c.oturum(0));
+    const int satici = kapsam(c);
     QSqlQuery &q = db.run(
         "SELECT f.stokno, s.barkod, s.oemno, s.adi, s.anagrup, f.miktar, f.birimfiyat, f.kdv, f.ind1, "
         "f.ind2, f.masraf FROM fatura_satir f JOIN cari_hareket h ON h.idno = f.idno "

@@ -28,32 +28,12 @@ void siparisDurumuDegistir(Db &db, qint64 idno, int durum, const QString &satici
         throw refused(QStringLiteral("Sipariş bulunamadı: %1").arg(idno));
 }
 
-Kullanici kullaniciDogrula(Db &db, const std::optional<Oturum> &o)
+void cariVarOlmali(Db &db, int carino)
 {
-    if (!o)
-        throw refused(QStringLiteral("Oturum bilgisi gönderilmedi"));
-    QSqlQuery &q = db.run("SELECT sirano, adi, sifre, musteritipi, aktif, COALESCE(carino, 0), COALESCE(saticino, 0) "
-                          "FROM kullanici WHERE sirano = ?",
-                          {o->Sirano()});
-    if (!q.next() || q.value(2).toString() != o->SIFRE())
-        throw refused(QStringLiteral("Oturum bilgisi geçersiz"));
-    if (q.value(4).toInt() != 1)
-        throw refused(QStringLiteral("Kullanıcı aktif değil"));
-    Kullanici k;
-    k.sirano = q.value(0).toInt();
-    k.adi = q.value(1).toString();
-    k.tip = q.value(3).toInt();
-    k.carino = q.value(5).toInt();
-    k.saticino = q.value(6).toInt();
-    return k;
-}
-
-void cariYetkisi(Db &db, const Kullanici &k, int carino)
-{
-    if (!k.personel() && carino != k.carino)
-        throw refused(QStringLiteral("Bu cari hesap için yetkiniz yok"));
     QSqlQuery &q = db.run("SELECT COUNT(*) FROM cari WHERE carino = ?", {carino});
-    if (!q.next() || q.value(0).toInt() == 0)
+    const bool var = q.next() && q.value(0).toInt() > 0;
+    q.finish();
+    if (!var)
         throw refused(QStringLiteral("Cari hesap bulunamadı: %1").arg(carino));
 }
 

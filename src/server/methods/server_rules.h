@@ -17,19 +17,9 @@ QString siparisDurumYazi(int durum);
 // state import and the back office. Refuses an unknown order or state.
 void siparisDurumuDegistir(Db &db, qint64 idno, int durum, const QString &saticiNotu);
 
-// The user behind a session record, checked against the store.
-struct Kullanici {
-    int sirano = 0;
-    QString adi;
-    int tip = 0;
-    int carino = 0;
-    int saticino = 0;
-    bool personel() const { return tip == 1 || tip == 2; }
-};
-// Refuses a missing record, an unknown user, a wrong password or an inactive user.
-Kullanici kullaniciDogrula(Db &db, const std::optional<Oturum> &o);
-// Refuses acting for an account the user does not serve.
-void cariYetkisi(Db &db, const Kullanici &k, int carino);
+// Refuses an account that does not exist (who may act for it is checked
+// before the handler runs, see auth/scope.h).
+void cariVarOlmali(Db &db, int carino);
 
 QString bugun();  // "yyyy-MM-dd"
 QString simdi();  // "yyyy-MM-dd hh:mm:ss.zzz"

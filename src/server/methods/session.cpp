@@ -8,15 +8,16 @@
 namespace orvel::server {
 namespace {
 
-// BuyukGetir: the user bound to the workstation. An unknown workstation gets
-// Varmi false (the client then offers the access request form).
+// BuyukGetir: the user bound to the workstation, never with his password. An
+// unknown workstation gets Varmi false (the client then offers the access
+// request form).
 void BuyukGetir(Call &c)
 {
     Oturum o;
     o.setBILGISAYARID(c.text(0));
     o.setVersion(c.settings.clientVersion);
     QSqlQuery &q = c.db().run(
-        "SELECT u.sirano, u.adi, u.sifre, u.musteritipi, u.aktif, u.mail, COALESCE(u.carino, 0), "
+        "SELECT u.sirano, u.adi, u.musteritipi, u.aktif, u.mail, COALESCE(u.carino, 0), "
         "COALESCE(ca.carikod, ''), COALESCE(ca.cariadi, ''), COALESCE(sa.saticino, 0), COALESCE(sa.adi, ''), "
         "COALESCE(sa.telefon, ''), COALESCE(sa.mail, '') FROM istasyon i JOIN kullanici u ON u.sirano = i.kullanici "
         "LEFT JOIN cari ca ON ca.carino = u.carino "
@@ -26,17 +27,16 @@ void BuyukGetir(Call &c)
         o.setVarmi(true);
         o.setSirano(q.value(0).toInt());
         o.setADI(q.value(1).toString());
-        o.setSIFRE(q.value(2).toString());
-        o.setMusteriTipi(q.value(3).toInt());
-        o.setAKTIF(q.value(4).toInt());
-        o.setKullanicimail(q.value(5).toString());
-        o.setCARINO(q.value(6).toInt());
-        o.setcarikod(q.value(7).toString());
-        o.setCariAdi(q.value(8).toString());
-        o.setSaticiNo(q.value(9).toInt());
-        o.setSaticiAdi(q.value(10).toString());
-        o.setSaticiTelefon(q.value(11).toString());
-        o.setSaticiMail(q.value(12).toString());
+        o.setMusteriTipi(q.value(2).toInt());
+        o.setAKTIF(q.value(3).toInt());
+        o.setKullanicimail(q.value(4).toString());
+        o.setCARINO(q.value(5).toInt());
+        o.setcarikod(q.value(6).toString());
+        o.setCariAdi(q.value(7).toString());
+        o.setSaticiNo(q.value(8).toInt());
+        o.setSaticiAdi(q.value(9).toString());
+        o.setSaticiTelefon(q.value(10).toString());
+        o.setSaticiMail(q.value(11).toString());
     }
     c.answerObject(o);
 }

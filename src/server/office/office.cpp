@@ -10,6 +10,8 @@
 #include <openssl/rand.h>
 
 #include "rules/line_amounts.h"
+#include "server/auth/lockout.h"
+#include "server/auth/passwords.h"
 #include "server/log/server_log.h"
 #include "server/methods/call.h"
 #include "server/methods/server_rules.h"
@@ -22,8 +24,6 @@ namespace office {
 namespace {
 
 constexpr int kBosDakika = 30;  // a session ends after this many idle minutes
-constexpr int kHataSiniri = 5;  // failed logins of one name before it is locked
-constexpr int kKilitDakika = 15;
 constexpr const char *kHtml = "text/html; charset=utf-8";
 
 std::string htmlKacis(const std::string &t)
@@ -237,49 +237,32 @@ void girisYap(Db &db, const HttpRequest &req, HttpResponse &res, bool https)
     }
     const QString adi = f[QStringLiteral("kullanici")].trimmed().toUpper();
     const QString sifre = f[QStringLiteral("sifre")].toUpper();  // stored as the client types it
-    Transaction tx(db);
-    QSqlQuery &k = db.run("SELECT kilit FROM giris_hatasi WHERE adi = ?", {adi});
-    const bool kilitli = k.next() && k.value(0).toString() > simdi();
-    k.finish();
-    if (kilitli) {
-        tx.commit();
+    LoginAttempt deneme(db, adi, QString::fromStdString(req.peer), QStringLiteral("arka ofis"));
+    if (deneme.waitSeconds() > 0) {
         girisFormu(req, res, https, "Çok sayıda hatalı giriş: bu kullanıcı adı 15 dakika kilitli.", s(adi), 429);
         return;
     }
     QSqlQuery &q = db.run("SELECT sirano, sifre, musteritipi, aktif FROM kullanici WHERE adi = ?", {adi});
     const bool var = q.next();
     const int sirano = var ? q.value(0).toInt() : 0, tip = var ? q.value(2).toInt() : 0;
-    const bool dogru = var && !sifre.isEmpty() && q.value(1).toString() == sifre && q.value(3).toInt() == 1;
+    const QString sifreOzeti = var ? q.value(1).toString() : QString();
+    const bool aktif = var && q.value(3).toInt() == 1;
     q.finish();
-    if (!dogru) {
-        // Failures count within the lock's span; older ones and ended locks are forgotten.
-        const QString once = dakikaSonra(-kKilitDakika), simdiki = simdi();
-        db.run("DELETE FROM giris_hatasi WHERE son < ? AND kilit < ?", {once, simdiki});
-        db.run("INSERT INTO giris_hatasi (adi, sayi) VALUES (?, 0) ON CONFLICT (adi) DO NOTHING", {adi});
-        db.run("UPDATE giris_hatasi SET sayi = sayi + 1, son = ? WHERE adi = ?", {simdiki, adi});
-        QSqlQuery &n = db.run("SELECT sayi FROM giris_hatasi WHERE adi = ?", {adi});
-        const bool kilitle = n.next() && n.value(0).toInt() >= kHataSiniri;
-        n.finish();
-        if (kilitle) {
-            db.run("UPDATE giris_hatasi SET sayi = 0, kilit = ? WHERE adi = ?", {dakikaSonra(kKilitDakika), adi});
-            db.run(
-                "INSERT INTO kayit (tarih, kullanici, islem, ayrinti) VALUES (?, ?, ?, ?)",
-                {simdi(), adi, QStringLiteral("Giriş kilitlendi"),
-                 QStringLiteral("%1 hatalı giriş, adres %2").arg(kHataSiniri).arg(QString::fromStdString(req.peer))});
-        }
-        tx.commit();
+    if (!(passwordMatches(sifreOzeti, sifre) && aktif)) {
+        const bool kilitle = deneme.failed() > 0;
         girisFormu(req, res, https,
                    kilitle ? "Çok sayıda hatalı giriş: bu kullanıcı adı 15 dakika kilitli."
                            : "Kullanıcı adı ya da şifre hatalı.",
                    s(adi), 401);
         return;
     }
+    deneme.succeeded();
+    Transaction tx(db);
     if (tip != 1 && tip != 2) {
         tx.commit();
         girisFormu(req, res, https, "Bayi kullanıcıları arka ofise giremez.", s(adi), 403);
         return;
     }
-    db.run("DELETE FROM giris_hatasi WHERE adi = ?", {adi});
     // Sessions idle too long are cleared at every login.
     db.run("DELETE FROM ofis_oturum WHERE son < ?", {dakikaSonra(-kBosDakika)});
     const std::string kimlik = rastgele();

@@ -8,6 +8,7 @@
 #include "rules/turkish_folding.h"
 #include "server/store/users.h"
 #include "server/methods/server_rules.h"
+#include "server/auth/passwords.h"
 #include "server/office/page.h"
 
 namespace orvel::server::office {
@@ -122,9 +123,12 @@ void istekSayfasi(Istek &r, HttpResponse &res)
                                "Telefon",       "Fax",       "Vergi dairesi", "Vergi no", "Yetkili", "Kullanıcı adı",
                                "İstenen şifre", "Mail",      "Kargo ambar",   "Not"};
     mstch::array alanlar;
+    constexpr int kSifreSutunu = 17;  // a hash: only whether one was asked for is shown
     for (int i = 5; i <= 20; ++i)
         if (!q.value(i).toString().isEmpty())
-            alanlar.push_back(mstch::map{{"ad", std::string(etiketler[i - 5])}, {"deger", s(q.value(i).toString())}});
+            alanlar.push_back(mstch::map{{"ad", std::string(etiketler[i - 5])},
+                                         {"deger", i == kSifreSutunu ? std::string("(gizli; onaylanınca geçerli olur)")
+                                                                     : s(q.value(i).toString())}});
     const QString tur = q.value(2).toString(), durum = q.value(21).toString();
     Talep t{no, tur, durum, q.value(3).toString(), q.value(16).toString(), q.value(17).toString()};
     mstch::map v{{"no", std::to_string(no)},
@@ -205,9 +209,9 @@ void istekOnayla(Istek &r, HttpResponse &res)
         const int sirano = sifreSahibi(r.db, t, adi);
         if (!sirano)
             throw SayfaHatasi(QStringLiteral("İsteği gönderen bilgisayar hiçbir kullanıcıya bağlı değil."));
-        if (t.sifre.trimmed().isEmpty())
+        if (!isPasswordHash(t.sifre))
             throw SayfaHatasi(QStringLiteral("İstekte şifre yok."));
-        r.db.run("UPDATE kullanici SET sifre = ? WHERE sirano = ?", {t.sifre.toUpper(), sirano});
+        setPasswordHash(r.db, sirano, t.sifre);  // the request keeps only the wanted password's hash
         r.db.run("DELETE FROM ofis_oturum WHERE kullanici = ? AND kullanici <> ?", {sirano, r.kim.sirano});
         kararYaz(r, no, "ONAY", QString());
         kayitYaz(r.db, r.kim, QStringLiteral("Şifre değişikliği onaylandı"),

@@ -3,6 +3,7 @@
 #include <QSqlQuery>
 
 #include "server/store/users.h"
+#include "server/auth/passwords.h"
 #include "server/office/page.h"
 
 namespace orvel::server::office {
@@ -124,7 +125,7 @@ void kullaniciDegistir(Istek &r, HttpResponse &res)
         const QString sifre = r.alan("sifre");
         if (sifre.size() < 4)
             throw SayfaHatasi(QStringLiteral("Şifre en az 4 karakter olmalı."));
-        r.db.run("UPDATE kullanici SET sifre = ? WHERE sirano = ?", {sifre.toUpper(), no});
+        setPasswordHash(r.db, no, hashPassword(sifre));
         if (!kendisi)
             r.db.run("DELETE FROM ofis_oturum WHERE kullanici = ?", {no});
         ayrinti = QStringLiteral("şifresi yenilendi");

@@ -3,6 +3,9 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <algorithm>
+#include <vector>
+
+#include "server/auth/passwords.h"
 
 namespace orvel::server {
 namespace {
@@ -142,6 +145,47 @@ ALTER TABLE giden_posta ADD COLUMN istek_neden TEXT NOT NULL DEFAULT '';
 ALTER TABLE giden_posta ADD COLUMN istek_karar TEXT NOT NULL DEFAULT ''
 )SQL";
 
+// Authentication on the wire: sessions (the id's hash, the user, when it was
+// opened and last used) and failed logins per caller address beside those per
+// name. Passwords become hashes in the step's code (hashStoredPasswords).
+const char *const kV7 = R"SQL(
+CREATE TABLE oturum (kimlik TEXT PRIMARY KEY, kullanici INTEGER NOT NULL REFERENCES kullanici(sirano),
+  acildi TEXT NOT NULL, son TEXT NOT NULL);
+CREATE INDEX oturum_kullanici ON oturum(kullanici);
+CREATE TABLE adres_hatasi (adres TEXT PRIMARY KEY, sayi INTEGER NOT NULL DEFAULT 0, son TEXT NOT NULL DEFAULT '',
+  kilit TEXT NOT NULL DEFAULT '')
+)SQL";
+
+// Every password kept as typed becomes its hash: the users' and the one a
+// password-change request asks for.
+void hashStoredPasswords(Db &db)
+{
+    struct Satir {
+        QString tablo;
+        QVariant no;
+        QString sifre;
+    };
+    std::vector<Satir> duz;
+    for (const char *sql : {"SELECT 'kullanici', sirano, sifre FROM kullanici",
+                            "SELECT 'giden_posta', sirano, sifre FROM giden_posta WHERE tur = 'ISTEK' AND sifre <> ''"}) {
+        QSqlQuery &q = db.run(sql);
+        while (q.next())
+            if (!isPasswordHash(q.value(2).toString()))
+                duz.push_back({q.value(0).toString(), q.value(1), q.value(2).toString()});
+        q.finish();
+    }
+    for (const Satir &s : duz) {
+        db.run(s.tablo == u"kullanici" ? "UPDATE kullanici SET sifre = ? WHERE sirano = ?"
+                                       : "UPDATE giden_posta SET sifre = ? WHERE sirano = ?",
+               {hashPassword(s.sifre), s.no});
+    }
+}
+
+struct Step {
+    const char *sql;
+    void (*code)(Db &) = nullptr;  // runs after the step's statements
+};
+
 QString dialect(const char *sql, bool pg)
 {
     QString s = QString::fromUtf8(sql);
@@ -177,7 +221,7 @@ int schemaVersion(Db &db)
 
 void migrate(Db &db, int upTo)
 {
-    const char *const steps[] = {kV1, kV2, kV3, kV4, kV5, kV6};
+    const Step steps[] = {{kV1}, {kV2}, {kV3}, {kV4}, {kV5}, {kV6}, {kV7, hashStoredPasswords}};
     Transaction tx(db);
     if (!hasVersionTable(db))
         db.execute(QStringLiteral("CREATE TABLE surum (surum INTEGER NOT NULL)"));
@@ -185,10 +229,13 @@ void migrate(Db &db, int upTo)
     if (have > kSchemaVersion)
         throw DbError("Veritabanı bu sunucudan daha yeni bir sürümde (" + std::to_string(have) + ")");
     for (int v = have + 1; v <= std::min(upTo, kSchemaVersion); ++v) {
-        for (const QString &stmt : dialect(steps[v - 1], db.postgres()).split(u';')) {
+        const Step &step = steps[v - 1];
+        for (const QString &stmt : dialect(step.sql, db.postgres()).split(u';')) {
             if (!stmt.trimmed().isEmpty())
                 db.execute(stmt);
         }
+        if (step.code)
+            step.code(db);
         db.run("INSERT INTO surum (surum) VALUES (?)", {v});
     }
     tx.commit();

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "rules/turkish_folding.h"
+#include "server/auth/passwords.h"
 
 namespace orvel::server {
 
@@ -31,8 +32,8 @@ private:
 int kullaniciEkle(Db &db, const YeniKullanici &k)
 {
     // The client upper-cases typed names and passwords, so the store does too.
-    const QString adi = k.adi.trimmed().toUpper(), sifre = k.sifre.toUpper();
-    if (adi.isEmpty() || sifre.isEmpty())
+    const QString adi = k.adi.trimmed().toUpper();
+    if (adi.isEmpty() || k.sifre.isEmpty())
         throw DbError("Kullanıcı adı ve şifre gerekli");
     if (k.tip < 1)
         throw DbError("Kullanıcı türü 1 ya da daha büyük olmalı");
@@ -51,13 +52,23 @@ int kullaniciEkle(Db &db, const YeniKullanici &k)
         "INSERT INTO kullanici (adi, sifre, musteritipi, aktif, carino, saticino, yonetici) VALUES (?, ?, ?, ?, ?, ?, "
         "?) "
         "RETURNING sirano",
-        {adi, sifre, k.tip, k.aktif ? 1 : 0, k.carino > 0 ? QVariant(k.carino) : QVariant(QMetaType(QMetaType::Int)),
+        {adi, hashPassword(k.sifre), k.tip, k.aktif ? 1 : 0, k.carino > 0 ? QVariant(k.carino) : QVariant(QMetaType(QMetaType::Int)),
          k.saticino > 0 ? QVariant(k.saticino) : QVariant(QMetaType(QMetaType::Int)), k.yonetici ? 1 : 0});
     q.next();
     const int no = q.value(0).toInt();
     q.finish();
     tx.commit();
     return no;
+}
+
+void setPasswordHash(Db &db, int sirano, const QString &ozet)
+{
+    if (!isPasswordHash(ozet))
+        throw DbError("Şifre yalnız özetiyle saklanır");
+    Islem tx(db);
+    db.run("UPDATE kullanici SET sifre = ? WHERE sirano = ?", {ozet, sirano});
+    db.run("DELETE FROM oturum WHERE kullanici = ?", {sirano});
+    tx.commit();
 }
 
 void istasyonBagla(Db &db, const QString &id, const QString &kullaniciAdi)

@@ -15,7 +15,10 @@ struct YeniKullanici {
     bool aktif = true;
     bool yonetici = false;  // may administer users, requests and notices in the back office
 };
-int kullaniciEkle(Db &db, const YeniKullanici &k);  // returns its number
+int kullaniciEkle(Db &db, const YeniKullanici &k);  // returns its number; keeps the password's hash only
+// Sets a user's password (its hash, see auth/passwords.h) and ends his
+// sessions on the wire; the back office ends its own.
+void setPasswordHash(Db &db, int sirano, const QString &ozet);
 void istasyonBagla(Db &db, const QString &bilgisayarId, const QString &kullaniciAdi);
 bool istasyonCoz(Db &db, const QString &bilgisayarId);
 QString kullaniciListesi(Db &db);
