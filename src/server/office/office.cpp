@@ -140,14 +140,13 @@ void govdeyiOku(Istek &r)
     }
 }
 
+// Beside what the port puts on every answer (no sniffing, no framing, HSTS):
+// pages are never cached and load nothing but their own style and pictures.
 void guvenlikBasliklari(HttpResponse &res)
 {
     res.headers.emplace_back("Cache-Control", "no-store");
-    res.headers.emplace_back("X-Frame-Options", "DENY");
-    res.headers.emplace_back("X-Content-Type-Options", "nosniff");
     res.headers.emplace_back("Content-Security-Policy",
-                             "default-src 'none'; style-src 'self'; img-src 'self'; form-action 'self'; "
-                             "frame-ancestors 'none'");
+                             "default-src 'none'; style-src 'self'; img-src 'self'; form-action 'self'");
     res.headers.emplace_back("Referrer-Policy", "same-origin");
 }
 
