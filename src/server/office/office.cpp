@@ -62,8 +62,25 @@ QString dakikaSonra(int dakika)
     return QDateTime::currentDateTime().addSecs(dakika * 60).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
 }
 
-std::string cerez(const HttpRequest &req, const std::string &ad)
+// Over HTTPS the cookies carry the __Host- prefix: a browser then takes them
+// only Secure, for the whole host and from this host itself, so neither a
+// sibling domain nor a plain-HTTP answer can plant a session or the login
+// form's token. Plain HTTP keeps the bare names, which browsers accept there.
+std::string cerezAdi(const char *ad, bool https)
 {
+    return (https ? "__Host-" : "") + std::string(ad);
+}
+
+// Sets the cookie `ad` of this port; an empty value removes it.
+void cerezKoy(HttpResponse &res, const char *ad, const std::string &deger, bool https)
+{
+    res.headers.emplace_back("Set-Cookie", cerezAdi(ad, https) + "=" + deger + "; Path=/; HttpOnly; SameSite=Strict"
+                                               + (deger.empty() ? "; Max-Age=0" : "") + (https ? "; Secure" : ""));
+}
+
+std::string cerez(const HttpRequest &req, const char *adi, bool https)
+{
+    const std::string ad = cerezAdi(adi, https);
     const std::string all = req.header("Cookie");
     std::size_t i = 0;
     while (i < all.size()) {
@@ -160,9 +177,9 @@ void hataSayfasi(HttpResponse &res, int durum, const std::string &metin)
 
 // The session of the request's cookie, when it is valid and not idle too long;
 // refreshes its last use.
-bool oturumBul(Db &db, const HttpRequest &req, Istek &r)
+bool oturumBul(Db &db, const HttpRequest &req, bool https, Istek &r)
 {
-    const std::string kimlik = cerez(req, "oturum");
+    const std::string kimlik = cerez(req, "oturum", https);
     if (kimlik.size() != 64)
         return false;
     const QString anahtar = ozet(kimlik);
@@ -195,9 +212,9 @@ bool oturumBul(Db &db, const HttpRequest &req, Istek &r)
     return true;
 }
 
-void iletiBirak(Db &db, const HttpRequest &req, const QString &ileti)
+void iletiBirak(Db &db, const HttpRequest &req, bool https, const QString &ileti)
 {
-    const std::string kimlik = cerez(req, "oturum");
+    const std::string kimlik = cerez(req, "oturum", https);
     Transaction tx(db);
     db.run("UPDATE ofis_oturum SET ileti = ? WHERE kimlik = ?", {ileti.left(2000), ozet(kimlik)});
     tx.commit();
@@ -214,12 +231,11 @@ bool onaltilik(const std::string &t)
 void girisFormu(const HttpRequest &req, HttpResponse &res, bool https, const std::string &hata,
                 const std::string &kullanici, int durum = 200)
 {
-    const std::string eski = cerez(req, "giris");
+    const std::string eski = cerez(req, "giris", https);
     const std::string belirtec = onaltilik(eski) ? eski : rastgele();
     res.status = durum;
     res.contentType = kHtml;
-    res.headers.emplace_back("Set-Cookie", "giris=" + belirtec + "; Path=/; HttpOnly; SameSite=Strict"
-                                               + std::string(https ? "; Secure" : ""));
+    cerezKoy(res, "giris", belirtec, https);
     mstch::map v{{"baslik", std::string("Giriş")}, {"belirtec", belirtec}, {"hata", hata}, {"kullanici", kullanici}};
     res.body = mstch::render(sablonlar().at("giris.mustache"), v);
 }
@@ -229,7 +245,7 @@ void girisYap(Db &db, const HttpRequest &req, HttpResponse &res, bool https)
 {
     std::map<QString, QString> f;
     alanlariOku(req.body, f);
-    const std::string giris = cerez(req, "giris");
+    const std::string giris = cerez(req, "giris", https);
     if (giris.empty() || f[QStringLiteral("belirtec")].toStdString() != giris) {
         hataSayfasi(res, 403, "Form süresi doldu ya da geçersiz. Giriş sayfasını yeniden açın.");
         return;
@@ -285,18 +301,17 @@ void girisYap(Db &db, const HttpRequest &req, HttpResponse &res, bool https)
     db.run("INSERT INTO ofis_oturum (kimlik, kullanici, belirtec, son) VALUES (?, ?, ?, ?)",
            {ozet(kimlik), sirano, QString::fromStdString(rastgele()), simdi()});
     tx.commit();
-    res.headers.emplace_back("Set-Cookie", "oturum=" + kimlik + "; Path=/; HttpOnly; SameSite=Strict"
-                                               + std::string(https ? "; Secure" : ""));
-    res.headers.emplace_back("Set-Cookie", "giris=; Path=/; Max-Age=0; HttpOnly; SameSite=Strict");
+    cerezKoy(res, "oturum", kimlik, https);
+    cerezKoy(res, "giris", {}, https);
     yonlendir(res, "/ozet");
 }
 
-void cikisYap(Db &db, const HttpRequest &req, HttpResponse &res)
+void cikisYap(Db &db, const HttpRequest &req, bool https, HttpResponse &res)
 {
     Transaction tx(db);
-    db.run("DELETE FROM ofis_oturum WHERE kimlik = ?", {ozet(cerez(req, "oturum"))});
+    db.run("DELETE FROM ofis_oturum WHERE kimlik = ?", {ozet(cerez(req, "oturum", https))});
     tx.commit();
-    res.headers.emplace_back("Set-Cookie", "oturum=; Path=/; Max-Age=0; HttpOnly; SameSite=Strict");
+    cerezKoy(res, "oturum", {}, https);
     yonlendir(res, "/giris");
 }
 
@@ -352,7 +367,7 @@ void isle(const ServerSettings &settings, bool https, const HttpRequest &req, Ht
         return;
     }
     Istek r{req, db, {}, {}, {}, {}, {}};
-    if (!oturumBul(db, req, r)) {
+    if (!oturumBul(db, req, https, r)) {
         if (get)
             yonlendir(res, "/giris");
         else
@@ -383,7 +398,7 @@ void isle(const ServerSettings &settings, bool https, const HttpRequest &req, Ht
         return;
     }
     if (req.path == "/cikis") {
-        cikisYap(db, req, res);
+        cikisYap(db, req, https, res);
         return;
     }
     const auto it = postSayfalari().find(req.path);
@@ -400,18 +415,18 @@ void isle(const ServerSettings &settings, bool https, const HttpRequest &req, Ht
             hataSayfasi(res, e.status, e.what());
             return;
         }
-        iletiBirak(db, req, QString::fromUtf8(e.what()));
+        iletiBirak(db, req, https, QString::fromUtf8(e.what()));
         res = HttpResponse();
         yonlendir(res, r.donus);
     } catch (const std::exception &e) {  // a rule of the store refused the change
         if (db.inTransaction())
             db.rollback();
-        iletiBirak(db, req, QStringLiteral("Kaydedilemedi: %1").arg(QString::fromUtf8(e.what())));
+        iletiBirak(db, req, https, QStringLiteral("Kaydedilemedi: %1").arg(QString::fromUtf8(e.what())));
         res = HttpResponse();
         yonlendir(res, r.donus);
     }
     if (!r.ileti.isEmpty() && res.status == 303)
-        iletiBirak(db, req, r.ileti);
+        iletiBirak(db, req, https, r.ileti);
 }
 
 }  // namespace
