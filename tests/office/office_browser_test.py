@@ -7,6 +7,7 @@ read back through the remote methods the client uses.
 With ORVEL_OFFICE_SCREENSHOTS=DIR every page is also saved there at 1366 x 768.
 """
 import datetime
+import hashlib
 import json
 import os
 import re
@@ -16,6 +17,7 @@ import ssl
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import urllib.error
 import urllib.parse
@@ -129,6 +131,10 @@ def form_token(headers, body):
     """The login form's cookie ("name=value") and the token its page carries."""
     cookie = next(c for c in headers.get_all("Set-Cookie") if "giris=" in c.split(";")[0])
     return cookie.split(";")[0], re.search(r'name="belirtec" value="([0-9a-f]{64})"', body).group(1)
+
+
+def sha256(text):
+    return hashlib.sha256(text.encode()).hexdigest()
 
 
 def chromium(*arguments):
@@ -457,6 +463,31 @@ class OfficeInBrowser:
                 self.assertFalse([c for c in headers.get_all("Set-Cookie") or [] if c.startswith("oturum=")])
         status, headers, _ = fetch(url, {**fields, "belirtec": token}, cookie)
         self.assertEqual((status, headers["Location"]), (303, "/ozet"), "the form's own cookie and token log in")
+
+    def test_session_ends_12_hours_after_its_login_whatever_the_activity(self):
+        self.login("TEMSILCI", "1234")
+        login, secret = self.browser.get_cookie("oturum")["value"].split(".")
+        self.assertLess(abs(int(login) - time.time()), 60, "the session id carries its login time")
+
+        def visit(session):
+            self.browser.delete_cookie("oturum")
+            self.browser.add_cookie({"name": "oturum", "value": session, "path": "/", "httpOnly": True,
+                                     "sameSite": "Strict"})
+            self.browser.get(self.server.url("/siparisler"))
+            return self.browser.current_url
+
+        def logged_in_before(seconds):
+            """The session as if its login was that long ago (its last use stays recent)."""
+            session = "%d.%s" % (int(login) - seconds, secret)
+            self.server.sql("UPDATE ofis_oturum SET kimlik = '%s' WHERE kimlik = '%s'"
+                            % (sha256(session), sha256(self.browser.get_cookie("oturum")["value"])))
+            return visit(session)
+
+        forged = "%d.%s" % (int(login) + 3600, secret)
+        self.assertTrue(visit(forged).endswith("/giris"), "a login time changed in the cookie is no session")
+        self.assertTrue(visit("%s.%s" % (login, secret)).endswith("/siparisler"))
+        self.assertTrue(logged_in_before(12 * 3600 - 120).endswith("/siparisler"), "11 h 58 min: still in")
+        self.assertTrue(logged_in_before(12 * 3600 + 60).endswith("/giris"), "12 h 1 min, though just used: out")
 
     def test_session_ends_after_30_idle_minutes(self):
         self.login("TEMSILCI", "1234")

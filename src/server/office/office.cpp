@@ -22,6 +22,8 @@ namespace office {
 namespace {
 
 constexpr int kBosDakika = 30;  // a session ends after this many idle minutes
+// A session also ends this long after its login, whatever the activity.
+constexpr qint64 kOmurSaniye = 12 * 3600;
 constexpr int kHataSiniri = 5;  // failed logins of one name before it is locked
 constexpr int kKilitDakika = 15;
 constexpr const char *kHtml = "text/html; charset=utf-8";
@@ -175,12 +177,36 @@ void hataSayfasi(HttpResponse &res, int durum, const std::string &metin)
     res.body = mstch::render(sablonlar().at("hata.mustache"), v);
 }
 
-// The session of the request's cookie, when it is valid and not idle too long;
-// refreshes its last use.
+bool onaltilik(const std::string &t)
+{
+    return t.size() == 64 && t.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+// A session id is its login time (seconds since the epoch), a dot and 32
+// random bytes. The store keeps the hash of the whole, so the time it carries
+// cannot be changed, and its lifetime needs nothing stored beside it.
+std::string yeniOturum()
+{
+    return std::to_string(QDateTime::currentSecsSinceEpoch()) + "." + rastgele();
+}
+
+// The login time a session id carries; -1 when it is no session id.
+qint64 oturumBaslangici(const std::string &kimlik)
+{
+    const std::size_t nokta = kimlik.find('.');
+    if (nokta == 0 || nokta > 12 || kimlik.find_first_not_of("0123456789") != nokta
+        || !onaltilik(kimlik.substr(nokta + 1)))
+        return -1;
+    return std::stoll(kimlik.substr(0, nokta));
+}
+
+// The session of the request's cookie, when it is valid, not idle too long and
+// not older than its lifetime; refreshes its last use.
 bool oturumBul(Db &db, const HttpRequest &req, bool https, Istek &r)
 {
     const std::string kimlik = cerez(req, "oturum", https);
-    if (kimlik.size() != 64)
+    const qint64 baslangic = oturumBaslangici(kimlik);
+    if (baslangic < 0)
         return false;
     const QString anahtar = ozet(kimlik);
     Transaction tx(db);
@@ -192,7 +218,8 @@ bool oturumBul(Db &db, const HttpRequest &req, bool https, Istek &r)
         q.finish();
         return false;
     }
-    const bool gecerli = q.value(2).toString() >= dakikaSonra(-kBosDakika) && q.value(6).toInt() == 1
+    const bool gecerli = q.value(2).toString() >= dakikaSonra(-kBosDakika)
+                         && QDateTime::currentSecsSinceEpoch() - baslangic < kOmurSaniye && q.value(6).toInt() == 1
                          && (q.value(5).toInt() == 1 || q.value(5).toInt() == 2);
     r.kim.sirano = q.value(0).toInt();
     r.belirtec = q.value(1).toString().toStdString();
@@ -218,11 +245,6 @@ void iletiBirak(Db &db, const HttpRequest &req, bool https, const QString &ileti
     Transaction tx(db);
     db.run("UPDATE ofis_oturum SET ileti = ? WHERE kimlik = ?", {ileti.left(2000), ozet(kimlik)});
     tx.commit();
-}
-
-bool onaltilik(const std::string &t)
-{
-    return t.size() == 64 && t.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
 // The login form's token is the value of its own cookie (a double submit); one
@@ -297,7 +319,7 @@ void girisYap(Db &db, const HttpRequest &req, HttpResponse &res, bool https)
     db.run("DELETE FROM giris_hatasi WHERE adi = ?", {adi});
     // Sessions idle too long are cleared at every login.
     db.run("DELETE FROM ofis_oturum WHERE son < ?", {dakikaSonra(-kBosDakika)});
-    const std::string kimlik = rastgele();
+    const std::string kimlik = yeniOturum();
     db.run("INSERT INTO ofis_oturum (kimlik, kullanici, belirtec, son) VALUES (?, ?, ?, ?)",
            {ozet(kimlik), sirano, QString::fromStdString(rastgele()), simdi()});
     tx.commit();
