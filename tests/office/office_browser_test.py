@@ -489,6 +489,39 @@ class OfficeInBrowser:
         self.assertTrue(logged_in_before(12 * 3600 - 120).endswith("/siparisler"), "11 h 58 min: still in")
         self.assertTrue(logged_in_before(12 * 3600 + 60).endswith("/giris"), "12 h 1 min, though just used: out")
 
+    def test_hostile_page_numbers_land_on_the_first_or_last_page(self):
+        marker, rows = "SAYFA-SINIRI", 120  # three pages of 50 at least on the seeded lists
+        self.server.sql("INSERT INTO kayit (tarih, kullanici, islem) VALUES "
+                        + ", ".join(["('2020-01-01 10:00:00.000', 'TEST', '%s')" % marker] * rows))
+        self.server.sql("INSERT INTO giden_posta (tarih, tur, firmaadi) VALUES "
+                        + ", ".join(["('2020-01-01 10:00:00.000', 'FORM', '%s')" % marker] * rows))
+        last = object()
+        pages = (("2147483647", last), ("2147483648", last), ("9223372036854775807", last),
+                 ("9223372036854775808", last), ("99999999999999999999999999999", last), ("-1", 1),
+                 ("-2147483648", 1), ("-99999999999999999999999999999", 1), ("0", 1), ("", 1), ("abc", 1),
+                 ("1e3", 1), ("0x10", 1), ("2.5", 1), (" 3", 3), ("+2", 2), ("2", 2))
+        try:
+            self.login("TEMSILCI", "1234")
+            cookie = self.session_cookie()
+
+            def page(path, sayfa=None):
+                url = path if sayfa is None else path + ("&" if "?" in path else "?") + urllib.parse.urlencode(
+                    {"sayfa": sayfa})
+                status, _, body = fetch(self.server.url(url), cookie=cookie)
+                self.assertEqual(status, 200, body)
+                return tuple(int(n) for n in re.search(r"Sayfa (\d+) / (\d+)", body).groups())
+
+            for path in ("/kayit", "/posta", "/istekler", "/istekler?durum=hepsi", "/siparisler?durum=0"):
+                count = page(path)[1]
+                if "siparisler" not in path:
+                    self.assertGreaterEqual(count, 3, path)
+                for sayfa, wanted in pages:
+                    with self.subTest(path=path, sayfa=sayfa):
+                        self.assertEqual(page(path, sayfa), (count if wanted is last else min(wanted, count), count))
+        finally:
+            self.server.sql("DELETE FROM kayit WHERE islem = '%s'" % marker)
+            self.server.sql("DELETE FROM giden_posta WHERE firmaadi = '%s'" % marker)
+
     def test_session_ends_after_30_idle_minutes(self):
         self.login("TEMSILCI", "1234")
 

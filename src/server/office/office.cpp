@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QUrl>
 #include <QUrlQuery>
@@ -500,9 +501,25 @@ void kayitYaz(Db &db, const Personel &kim, const QString &islem, const QString &
            {simdi(), kim.adi, islem, ayrinti.left(4000)});
 }
 
-mstch::map sayfalama(int sayfa, int toplam, int boyut, const std::string &sorgu)
+Sayfalama sayfala(const Istek &r, int toplam, int boyut)
 {
-    const int son = std::max(1, (toplam + boyut - 1) / boyut);
+    Sayfalama p;
+    p.toplam = std::max(0, toplam);
+    p.boyut = boyut;
+    p.son = std::max(1, p.toplam / boyut + (p.toplam % boyut != 0));
+    const QString metin = r.alan("sayfa").trimmed();
+    bool sayi = false;
+    const qint64 istenen = metin.toLongLong(&sayi);
+    static const QRegularExpression rakamlar(QStringLiteral("^\\+?[0-9]+$"));
+    if (sayi)
+        p.sayfa = int(std::clamp<qint64>(istenen, 1, p.son));
+    else if (rakamlar.match(metin).hasMatch())  // too many digits for 64 bits
+        p.sayfa = p.son;
+    return p;
+}
+
+mstch::map Sayfalama::baglantilar(const std::string &sorgu) const
+{
     const std::string on = sorgu.empty() ? "?sayfa=" : "?" + sorgu + "&sayfa=";
     mstch::map m{{"sayfa", std::to_string(sayfa)}, {"son", std::to_string(son)}, {"toplam", std::to_string(toplam)}};
     if (sayfa > 1)
