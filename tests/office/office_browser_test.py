@@ -7,6 +7,7 @@ read back through the remote methods the client uses.
 With ORVEL_OFFICE_SCREENSHOTS=DIR every page is also saved there at 1366 x 768.
 """
 import datetime
+import hashlib
 import json
 import os
 import re
@@ -16,6 +17,7 @@ import ssl
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import urllib.error
 import urllib.parse
@@ -106,16 +108,46 @@ class Server:
         return "http://127.0.0.1:%d%s" % (self.admin, path)
 
 
-def post(url, fields, cookie=None):
-    """A plain form POST; returns (status, body)."""
-    req = urllib.request.Request(url, urllib.parse.urlencode(fields).encode(), method="POST")
+class NoRedirect(urllib.request.HTTPRedirectHandler):
+    def redirect_request(self, *args):
+        return None
+
+
+def fetch(url, fields=None, cookie=None, context=None):
+    """A GET, or with `fields` a form POST, redirects not followed; returns (status, headers, body)."""
+    data = None if fields is None else urllib.parse.urlencode(fields).encode()
+    req = urllib.request.Request(url, data, method="GET" if data is None else "POST")
     if cookie:
         req.add_header("Cookie", cookie)
+    opener = urllib.request.build_opener(urllib.request.HTTPSHandler(context=context), NoRedirect)
     try:
-        with urllib.request.urlopen(req, timeout=30) as r:
-            return r.status, r.read().decode()
+        with opener.open(req, timeout=30) as r:
+            return r.status, r.headers, r.read().decode()
     except urllib.error.HTTPError as e:
-        return e.code, e.read().decode()
+        return e.code, e.headers, e.read().decode()
+
+
+def form_token(headers, body):
+    """The login form's cookie ("name=value") and the token its page carries."""
+    cookie = next(c for c in headers.get_all("Set-Cookie") if "giris=" in c.split(";")[0])
+    return cookie.split(";")[0], re.search(r'name="belirtec" value="([0-9a-f]{64})"', body).group(1)
+
+
+def sha256(text):
+    return hashlib.sha256(text.encode()).hexdigest()
+
+
+def chromium(*arguments):
+    if not (CHROMIUM and DRIVER):
+        raise unittest.SkipTest("chromium and chromium-driver are not installed (scripts/deps.sh)")
+    options = webdriver.ChromeOptions()
+    options.binary_location = CHROMIUM
+    for a in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage", "--disable-gpu",
+              "--window-size=1366,768", "--lang=tr-TR", *arguments):
+        options.add_argument(a)
+    browser = webdriver.Chrome(service=Service(DRIVER), options=options)
+    browser.set_window_size(1366, 768)
+    return browser
 
 
 class OfficeInBrowser:
@@ -123,18 +155,10 @@ class OfficeInBrowser:
 
     @classmethod
     def setUpClass(cls):
-        if not (CHROMIUM and DRIVER):
-            raise unittest.SkipTest("chromium and chromium-driver are not installed (scripts/deps.sh)")
         if cls.backend == "postgresql" and not os.environ.get("ORVEL_PG_URL"):
             raise unittest.SkipTest("ORVEL_PG_URL is not set")
+        cls.browser = chromium()
         cls.server = Server(cls.backend)
-        options = webdriver.ChromeOptions()
-        options.binary_location = CHROMIUM
-        for a in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage", "--disable-gpu",
-                  "--window-size=1366,768", "--lang=tr-TR"):
-            options.add_argument(a)
-        cls.browser = webdriver.Chrome(service=Service(DRIVER), options=options)
-        cls.browser.set_window_size(1366, 768)
 
     @classmethod
     def tearDownClass(cls):
@@ -221,7 +245,7 @@ class OfficeInBrowser:
     def test_access_request_approved_then_login_over_the_wire(self):
         ws = "BROWSER-NEW-WS"
         script = "<script>alert(1)</script>"
-        status, _ = post("http://127.0.0.1:%d/formmailgonder.aspx" % self.server.web, {
+        status, _, _ = fetch("http://127.0.0.1:%d/formmailgonder.aspx" % self.server.web, {
             "id": ws, "firmaadi": script, "adres1": "Sanayi Sitesi 4. Blok", "ilce": "Ostim", "sehir": "Ankara",
             "telefon": "0312 555 44 33", "yetkili": "Ayşe Demir", "kullaniciadi": "ayse", "mail": "ayse@ornek.com.tr",
             "not": script})
@@ -264,7 +288,7 @@ class OfficeInBrowser:
         self.assertIn("BAYI2 kullanıcısının şifresi değiştirildi", self.message())
         self.assertEqual(self.server.call("BuyukGetir", ["DEMO-BAYI2"])[0]["fields"]["FSIFRE"], "YENI77")
 
-        status, _ = post("http://127.0.0.1:%d/formmailgonder.aspx" % self.server.web, {
+        status, _, _ = fetch("http://127.0.0.1:%d/formmailgonder.aspx" % self.server.web, {
             "id": "REJECTED-WS", "firmaadi": "Bilinmeyen Firma", "adres1": "Yok", "ilce": "Yok", "sehir": "Yok",
             "telefon": "0312 555 44 30", "yetkili": "Biri", "kullaniciadi": "biri", "mail": "biri@ornek.com.tr"})
         self.assertEqual(status, 200)
@@ -417,13 +441,86 @@ class OfficeInBrowser:
         orders = self.server.table("OncekiSiparisler", [1])
         number, state = orders["IDNO"][0], orders["DURUM"][0]
         for fields in ({"no": number, "durum": 1}, {"no": number, "durum": 1, "belirtec": "0" * 64}):
-            status, body = post(self.server.url("/siparis"), fields, cookie)
+            status, _, body = fetch(self.server.url("/siparis"), fields, cookie)
             self.assertEqual(status, 403, fields)
             self.assertIn("Form belirteci", body)
-        status, _ = post(self.server.url("/giris"), {"kullanici": "TEMSILCI", "sifre": "1234"})
-        self.assertEqual(status, 403, "the login form needs its token too")
         orders = self.server.table("OncekiSiparisler", [1])
         self.assertEqual(orders["DURUM"][orders["IDNO"].index(number)], state, "nothing changed")
+
+    def test_login_needs_its_form_cookie_and_token_together(self):
+        """A login posted from another site, which can send neither our cookie nor its token, is refused."""
+        url = self.server.url("/giris")
+        cookie, token = form_token(*fetch(url)[1:])
+        other = "0" * 64
+        fields = {"kullanici": "TEMSILCI", "sifre": "1234"}
+        for sent_cookie, sent_token in ((None, None), (None, token), (cookie, None), (cookie, other),
+                                        ("giris=" + other, token)):
+            with self.subTest(cookie=sent_cookie, token=sent_token):
+                status, headers, body = fetch(url, {**fields, **({"belirtec": sent_token} if sent_token else {})},
+                                              sent_cookie)
+                self.assertEqual(status, 403)
+                self.assertIn("Form süresi doldu ya da geçersiz", body)
+                self.assertFalse([c for c in headers.get_all("Set-Cookie") or [] if c.startswith("oturum=")])
+        status, headers, _ = fetch(url, {**fields, "belirtec": token}, cookie)
+        self.assertEqual((status, headers["Location"]), (303, "/ozet"), "the form's own cookie and token log in")
+
+    def test_session_ends_12_hours_after_its_login_whatever_the_activity(self):
+        self.login("TEMSILCI", "1234")
+        login, secret = self.browser.get_cookie("oturum")["value"].split(".")
+        self.assertLess(abs(int(login) - time.time()), 60, "the session id carries its login time")
+
+        def visit(session):
+            self.browser.delete_cookie("oturum")
+            self.browser.add_cookie({"name": "oturum", "value": session, "path": "/", "httpOnly": True,
+                                     "sameSite": "Strict"})
+            self.browser.get(self.server.url("/siparisler"))
+            return self.browser.current_url
+
+        def logged_in_before(seconds):
+            """The session as if its login was that long ago (its last use stays recent)."""
+            session = "%d.%s" % (int(login) - seconds, secret)
+            self.server.sql("UPDATE ofis_oturum SET kimlik = '%s' WHERE kimlik = '%s'"
+                            % (sha256(session), sha256(self.browser.get_cookie("oturum")["value"])))
+            return visit(session)
+
+        forged = "%d.%s" % (int(login) + 3600, secret)
+        self.assertTrue(visit(forged).endswith("/giris"), "a login time changed in the cookie is no session")
+        self.assertTrue(visit("%s.%s" % (login, secret)).endswith("/siparisler"))
+        self.assertTrue(logged_in_before(12 * 3600 - 120).endswith("/siparisler"), "11 h 58 min: still in")
+        self.assertTrue(logged_in_before(12 * 3600 + 60).endswith("/giris"), "12 h 1 min, though just used: out")
+
+    def test_hostile_page_numbers_land_on_the_first_or_last_page(self):
+        marker, rows = "SAYFA-SINIRI", 120  # three pages of 50 at least on the seeded lists
+        self.server.sql("INSERT INTO kayit (tarih, kullanici, islem) VALUES "
+                        + ", ".join(["('2020-01-01 10:00:00.000', 'TEST', '%s')" % marker] * rows))
+        self.server.sql("INSERT INTO giden_posta (tarih, tur, firmaadi) VALUES "
+                        + ", ".join(["('2020-01-01 10:00:00.000', 'FORM', '%s')" % marker] * rows))
+        last = object()
+        pages = (("2147483647", last), ("2147483648", last), ("9223372036854775807", last),
+                 ("9223372036854775808", last), ("99999999999999999999999999999", last), ("-1", 1),
+                 ("-2147483648", 1), ("-99999999999999999999999999999", 1), ("0", 1), ("", 1), ("abc", 1),
+                 ("1e3", 1), ("0x10", 1), ("2.5", 1), (" 3", 3), ("+2", 2), ("2", 2))
+        try:
+            self.login("TEMSILCI", "1234")
+            cookie = self.session_cookie()
+
+            def page(path, sayfa=None):
+                url = path if sayfa is None else path + ("&" if "?" in path else "?") + urllib.parse.urlencode(
+                    {"sayfa": sayfa})
+                status, _, body = fetch(self.server.url(url), cookie=cookie)
+                self.assertEqual(status, 200, body)
+                return tuple(int(n) for n in re.search(r"Sayfa (\d+) / (\d+)", body).groups())
+
+            for path in ("/kayit", "/posta", "/istekler", "/istekler?durum=hepsi", "/siparisler?durum=0"):
+                count = page(path)[1]
+                if "siparisler" not in path:
+                    self.assertGreaterEqual(count, 3, path)
+                for sayfa, wanted in pages:
+                    with self.subTest(path=path, sayfa=sayfa):
+                        self.assertEqual(page(path, sayfa), (count if wanted is last else min(wanted, count), count))
+        finally:
+            self.server.sql("DELETE FROM kayit WHERE islem = '%s'" % marker)
+            self.server.sql("DELETE FROM giden_posta WHERE firmaadi = '%s'" % marker)
 
     def test_session_ends_after_30_idle_minutes(self):
         self.login("TEMSILCI", "1234")
@@ -477,43 +574,70 @@ class OfficeInBrowser:
 
 
 class OverHttps(unittest.TestCase):
-    """With --tls-cert/--tls-key the back office speaks HTTPS and its cookies are Secure."""
+    """With --tls-cert/--tls-key the back office speaks HTTPS: its cookies are Secure and
+    __Host- prefixed, and only those names count."""
 
-    def test_cookies_are_secure(self):
-        folder = tempfile.mkdtemp()
-        cert, key = os.path.join(folder, "cert.pem"), os.path.join(folder, "key.pem")
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp()
+        cert, key = os.path.join(cls.folder, "cert.pem"), os.path.join(cls.folder, "key.pem")
         subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256",
                         "-nodes", "-keyout", key, "-out", cert, "-days", "1", "-subj", "/CN=127.0.0.1"],
                        check=True, capture_output=True)
-        server = Server("sqlite", ("--tls-cert", cert, "--tls-key", key))
+        cls.server = Server("sqlite", ("--tls-cert", cert, "--tls-key", key))
+        cls.context = ssl.create_default_context(cafile=cert)
+        cls.context.check_hostname = False
+        cls.base = "https://127.0.0.1:%d" % cls.server.admin
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.stop()
+        shutil.rmtree(cls.folder)
+
+    def fetch(self, path, fields=None, cookie=None):
+        return fetch(self.base + path, fields, cookie, self.context)
+
+    def assertHostCookie(self, header, name):
+        attributes = [a.strip() for a in header.split(";")]
+        self.assertTrue(attributes[0].startswith("__Host-%s=" % name), header)
+        for flag in ("Path=/", "HttpOnly", "SameSite=Strict", "Secure"):
+            self.assertIn(flag, attributes, header)
+        self.assertFalse([a for a in attributes if a.lower().startswith("domain")], header)
+
+    def test_cookies_are_host_prefixed_and_bare_names_do_not_count(self):
+        _, headers, body = self.fetch("/giris")
+        form_cookie, token = form_token(headers, body)
+        self.assertHostCookie(headers["Set-Cookie"], "giris")
+        fields = {"belirtec": token, "kullanici": "TEMSILCI", "sifre": "1234"}
+        bare = form_cookie.replace("__Host-giris=", "giris=")
+        self.assertEqual(self.fetch("/giris", fields, bare)[0], 403, "a form cookie planted without the prefix")
+        status, headers, _ = self.fetch("/giris", fields, form_cookie)
+        self.assertEqual(status, 303)
+        cookies = {c.split("=")[0]: c for c in headers.get_all("Set-Cookie")}
+        self.assertEqual(sorted(cookies), ["__Host-giris", "__Host-oturum"])
+        self.assertHostCookie(cookies["__Host-oturum"], "oturum")
+        self.assertHostCookie(cookies["__Host-giris"], "giris")
+        self.assertIn("Max-Age=0", cookies["__Host-giris"], "the used form token is removed")
+        session = cookies["__Host-oturum"].split(";")[0]
+        self.assertEqual(self.fetch("/ozet", cookie=session.replace("__Host-oturum=", "oturum="))[0], 303)
+        self.assertEqual(self.fetch("/ozet", cookie=session)[0], 200)
+
+    def test_browser_logs_in_and_out(self):
+        """Chromium keeps the __Host- cookies only if they obey the prefix's rules."""
+        browser = chromium("--ignore-certificate-errors")
         try:
-            context = ssl.create_default_context(cafile=cert)
-            context.check_hostname = False
-            base = "https://127.0.0.1:%d" % server.admin
-
-            class NoRedirect(urllib.request.HTTPRedirectHandler):
-                def redirect_request(self, *args):
-                    return None
-
-            opener = urllib.request.build_opener(urllib.request.HTTPSHandler(context=context), NoRedirect)
-            with opener.open(base + "/giris", timeout=30) as r:
-                form_cookie = r.headers["Set-Cookie"]
-                token = re.search(r'name="belirtec" value="([0-9a-f]{64})"', r.read().decode()).group(1)
-            self.assertIn("; Secure", form_cookie)
-            request = urllib.request.Request(
-                base + "/giris", urllib.parse.urlencode({"belirtec": token, "kullanici": "TEMSILCI",
-                                                          "sifre": "1234"}).encode(), method="POST")
-            request.add_header("Cookie", form_cookie.split(";")[0])
-            with self.assertRaises(urllib.error.HTTPError) as answer:  # 303 to the summary, not followed
-                opener.open(request, timeout=30)
-            self.assertEqual(answer.exception.code, 303)
-            session = [c for c in answer.exception.headers.get_all("Set-Cookie") if c.startswith("oturum=")]
-            self.assertEqual(len(session), 1)
-            for flag in ("HttpOnly", "SameSite=Strict", "Secure"):
-                self.assertIn(flag, session[0])
+            browser.get(self.base + "/giris")
+            browser.find_element(By.NAME, "kullanici").send_keys("TEMSILCI")
+            browser.find_element(By.NAME, "sifre").send_keys("1234")
+            browser.find_element(By.XPATH, "//button[normalize-space()='Giriş']").click()
+            WebDriverWait(browser, 20).until(lambda b: b.current_url.endswith("/ozet"))
+            self.assertEqual([c["name"] for c in browser.get_cookies()], ["__Host-oturum"])
+            self.assertTrue(browser.get_cookie("__Host-oturum")["secure"])
+            browser.find_element(By.XPATH, "//button[normalize-space()='Çıkış']").click()
+            WebDriverWait(browser, 20).until(lambda b: b.current_url.endswith("/giris"))
+            self.assertIsNone(browser.get_cookie("__Host-oturum"))
         finally:
-            server.stop()
-            shutil.rmtree(folder)
+            browser.quit()
 
 
 class SQLite(OfficeInBrowser, unittest.TestCase):

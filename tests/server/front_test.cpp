@@ -1,11 +1,14 @@
 // The HTTP front against slow, oversized and too many requests: each is
 // answered (or closed) by its limit, with short limits set through the
-// server's options, and valid calls go on being answered.
+// server's options, and valid calls go on being answered. Last, the headers
+// that every answer of the web and back-office ports carries.
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
+#include <map>
 #include <netinet/in.h>
 #include <openssl/ssl.h>
 #include <sys/resource.h>
@@ -445,3 +448,86 @@ TEST_F(Front, PipelinedRequestsOverTlsAreAnsweredInTurn)
     EXPECT_EQ(end.status, 0) << end.head;
     EXPECT_TRUE(end.closed);  // a close_notify, not a cut
 }
+
+namespace {
+
+// The values of each header of an answer's head, by lower-case name.
+std::multimap<std::string, std::string> headersOf(const std::string &head)
+{
+    std::multimap<std::string, std::string> m;
+    for (std::size_t at = head.find("\r\n"); at != std::string::npos;) {
+        const std::size_t end = head.find("\r\n", at + 2);
+        const std::string line = head.substr(at + 2, end == std::string::npos ? std::string::npos : end - at - 2);
+        const std::size_t colon = line.find(": ");
+        if (colon != std::string::npos) {
+            std::string name = line.substr(0, colon);
+            std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+            m.emplace(name, line.substr(colon + 2));
+        }
+        at = end;
+    }
+    return m;
+}
+
+std::vector<std::string> valuesOf(const std::multimap<std::string, std::string> &m, const std::string &name)
+{
+    std::vector<std::string> v;
+    for (auto [it, end] = m.equal_range(name); it != end; ++it)
+        v.push_back(it->second);
+    return v;
+}
+
+class PageHeaders : public Front, public ::testing::WithParamInterface<bool> {};
+
+}  // namespace
+
+// Every answer of the web and back-office ports, a page, a redirect, an error
+// of a handler or the front's own refusal of a malformed request, says
+// nosniff and no framing once, and over HTTPS carries HSTS; the back office's
+// own content policy stays beside the port's.
+TEST_P(PageHeaders, OnEveryAnswerOfTheWebAndAdminPorts)
+{
+    const bool tls = GetParam();
+    start({"--admin-port", "0"}, tls);
+    ASSERT_GT(server.adminPort, 0);
+    const auto get = [](const std::string &path) { return "GET " + path + " HTTP/1.1\r\nHost: x\r\n\r\n"; };
+    const struct {
+        const char *name;
+        int port;
+        std::string request;
+        int status;
+    } cases[] = {
+        {"web: the caller's address", server.webPort, get("/ip"), 200},
+        {"web: the access form", server.webPort, get("/formmailgonder.aspx?carino=0&kullanici=%20&id=PC-1"), 200},
+        {"web: an unknown path", server.webPort, get("/yok"), 404},
+        {"web: a malformed request", server.webPort, "HELLO\r\n\r\n", 400},
+        {"admin: the login form", server.adminPort, get("/giris"), 200},
+        {"admin: a page without a session", server.adminPort, get("/kayit?sayfa=2"), 303},
+        {"admin: a login without its form token", server.adminPort,
+         "POST /giris HTTP/1.1\r\nHost: x\r\nContent-Length: 26\r\n\r\nkullanici=TEMSILCI&sifre=1", 403},
+        {"admin: a malformed request", server.adminPort, "HELLO\r\n\r\n", 400},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Socket s(c.port, tls ? clientTls() : nullptr);
+        ASSERT_TRUE(s.connected());
+        ASSERT_TRUE(s.send(c.request));
+        const Socket::Reply r = s.read(false);
+        ASSERT_EQ(r.status, c.status) << r.head;
+        const auto h = headersOf(r.head);
+        EXPECT_EQ(valuesOf(h, "x-content-type-options"), std::vector<std::string>{"nosniff"}) << r.head;
+        EXPECT_EQ(valuesOf(h, "x-frame-options"), std::vector<std::string>{"DENY"}) << r.head;
+        const auto policies = valuesOf(h, "content-security-policy");
+        EXPECT_NE(std::find(policies.begin(), policies.end(), "frame-ancestors 'none'"), policies.end()) << r.head;
+        EXPECT_EQ(valuesOf(h, "strict-transport-security"),
+                  tls ? std::vector<std::string>{"max-age=31536000"} : std::vector<std::string>{})
+            << r.head;
+        if (c.port == server.adminPort && c.status != 400) {
+            EXPECT_EQ(policies.size(), 2u) << r.head;  // the page's own content policy beside the port's
+            EXPECT_NE(r.head.find("default-src 'none'"), std::string::npos) << r.head;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, PageHeaders, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Https" : "Http"; });

@@ -188,9 +188,12 @@ bool ServerProcess::serve(std::string &why)
         why = "orvel-server did not start";
         return false;
     }
-    while (!proc_->canReadLine() && proc_->waitForReadyRead(20000)) {
-    }
-    const QString line = QString::fromUtf8(proc_->readLine()).trimmed();
+    const auto nextLine = [this] {
+        while (!proc_->canReadLine() && proc_->waitForReadyRead(20000)) {
+        }
+        return QString::fromUtf8(proc_->readLine()).trimmed();
+    };
+    const QString line = nextLine();
     const QStringList parts = line.split(u' ');
     if (parts.size() != 3 || parts[0] != QLatin1String("listening")) {
         why = "unexpected first line: " + line.toStdString() + " " + proc_->readAllStandardError().toStdString();
@@ -198,7 +201,16 @@ bool ServerProcess::serve(std::string &why)
     }
     rpcPort = parts[1].mid(4).toInt();
     webPort = parts[2].mid(4).toInt();
-    return rpcPort > 0 && webPort > 0;
+    adminPort = 0;
+    if (serveOptions.contains(QStringLiteral("--admin-port"))) {
+        const QString admin = nextLine();
+        if (!admin.startsWith(QLatin1String("listening admin="))) {
+            why = "unexpected second line: " + admin.toStdString();
+            return false;
+        }
+        adminPort = admin.mid(16).toInt();
+    }
+    return rpcPort > 0 && webPort > 0 && (adminPort > 0 || !serveOptions.contains(QStringLiteral("--admin-port")));
 }
 
 bool ServerProcess::running() const

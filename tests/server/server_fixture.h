@@ -94,6 +94,7 @@ public:
     QStringList serveOptions;  // beside the ports, threads and installer, before start()
     QString sqliteFolder;      // where the SQLite store goes (a temporary folder when empty)
     int rpcPort = 0, webPort = 0;
+    int adminPort = 0;    // with --admin-port among the serve options
     QString databaseUrl;  // file name or postgresql:// URL
     bool postgres = false;
 

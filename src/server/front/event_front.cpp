@@ -101,13 +101,14 @@ std::string errorBody(const char *text)
     return std::string("{\"error\":\"") + text + "\"}";
 }
 
-std::string head(int status, const std::string &type, std::size_t length, bool close,
-                 const std::vector<std::pair<std::string, std::string>> &extra)
+std::string head(int status, const std::string &type, std::size_t length, bool close, const HttpHeaders &extra,
+                 const HttpHeaders &always)
 {
     std::string h = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) + "\r\nContent-Type: " + type
                     + "\r\nContent-Length: " + std::to_string(length) + "\r\n";
-    for (const auto &[k, v] : extra)
-        h += k + ": " + v + "\r\n";
+    for (const HttpHeaders *headers : {&extra, &always})
+        for (const auto &[k, v] : *headers)
+            h += k + ": " + v + "\r\n";
     h += close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
     return h;
 }
@@ -199,6 +200,7 @@ struct Listener {
     HttpHandler handler;
     SSL_CTX *tls = nullptr;
     bool log = true;
+    HttpHeaders always;  // on every answer
     std::unique_ptr<Pool> pool;
 };
 
@@ -665,7 +667,8 @@ private:
         const bool headOnly = method_ == "HEAD";
         answer_ = std::make_unique<Answer>();
         Answer &a = *answer_;
-        a.out = head(r.status, r.contentType, r.stream ? r.streamSize : r.body.size(), closeAfter_, r.headers);
+        a.out = head(r.status, r.contentType, r.stream ? r.streamSize : r.body.size(), closeAfter_, r.headers,
+                     listener_.always);
         if (!headOnly)
             a.out += r.body;
         a.stream = headOnly ? nullptr : std::move(r.stream);
@@ -816,7 +819,7 @@ void EventServer::Impl::accept(Listener &l)
             if (!l.tls) {
                 const std::string body = errorBody("Bu adresten çok fazla bağlantı var");
                 const std::string answer = head(503, "application/json; charset=utf-8", body.size(), true,
-                                                {{"Retry-After", "5"}})
+                                                {{"Retry-After", "5"}}, l.always)
                                            + body;
                 // Best effort into an empty send buffer; the close follows either way.
                 socket.non_blocking(true, ec);
@@ -862,7 +865,7 @@ EventServer::~EventServer()
 }
 
 int EventServer::listen(const std::string &host, int port, const std::string &name, int threads, HttpHandler handler,
-                        std::string &error, SSL_CTX *tls, bool log)
+                        std::string &error, SSL_CTX *tls, bool log, HttpHeaders always)
 {
     error_code ec;
     tcp::resolver resolver(d->io);
@@ -890,6 +893,7 @@ int EventServer::listen(const std::string &host, int port, const std::string &na
     l->name = name;
     l->handler = std::move(handler);
     l->log = log;
+    l->always = std::move(always);
     l->pool = std::make_unique<Pool>(std::max(1, threads));
     d->accept(*l);
     d->listeners.push_back(std::move(l));

@@ -22,11 +22,13 @@ struct HttpRequest {
     std::string header(std::string_view name) const;  // "" when absent
 };
 
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
 struct HttpResponse {
     int status = 200;
     std::string contentType = "text/plain; charset=utf-8";
     std::string body;
-    std::vector<std::pair<std::string, std::string>> headers;  // beside Content-Type/Length
+    HttpHeaders headers;  // beside Content-Type/Length
     // A body of streamSize bytes produced piece by piece as the socket drains:
     // fills `piece` from `offset`, false on failure (the connection closes).
     std::function<bool(std::size_t offset, std::string &piece)> stream;
@@ -60,8 +62,9 @@ public:
     ~EventServer();
     // Binds `host:port` (0 = any free port); returns the port, or 0 with `error`.
     // A port with a TLS context speaks HTTPS; `name` prefixes its log lines.
+    // Every answer of the port carries `always`, the front's own refusals too.
     int listen(const std::string &host, int port, const std::string &name, int threads, HttpHandler handler,
-               std::string &error, SSL_CTX *tls = nullptr, bool log = true);
+               std::string &error, SSL_CTX *tls = nullptr, bool log = true, HttpHeaders always = {});
     void run();   // serves until stop()
     void stop();  // safe from any thread
 

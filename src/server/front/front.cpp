@@ -63,6 +63,19 @@ void loadTls(TlsContext &tls, const FrontSettings &front)
                                  + " cannot be read");
 }
 
+// What every answer of the web and back-office ports carries, a handler's or
+// the front's own: no type sniffing, no framing by any page (the access form
+// is shown top level), and over HTTPS a year of HSTS.
+HttpHeaders pageHeaders(bool https)
+{
+    HttpHeaders h{{"X-Content-Type-Options", "nosniff"},
+                  {"X-Frame-Options", "DENY"},
+                  {"Content-Security-Policy", "frame-ancestors 'none'"}};
+    if (https)
+        h.emplace_back("Strict-Transport-Security", "max-age=31536000");
+    return h;
+}
+
 }  // namespace
 
 struct Front::Impl {
@@ -103,15 +116,16 @@ bool Front::bind(std::string &error)
     d->rpcPort = d->server->listen(f.bind, f.rpcPort, "rpc", f.threads, call, error, d->tls.ctx, f.log);
     if (!d->rpcPort)
         return false;
+    const HttpHeaders pages = pageHeaders(d->tls.ctx != nullptr);
     d->webPort = d->server->listen(f.bind, f.webPort, "web", std::max(2, f.threads / 2), f.web, error, d->tls.ctx,
-                                   f.log);
+                                   f.log, pages);
     if (!d->webPort) {
         error = "web " + error;
         return false;
     }
     if (f.adminPort < 0)
         return true;
-    d->adminPort = d->server->listen(f.adminBind, f.adminPort, "admin", 2, f.admin, error, d->tls.ctx, f.log);
+    d->adminPort = d->server->listen(f.adminBind, f.adminPort, "admin", 2, f.admin, error, d->tls.ctx, f.log, pages);
     if (!d->adminPort)
         error = "admin " + error;
     return d->adminPort != 0;

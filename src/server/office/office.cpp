@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QUrl>
 #include <QUrlQuery>
@@ -24,6 +25,8 @@ namespace office {
 namespace {
 
 constexpr int kBosDakika = 30;  // a session ends after this many idle minutes
+// A session also ends this long after its login, whatever the activity.
+constexpr qint64 kOmurSaniye = 12 * 3600;
 constexpr const char *kHtml = "text/html; charset=utf-8";
 
 std::string htmlKacis(const std::string &t)
@@ -62,8 +65,25 @@ QString dakikaSonra(int dakika)
     return QDateTime::currentDateTime().addSecs(dakika * 60).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
 }
 
-std::string cerez(const HttpRequest &req, const std::string &ad)
+// Over HTTPS the cookies carry the __Host- prefix: a browser then takes them
+// only Secure, for the whole host and from this host itself, so neither a
+// sibling domain nor a plain-HTTP answer can plant a session or the login
+// form's token. Plain HTTP keeps the bare names, which browsers accept there.
+std::string cerezAdi(const char *ad, bool https)
 {
+    return (https ? "__Host-" : "") + std::string(ad);
+}
+
+// Sets the cookie `ad` of this port; an empty value removes it.
+void cerezKoy(HttpResponse &res, const char *ad, const std::string &deger, bool https)
+{
+    res.headers.emplace_back("Set-Cookie", cerezAdi(ad, https) + "=" + deger + "; Path=/; HttpOnly; SameSite=Strict"
+                                               + (deger.empty() ? "; Max-Age=0" : "") + (https ? "; Secure" : ""));
+}
+
+std::string cerez(const HttpRequest &req, const char *adi, bool https)
+{
+    const std::string ad = cerezAdi(adi, https);
     const std::string all = req.header("Cookie");
     std::size_t i = 0;
     while (i < all.size()) {
@@ -140,14 +160,13 @@ void govdeyiOku(Istek &r)
     }
 }
 
+// Beside what the port puts on every answer (no sniffing, no framing, HSTS):
+// pages are never cached and load nothing but their own style and pictures.
 void guvenlikBasliklari(HttpResponse &res)
 {
     res.headers.emplace_back("Cache-Control", "no-store");
-    res.headers.emplace_back("X-Frame-Options", "DENY");
-    res.headers.emplace_back("X-Content-Type-Options", "nosniff");
     res.headers.emplace_back("Content-Security-Policy",
-                             "default-src 'none'; style-src 'self'; img-src 'self'; form-action 'self'; "
-                             "frame-ancestors 'none'");
+                             "default-src 'none'; style-src 'self'; img-src 'self'; form-action 'self'");
     res.headers.emplace_back("Referrer-Policy", "same-origin");
 }
 
@@ -159,12 +178,36 @@ void hataSayfasi(HttpResponse &res, int durum, const std::string &metin)
     res.body = mstch::render(sablonlar().at("hata.mustache"), v);
 }
 
-// The session of the request's cookie, when it is valid and not idle too long;
-// refreshes its last use.
-bool oturumBul(Db &db, const HttpRequest &req, Istek &r)
+bool onaltilik(const std::string &t)
 {
-    const std::string kimlik = cerez(req, "oturum");
-    if (kimlik.size() != 64)
+    return t.size() == 64 && t.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+// A session id is its login time (seconds since the epoch), a dot and 32
+// random bytes. The store keeps the hash of the whole, so the time it carries
+// cannot be changed, and its lifetime needs nothing stored beside it.
+std::string yeniOturum()
+{
+    return std::to_string(QDateTime::currentSecsSinceEpoch()) + "." + rastgele();
+}
+
+// The login time a session id carries; -1 when it is no session id.
+qint64 oturumBaslangici(const std::string &kimlik)
+{
+    const std::size_t nokta = kimlik.find('.');
+    if (nokta == 0 || nokta > 12 || kimlik.find_first_not_of("0123456789") != nokta
+        || !onaltilik(kimlik.substr(nokta + 1)))
+        return -1;
+    return std::stoll(kimlik.substr(0, nokta));
+}
+
+// The session of the request's cookie, when it is valid, not idle too long and
+// not older than its lifetime; refreshes its last use.
+bool oturumBul(Db &db, const HttpRequest &req, bool https, Istek &r)
+{
+    const std::string kimlik = cerez(req, "oturum", https);
+    const qint64 baslangic = oturumBaslangici(kimlik);
+    if (baslangic < 0)
         return false;
     const QString anahtar = ozet(kimlik);
     Transaction tx(db);
@@ -176,7 +219,8 @@ bool oturumBul(Db &db, const HttpRequest &req, Istek &r)
         q.finish();
         return false;
     }
-    const bool gecerli = q.value(2).toString() >= dakikaSonra(-kBosDakika) && q.value(6).toInt() == 1
+    const bool gecerli = q.value(2).toString() >= dakikaSonra(-kBosDakika)
+                         && QDateTime::currentSecsSinceEpoch() - baslangic < kOmurSaniye && q.value(6).toInt() == 1
                          && (q.value(5).toInt() == 1 || q.value(5).toInt() == 2);
     r.kim.sirano = q.value(0).toInt();
     r.belirtec = q.value(1).toString().toStdString();
@@ -196,17 +240,12 @@ bool oturumBul(Db &db, const HttpRequest &req, Istek &r)
     return true;
 }
 
-void iletiBirak(Db &db, const HttpRequest &req, const QString &ileti)
+void iletiBirak(Db &db, const HttpRequest &req, bool https, const QString &ileti)
 {
-    const std::string kimlik = cerez(req, "oturum");
+    const std::string kimlik = cerez(req, "oturum", https);
     Transaction tx(db);
     db.run("UPDATE ofis_oturum SET ileti = ? WHERE kimlik = ?", {ileti.left(2000), ozet(kimlik)});
     tx.commit();
-}
-
-bool onaltilik(const std::string &t)
-{
-    return t.size() == 64 && t.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
 // The login form's token is the value of its own cookie (a double submit); one
@@ -215,12 +254,11 @@ bool onaltilik(const std::string &t)
 void girisFormu(const HttpRequest &req, HttpResponse &res, bool https, const std::string &hata,
                 const std::string &kullanici, int durum = 200)
 {
-    const std::string eski = cerez(req, "giris");
+    const std::string eski = cerez(req, "giris", https);
     const std::string belirtec = onaltilik(eski) ? eski : rastgele();
     res.status = durum;
     res.contentType = kHtml;
-    res.headers.emplace_back("Set-Cookie", "giris=" + belirtec + "; Path=/; HttpOnly; SameSite=Strict"
-                                               + std::string(https ? "; Secure" : ""));
+    cerezKoy(res, "giris", belirtec, https);
     mstch::map v{{"baslik", std::string("Giriş")}, {"belirtec", belirtec}, {"hata", hata}, {"kullanici", kullanici}};
     res.body = mstch::render(sablonlar().at("giris.mustache"), v);
 }
@@ -230,7 +268,7 @@ void girisYap(Db &db, const HttpRequest &req, HttpResponse &res, bool https)
 {
     std::map<QString, QString> f;
     alanlariOku(req.body, f);
-    const std::string giris = cerez(req, "giris");
+    const std::string giris = cerez(req, "giris", https);
     if (giris.empty() || f[QStringLiteral("belirtec")].toStdString() != giris) {
         hataSayfasi(res, 403, "Form süresi doldu ya da geçersiz. Giriş sayfasını yeniden açın.");
         return;
@@ -265,22 +303,21 @@ void girisYap(Db &db, const HttpRequest &req, HttpResponse &res, bool https)
     }
     // Sessions idle too long are cleared at every login.
     db.run("DELETE FROM ofis_oturum WHERE son < ?", {dakikaSonra(-kBosDakika)});
-    const std::string kimlik = rastgele();
+    const std::string kimlik = yeniOturum();
     db.run("INSERT INTO ofis_oturum (kimlik, kullanici, belirtec, son) VALUES (?, ?, ?, ?)",
            {ozet(kimlik), sirano, QString::fromStdString(rastgele()), simdi()});
     tx.commit();
-    res.headers.emplace_back("Set-Cookie", "oturum=" + kimlik + "; Path=/; HttpOnly; SameSite=Strict"
-                                               + std::string(https ? "; Secure" : ""));
-    res.headers.emplace_back("Set-Cookie", "giris=; Path=/; Max-Age=0; HttpOnly; SameSite=Strict");
+    cerezKoy(res, "oturum", kimlik, https);
+    cerezKoy(res, "giris", {}, https);
     yonlendir(res, "/ozet");
 }
 
-void cikisYap(Db &db, const HttpRequest &req, HttpResponse &res)
+void cikisYap(Db &db, const HttpRequest &req, bool https, HttpResponse &res)
 {
     Transaction tx(db);
-    db.run("DELETE FROM ofis_oturum WHERE kimlik = ?", {ozet(cerez(req, "oturum"))});
+    db.run("DELETE FROM ofis_oturum WHERE kimlik = ?", {ozet(cerez(req, "oturum", https))});
     tx.commit();
-    res.headers.emplace_back("Set-Cookie", "oturum=; Path=/; Max-Age=0; HttpOnly; SameSite=Strict");
+    cerezKoy(res, "oturum", {}, https);
     yonlendir(res, "/giris");
 }
 
@@ -336,7 +373,7 @@ void isle(const ServerSettings &settings, bool https, const HttpRequest &req, Ht
         return;
     }
     Istek r{req, db, {}, {}, {}, {}, {}};
-    if (!oturumBul(db, req, r)) {
+    if (!oturumBul(db, req, https, r)) {
         if (get)
             yonlendir(res, "/giris");
         else
@@ -367,7 +404,7 @@ void isle(const ServerSettings &settings, bool https, const HttpRequest &req, Ht
         return;
     }
     if (req.path == "/cikis") {
-        cikisYap(db, req, res);
+        cikisYap(db, req, https, res);
         return;
     }
     const auto it = postSayfalari().find(req.path);
@@ -384,18 +421,18 @@ void isle(const ServerSettings &settings, bool https, const HttpRequest &req, Ht
             hataSayfasi(res, e.status, e.what());
             return;
         }
-        iletiBirak(db, req, QString::fromUtf8(e.what()));
+        iletiBirak(db, req, https, QString::fromUtf8(e.what()));
         res = HttpResponse();
         yonlendir(res, r.donus);
     } catch (const std::exception &e) {  // a rule of the store refused the change
         if (db.inTransaction())
             db.rollback();
-        iletiBirak(db, req, QStringLiteral("Kaydedilemedi: %1").arg(QString::fromUtf8(e.what())));
+        iletiBirak(db, req, https, QStringLiteral("Kaydedilemedi: %1").arg(QString::fromUtf8(e.what())));
         res = HttpResponse();
         yonlendir(res, r.donus);
     }
     if (!r.ileti.isEmpty() && res.status == 303)
-        iletiBirak(db, req, r.ileti);
+        iletiBirak(db, req, https, r.ileti);
 }
 
 }  // namespace
@@ -447,9 +484,25 @@ void kayitYaz(Db &db, const Personel &kim, const QString &islem, const QString &
            {simdi(), kim.adi, islem, ayrinti.left(4000)});
 }
 
-mstch::map sayfalama(int sayfa, int toplam, int boyut, const std::string &sorgu)
+Sayfalama sayfala(const Istek &r, int toplam, int boyut)
 {
-    const int son = std::max(1, (toplam + boyut - 1) / boyut);
+    Sayfalama p;
+    p.toplam = std::max(0, toplam);
+    p.boyut = boyut;
+    p.son = std::max(1, p.toplam / boyut + (p.toplam % boyut != 0));
+    const QString metin = r.alan("sayfa").trimmed();
+    bool sayi = false;
+    const qint64 istenen = metin.toLongLong(&sayi);
+    static const QRegularExpression rakamlar(QStringLiteral("^\\+?[0-9]+$"));
+    if (sayi)
+        p.sayfa = int(std::clamp<qint64>(istenen, 1, p.son));
+    else if (rakamlar.match(metin).hasMatch())  // too many digits for 64 bits
+        p.sayfa = p.son;
+    return p;
+}
+
+mstch::map Sayfalama::baglantilar(const std::string &sorgu) const
+{
     const std::string on = sorgu.empty() ? "?sayfa=" : "?" + sorgu + "&sayfa=";
     mstch::map m{{"sayfa", std::to_string(sayfa)}, {"son", std::to_string(son)}, {"toplam", std::to_string(toplam)}};
     if (sayfa > 1)

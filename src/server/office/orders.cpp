@@ -77,9 +77,9 @@ void siparislerSayfasi(Istek &r, HttpResponse &res)
     QSqlQuery &say = r.db.run("SELECT COUNT(*) " SIPARIS_SUZGECI, suzgec);
     const int toplam = say.next() ? say.value(0).toInt() : 0;
     say.finish();
-    const int sayfa = std::clamp(r.sayi("sayfa", 1), 1, std::max(1, (toplam + kSayfaBoyu - 1) / kSayfaBoyu));
+    const Sayfalama sayfa = sayfala(r, toplam, kSayfaBoyu);
     QVariantList binds = suzgec;
-    binds << kSayfaBoyu << (sayfa - 1) * kSayfaBoyu;
+    binds << sayfa.boyut << sayfa.atla();
     QSqlQuery &q = r.db.run("SELECT s.idno, s.tarih, s.saat, c.carikod, c.cariadi, COALESCE(sa.adi, ''), s.durum, "
                             "s.saticinotu, " SIPARIS_TUTARI " " SIPARIS_SUZGECI
                             "ORDER BY s.tarih DESC, s.saat DESC, s.idno DESC LIMIT ? OFFSET ?",
@@ -120,7 +120,7 @@ void siparislerSayfasi(Istek &r, HttpResponse &res)
                  {"tarih1", s(t1)},
                  {"tarih2", s(t2)},
                  {"bos", satirlar.empty()},
-                 {"sayfalama", sayfalama(sayfa, toplam, kSayfaBoyu, sorgu.toString(QUrl::FullyEncoded).toStdString())}};
+                 {"sayfalama", sayfa.baglantilar(sorgu.toString(QUrl::FullyEncoded).toStdString())}};
     sayfaGoster(r, res, "siparisler.mustache", "Siparişler", v);
 }
 

@@ -35,11 +35,11 @@ void postaSayfasi(Istek &r, HttpResponse &res)
 {
     yoneticiGerekli(r);
     const int toplam = toplamSatir(r.db, "SELECT COUNT(*) FROM giden_posta");
-    const int sayfa = std::max(1, r.sayi("sayfa", 1));
+    const Sayfalama sayfa = sayfala(r, toplam, kSayfaBoyu);
     QSqlQuery &q = r.db.run("SELECT sirano, tarih, tur, alici, baslik, gonderildi, deneme, son_hata, sonraki_deneme, "
                             "COALESCE(basarisiz, '') "
                             "FROM giden_posta ORDER BY sirano DESC LIMIT ? OFFSET ?",
-                            {kSayfaBoyu, (sayfa - 1) * kSayfaBoyu});
+                            {sayfa.boyut, sayfa.atla()});
     mstch::array satirlar;
     while (q.next()) {
         const bool gitti = !q.value(5).isNull() && !q.value(5).toString().isEmpty();
@@ -62,7 +62,7 @@ void postaSayfasi(Istek &r, HttpResponse &res)
     sayfaGoster(r, res, "posta.mustache", "Giden Posta",
                 mstch::map{{"satirlar", satirlar},
                            {"bos", satirlar.empty()},
-                           {"sayfalama", sayfalama(sayfa, toplam, kSayfaBoyu, "")}});
+                           {"sayfalama", sayfa.baglantilar("")}});
 }
 
 void postaTekrar(Istek &r, HttpResponse &res)
@@ -89,9 +89,9 @@ void kayitSayfasi(Istek &r, HttpResponse &res)
 {
     yoneticiGerekli(r);
     const int toplam = toplamSatir(r.db, "SELECT COUNT(*) FROM kayit");
-    const int sayfa = std::max(1, r.sayi("sayfa", 1));
+    const Sayfalama sayfa = sayfala(r, toplam, kSayfaBoyu);
     QSqlQuery &q = r.db.run("SELECT tarih, kullanici, islem, ayrinti FROM kayit ORDER BY sirano DESC LIMIT ? OFFSET ?",
-                            {kSayfaBoyu, (sayfa - 1) * kSayfaBoyu});
+                            {sayfa.boyut, sayfa.atla()});
     mstch::array satirlar;
     while (q.next())
         satirlar.push_back(mstch::map{{"tarih", tarihYazi(q.value(0).toString())},
@@ -102,7 +102,7 @@ void kayitSayfasi(Istek &r, HttpResponse &res)
     sayfaGoster(r, res, "kayit.mustache", "Kayıt",
                 mstch::map{{"satirlar", satirlar},
                            {"bos", satirlar.empty()},
-                           {"sayfalama", sayfalama(sayfa, toplam, kSayfaBoyu, "")}});
+                           {"sayfalama", sayfa.baglantilar("")}});
 }
 
 }  // namespace orvel::server::office

@@ -63,8 +63,17 @@ void yonlendir(HttpResponse &res, const std::string &yer);
 void yoneticiGerekli(const Istek &r);
 // One row of the audit log, inside the change's own transaction.
 void kayitYaz(Db &db, const Personel &kim, const QString &islem, const QString &ayrinti);
-// Paging links: `sayfa` from 1; the query without the page number.
-mstch::map sayfalama(int sayfa, int toplam, int boyut, const std::string &sorgu);
+// One page of a list of `toplam` rows, `boyut` a page.
+struct Sayfalama {
+    int sayfa = 1, son = 1, toplam = 0, boyut = 50;
+    int atla() const { return (sayfa - 1) * boyut; }  // the rows before the page
+    // The links to the pages beside it; `sorgu` is the query without the page number.
+    mstch::map baglantilar(const std::string &sorgu) const;
+};
+// The page the request's `sayfa` asks for, kept within 1 .. the last whatever it
+// says: past the last (even past 64 bits) is the last, anything else not a
+// positive number the first.
+Sayfalama sayfala(const Istek &r, int toplam, int boyut);
 
 const std::map<std::string, std::string> &sablonlar();  // the compiled-in templates
 

@@ -82,11 +82,11 @@ void isteklerSayfasi(Istek &r, HttpResponse &res)
                               {bekleyen ? 1 : 0});
     const int toplam = say.next() ? say.value(0).toInt() : 0;
     say.finish();
-    const int sayfa = std::max(1, r.sayi("sayfa", 1));
+    const Sayfalama sayfa = sayfala(r, toplam, kSayfaBoyu);
     QSqlQuery &q = r.db.run("SELECT sirano, tarih, tur, firmaadi, yetkili, kullaniciadi, bilgisayarid, istek_durum, "
                             "istek_neden, ip FROM giden_posta WHERE tur IN ('FORM', 'ISTEK') "
                             "AND (? = 0 OR istek_durum = '') ORDER BY sirano DESC LIMIT ? OFFSET ?",
-                            {bekleyen ? 1 : 0, kSayfaBoyu, (sayfa - 1) * kSayfaBoyu});
+                            {bekleyen ? 1 : 0, sayfa.boyut, sayfa.atla()});
     mstch::array satirlar;
     while (q.next())
         satirlar.push_back(mstch::map{{"no", std::to_string(q.value(0).toInt())},
@@ -104,7 +104,7 @@ void isteklerSayfasi(Istek &r, HttpResponse &res)
     mstch::map v{{"satirlar", satirlar},
                  {"bos", satirlar.empty()},
                  {"bekleyen", bekleyen},
-                 {"sayfalama", sayfalama(sayfa, toplam, kSayfaBoyu, bekleyen ? "" : "durum=hepsi")}};
+                 {"sayfalama", sayfa.baglantilar(bekleyen ? "" : "durum=hepsi")}};
     sayfaGoster(r, res, "istekler.mustache", "Erişim İstekleri", v);
 }
 
