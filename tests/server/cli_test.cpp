@@ -12,6 +12,33 @@
 
 using namespace orvel::test;
 
+namespace {
+
+// A file of `dir` with `content` and `permissions`.
+QString writeFile(const QTemporaryDir &dir, const char *name, const QByteArray &content, QFile::Permissions permissions)
+{
+    QFile f(dir.filePath(QLatin1String(name)));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+    f.close();
+    EXPECT_TRUE(f.setPermissions(permissions));
+    return f.fileName();
+}
+
+constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
+
+// Sets an environment variable for as long as it lives.
+class Environment {
+public:
+    Environment(const char *name, const QString &value) : name_(name) { qputenv(name_, value.toLocal8Bit()); }
+    ~Environment() { qunsetenv(name_); }
+
+private:
+    const char *name_;
+};
+
+}  // namespace
+
 TEST(Cli, AdministrationCommands)
 {
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("ORVEL_SERVER_BIN"));
@@ -121,6 +148,7 @@ TEST(Cli, RefusesAFaultyCommandLine)
         {{"bind", "--database", db, "--workstation", "PC-1"}, "--user"},
         {{"backup", "--database", db}, "--to"},
         {{"user-add", "--database", db, "--name", "x", "--password", "y", "--account", "1.5"}, "--account"},
+        {{"migrate", "--database", db, "--database-file", csv}, "--database"},
         {{"keyword-add", "--database", db, "--word", "X"}, "--from"},
         {{"outbox", "--database", db, "--password", "bir"}, "--password"},
         {{"yok-boyle", "--database", db}, "yok-boyle"},
@@ -168,7 +196,8 @@ TEST(Cli, HelpOfEachCommandListsItsOptions)
         {"demo", {"--database", "--items", "--workstation"}},
         {"migrate", {"--database"}},
         {"user-add",
-         {"--database", "--name", "--password", "--kind", "--account", "--salesperson", "--inactive", "--admin"}},
+         {"--database", "--database-file", "--name", "--password", "--kind", "--account", "--salesperson",
+          "--inactive", "--admin"}},
         {"user-list", {"--database"}},
         {"bind", {"--database", "--workstation", "--user"}},
         {"unbind", {"--database", "--workstation"}},
@@ -200,17 +229,9 @@ TEST(Cli, SmtpOptions)
     QTemporaryDir dir;
     const QString db = dir.filePath(QStringLiteral("smtp.db"));
     ASSERT_EQ(orvelServer({"migrate", "--database", db}).code, 0);
-    auto yaz = [&](const char *ad, const QByteArray &veri, QFile::Permissions izin) {
-        QFile f(dir.filePath(QLatin1String(ad)));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(veri);
-        f.close();
-        EXPECT_TRUE(f.setPermissions(izin));
-        return f.fileName();
-    };
-    const QString gizli = yaz("gizli", "Parola 1\r\nikinci satir\n", QFile::ReadOwner | QFile::WriteOwner);
-    const QString acik = yaz("acik", "Parola 1\n", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
-    const QString bos = yaz("bos", "\n", QFile::ReadOwner | QFile::WriteOwner);
+    const QString gizli = writeFile(dir, "gizli", "Parola 1\r\nikinci satir\n", kOwnerOnly);
+    const QString acik = writeFile(dir, "acik", "Parola 1\n", kOwnerOnly | QFile::ReadOther);
+    const QString bos = writeFile(dir, "bos", "\n", kOwnerOnly);
     const QStringList smtp{"--smtp", "smtp://127.0.0.1:1", "--smtp-user", "siparis"};
     const struct {
         QStringList args;
@@ -246,6 +267,55 @@ TEST(Cli, SmtpOptions)
         EXPECT_EQ(QString::fromUtf8(serve.readAllStandardError()).contains(QLatin1String("--smtp-password-file")),
                   ok.contains(QLatin1String("--smtp-password")));
     }
+}
+
+// Every command but demo finds its store in --database, in the first line of an
+// owner-only --database-file (a PostgreSQL URL may carry a password), or else in
+// ORVEL_DATABASE, as the packaged service passes it; demo, which replaces its
+// store, only in an option.
+TEST(Cli, StoreFromAnOwnerOnlyFileOrTheEnvironment)
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("store.db")), other = dir.filePath(QStringLiteral("other.db"));
+    ASSERT_EQ(orvelServer({"demo", "--database", db, "--items", "20", "--workstation", "PC-DOSYA"}).code, 0);
+    const QByteArray line = QFile::encodeName(db) + "\nikinci\n";
+    const QString file = writeFile(dir, "database", line, kOwnerOnly);
+    const QString readable = writeFile(dir, "database-readable", line, kOwnerOnly | QFile::ReadGroup);
+    const QString demoUsers = QStringLiteral("PC-DOSYA");
+    {
+        const Ran r = orvelServer({"user-list", "--database-file", file});
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(demoUsers)) << r.out.toStdString();
+    }
+    {
+        const Ran r = orvelServer({"user-list", "--database-file", readable});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.err.contains(QLatin1String("0600"))) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+    {
+        const Environment environment("ORVEL_DATABASE", db);
+        EXPECT_TRUE(orvelServer({"user-list"}).out.contains(demoUsers));
+        // An option names another store than the environment's.
+        ASSERT_EQ(orvelServer({"migrate", "--database", other}).code, 0);
+        EXPECT_FALSE(orvelServer({"user-list", "--database", other}).out.contains(demoUsers));
+        const Ran demo = orvelServer({"demo", "--items", "20"});
+        EXPECT_EQ(demo.code, 2);
+        EXPECT_TRUE(demo.err.contains(QLatin1String("--database"))) << demo.err.toStdString();
+        EXPECT_TRUE(orvelServer({"user-list"}).out.contains(demoUsers));  // demo replaced nothing
+
+        // The packaged service: serve with the store of its environment only.
+        QProcess serve;
+        serve.start(QString::fromLocal8Bit(qgetenv("ORVEL_SERVER_BIN")),
+                    {"serve", "--port", "0", "--web-port", "0", "--quiet"});
+        ASSERT_TRUE(serve.waitForReadyRead(20000)) << serve.readAllStandardError().toStdString();
+        EXPECT_TRUE(serve.readLine().startsWith("listening"));
+        serve.terminate();
+        EXPECT_TRUE(serve.waitForFinished(10000));
+    }
+    const Ran none = orvelServer({"user-list"});
+    EXPECT_EQ(none.code, 2);
+    EXPECT_TRUE(none.err.contains(QLatin1String("ORVEL_DATABASE"))) << none.err.toStdString();
 }
 
 // keyword-add on a database being served, for both stores: the word, folded as the

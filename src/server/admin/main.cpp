@@ -23,6 +23,7 @@
 
 #include "server/admin/backup.h"
 #include "server/admin/check.h"
+#include "server/admin/secret.h"
 #include "server/demo/demo.h"
 #include "server/exchange/csv_import.h"
 #include "server/exchange/exchange_folder.h"
@@ -47,10 +48,33 @@ QString qs(const std::string &s)
     return QString::fromStdString(s);
 }
 
+// The store a command works on: --database, or the first line of --database-file,
+// else $ORVEL_DATABASE (how the packaged service passes it). A PostgreSQL URL may
+// carry a password, which a command line would show to every local user.
+struct Store {
+    std::string url, file;
+    bool fromEnvironment = true;  // false: only an option names it
+
+    std::string environment() const { return fromEnvironment ? qgetenv("ORVEL_DATABASE").toStdString() : ""; }
+    // While parsing: something names the store.
+    void check() const
+    {
+        if (url.empty() && file.empty() && environment().empty())
+            throw CLI::RequiredError(fromEnvironment ? "--database, --database-file or ORVEL_DATABASE"
+                                                     : "--database or --database-file");
+    }
+    DbLocation location() const
+    {
+        if (!file.empty())
+            return DbLocation{readSecretFile(qs(file))};
+        return DbLocation{qs(url.empty() ? environment() : url)};
+    }
+};
+
 // ---- what the commands do ------------------------------------------------------------
 
 struct ServeOptions {
-    std::string database;
+    Store database;
     int port = 9090, webPort = 8080;
     std::string bind = "127.0.0.1", installer;
     int clientVersion = 3, threads = 8, maxSearchRows = 1000;
@@ -107,7 +131,7 @@ SmtpSettings smtpSettings(const ServeOptions &o)
     if (o.smtpPassword && o.smtpPasswordFile)
         throw std::runtime_error("give either --smtp-password or --smtp-password-file");
     if (o.smtpPasswordFile) {
-        smtp.password = readPasswordFile(qs(*o.smtpPasswordFile));
+        smtp.password = readSecretFile(qs(*o.smtpPasswordFile));
     } else if (o.smtpPassword) {
         smtp.password = qs(*o.smtpPassword);
         std::fprintf(stderr, "orvel-server: warning: --smtp-password is visible to every local user; "
@@ -124,7 +148,7 @@ SmtpSettings smtpSettings(const ServeOptions &o)
 int serve(const ServeOptions &o)
 {
     ServerSettings s;
-    s.database = DbLocation{qs(o.database)};
+    s.database = o.database.location();
     s.clientVersion = o.clientVersion;
     s.maxSearchRows = o.maxSearchRows;
     s.storeWait = std::chrono::seconds(std::max(1, o.storeWait));
@@ -214,13 +238,14 @@ int serve(const ServeOptions &o)
 }
 
 struct DemoCommandOptions {
-    std::string database, workstation;
+    Store database;
+    std::string workstation;
     int items = 5000;
 };
 
 int demo(const DemoCommandOptions &o)
 {
-    const DbLocation where{qs(o.database)};
+    const DbLocation where = o.database.location();
     DemoOptions d;
     d.items = o.items;
     d.workstation = qs(o.workstation);
@@ -249,29 +274,30 @@ int demo(const DemoCommandOptions &o)
 }
 
 struct BackupOptions {
-    std::string database, to;
+    Store database;
+    std::string to;
 };
 
 // Looks at the store as it is: no migration, and a missing file is not created.
 struct CheckOptions {
-    std::string database;
+    Store database;
 };
 
 int checkStore(const CheckOptions &o)
 {
-    return checkCommand(DbLocation{qs(o.database)});
+    return checkCommand(o.database.location());
 }
 
 int backupCommand(const BackupOptions &o)
 {
-    backup(DbLocation{qs(o.database)}, qs(o.to));
+    backup(o.database.location(), qs(o.to));
     std::printf("backup written to %s\n", o.to.c_str());
     return 0;
 }
 
 // The commands below work on a store whose schema is brought up to date first.
 struct StoreOptions {
-    std::string database;
+    Store database;
 };
 
 int migrateCommand(Db &db, const StoreOptions &)
@@ -489,12 +515,18 @@ CLI::Option *number(CLI::App *command, const char *name, Number &value, const ch
     return command->add_option(name, value, about)->transform(kWholeNumber)->type_name("N");
 }
 
-CLI::Option *databaseOption(CLI::App *command, std::string &database)
+void databaseOption(CLI::App *command, Store &store)
 {
-    return command->add_option("--database", database, "the store: an SQLite file or postgresql://user@host:port/db")
-        ->required()
-        ->type_name("D")
-        ->check([](const std::string &v) { return v.empty() ? std::string("names no store") : std::string(); });
+    std::string about = "the store: an SQLite file or postgresql://user@host:port/db";
+    if (store.fromEnvironment)
+        about += " (default: $ORVEL_DATABASE)";
+    CLI::Option *url =
+        command->add_option("--database", store.url, about)->type_name("D")->check([](const std::string &v) {
+            return v.empty() ? std::string("names no store") : std::string();
+        });
+    command->add_option("--database-file", store.file, "a file (mode 0600) whose first line is the store")
+        ->type_name("FILE")
+        ->excludes(url);
 }
 
 // The commands, each with its options; the chosen one runs once the whole line parsed.
@@ -518,7 +550,7 @@ public:
     {
         auto options = std::make_shared<Options>();
         CLI::App *command = declare(name, about, options, [options, handler] {
-            Db db(DbLocation{qs(options->database)});
+            Db db(options->database.location());
             migrate(db);
             return handler(db, *options);
         });
@@ -534,6 +566,8 @@ private:
     {
         CLI::App *command = app_.add_subcommand(name, about)->group("Commands");
         command->callback([this, options, run] {
+            if constexpr (requires { options->database.check(); })
+                options->database.check();
             if constexpr (requires { options->check(); })
                 options->check();
             chosen_ = run;
@@ -633,6 +667,7 @@ void declareCommands(Commands &commands)
                                    "the id DEMO-TEMSILCI, administrator of the back office), PASIF / 1234\n"
                                    "(inactive, DEMO-PASIF).",
                                    demo);
+        o->database.fromEnvironment = false;  // it replaces its store: only an option names that
         databaseOption(c, o->database);
         number(c, "--items", o->items, "items in the demo catalogue");
         c->add_option("--workstation", o->workstation, "the computer id bound to DEMO (default: this machine's)")

@@ -8,9 +8,6 @@
 #include <QUuid>
 #include <cstring>
 #include <curl/curl.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "server/log/server_log.h"
 #include "server/methods/server_rules.h"
@@ -174,37 +171,6 @@ bool isMailAddress(const QString &s)
         QStringLiteral(R"(^[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+(\.[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+)*)"
                        R"(@[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?(\.[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?)+$)"));
     return s.size() <= 254 && r.match(s).hasMatch();
-}
-
-QString readPasswordFile(const QString &path)
-{
-    const QByteArray yol = path.toLocal8Bit();
-    const int fd = ::open(yol.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        throw std::runtime_error("cannot read " + yol.toStdString() + ": " + std::strerror(errno));
-    struct stat st {};
-    QByteArray veri;
-    std::string sorun;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        sorun = " is not a regular file";
-    else if (st.st_mode & (S_IRWXG | S_IRWXO))
-        sorun = " may be read by others: give it mode 0600";
-    else if (st.st_uid != geteuid())
-        sorun = " must belong to the user the server runs as";
-    else {
-        char tampon[4096];
-        for (ssize_t n; (n = ::read(fd, tampon, sizeof tampon)) > 0 && veri.size() < 65536;)
-            veri.append(tampon, n);
-    }
-    ::close(fd);
-    if (!sorun.empty())
-        throw std::runtime_error(yol.toStdString() + sorun);
-    QString sifre = QString::fromUtf8(veri.split('\n').value(0));
-    if (sifre.endsWith(u'\r'))
-        sifre.chop(1);
-    if (sifre.isEmpty())
-        throw std::runtime_error(yol.toStdString() + ": the first line is empty");
-    return sifre;
 }
 
 QStringList commaTextLines(const QString &metin)

@@ -40,10 +40,6 @@ QByteArray composeMessage(const OutboxMessage &m, const QString &from);
 // Whether a text may stand in an address header: plain ASCII local@domain.tld.
 bool isMailAddress(const QString &s);
 
-// The password in the first line of a file that only its owner, the user
-// running the server, may read; throws with the reason otherwise.
-QString readPasswordFile(const QString &path);
-
 // The lines of a comma-separated text, quotes undone.
 QStringList commaTextLines(const QString &metin);
 
