@@ -307,16 +307,20 @@ int migrateCommand(Db &db, const StoreOptions &)
 }
 
 struct UserAddOptions : StoreOptions {
-    std::string name, password;
+    std::string name, passwordFile;
     int kind = 5, account = 0, salesperson = 0;
     bool inactive = false, admin = false;
 };
 
-int userAdd(Db &db, const UserAddOptions &o)
+// The password is read before the store is opened, so that a refused one changes nothing.
+int userAdd(const UserAddOptions &o)
 {
     YeniKullanici k;
+    k.sifre = o.passwordFile.empty() ? readSecretInput("Password for " + o.name + ": ")
+                                     : readSecretFile(qs(o.passwordFile));
+    Db db(o.database.location());
+    migrate(db);
     k.adi = qs(o.name);
-    k.sifre = qs(o.password);
     k.tip = o.kind;
     k.carino = o.account;
     k.saticino = o.salesperson;
@@ -675,14 +679,17 @@ void declareCommands(Commands &commands)
     }
     commands.addOnStore("migrate", "Creates or updates the schema only.", migrateCommand);
     {
-        auto [c, o] = commands.addOnStore("user-add",
-                                          "Adds a user. Kinds: 1 and 2 staff (choose an account after login),\n"
-                                          "3 and 4 restricted dealer views, 5 plain dealer. Dealers need --account.\n"
-                                          "--admin lets a staff user administer users, requests and notices in the\n"
-                                          "back office.",
-                                          userAdd);
+        auto [c, o] = commands.add("user-add",
+                                   "Adds a user. Kinds: 1 and 2 staff (choose an account after login),\n"
+                                   "3 and 4 restricted dealer views, 5 plain dealer. Dealers need --account.\n"
+                                   "--admin lets a staff user administer users, requests and notices in the\n"
+                                   "back office. The password is the first line of standard input (asked\n"
+                                   "for twice, without echo, on a terminal) or of --password-file.",
+                                   userAdd);
+        databaseOption(c, o->database);
         c->add_option("--name", o->name, "the user's name (stored upper case)")->required()->type_name("NAME");
-        c->add_option("--password", o->password, "the password (stored upper case)")->required()->type_name("PASS");
+        c->add_option("--password-file", o->passwordFile, "a file (mode 0600) whose first line is the password")
+            ->type_name("FILE");
         number(c, "--kind", o->kind, "the user kind, 1 to 5");
         number(c, "--account", o->account, "the dealer's account (CARINO)")->type_name("CARINO");
         number(c, "--salesperson", o->salesperson, "the salesperson (SATICINO)")->type_name("SATICINO");

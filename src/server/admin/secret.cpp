@@ -1,10 +1,12 @@
 #include "server/admin/secret.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace orvel::server {
@@ -39,6 +41,42 @@ QString nonEmpty(const QByteArray &line, const std::string &source)
     return QString::fromUtf8(line);
 }
 
+// Turns the terminal's echo off for as long as it lives.
+class EchoOff {
+public:
+    explicit EchoOff(int fd) : fd_(fd), on_(tcgetattr(fd, &saved_) == 0)
+    {
+        if (on_) {
+            termios quiet = saved_;
+            quiet.c_lflag &= ~tcflag_t(ECHO);
+            tcsetattr(fd_, TCSAFLUSH, &quiet);
+        }
+    }
+    ~EchoOff()
+    {
+        if (on_)
+            tcsetattr(fd_, TCSAFLUSH, &saved_);
+    }
+    EchoOff(const EchoOff &) = delete;
+    EchoOff &operator=(const EchoOff &) = delete;
+
+private:
+    int fd_;
+    termios saved_{};
+    bool on_;
+};
+
+// One line from the terminal, its echo off already (so that nothing typed after
+// the prompt is flushed or shown).
+QByteArray ask(const std::string &prompt)
+{
+    std::fprintf(stderr, "%s", prompt.c_str());
+    std::fflush(stderr);
+    const QByteArray line = readLine(STDIN_FILENO);
+    std::fprintf(stderr, "\n");  // the user's own was not echoed
+    return line;
+}
+
 }  // namespace
 
 QString readSecretFile(const QString &path)
@@ -62,6 +100,19 @@ QString readSecretFile(const QString &path)
     if (!fault.empty())
         throw std::runtime_error(name + fault);
     return nonEmpty(line, name);
+}
+
+QString readSecretInput(const std::string &prompt)
+{
+    if (!isatty(STDIN_FILENO))
+        return nonEmpty(readLine(STDIN_FILENO), "standard input");
+    EchoOff quiet(STDIN_FILENO);
+    const QByteArray first = ask(prompt);
+    if (first.isEmpty())
+        throw std::runtime_error("no password given");
+    if (ask("Again: ") != first)
+        throw std::runtime_error("the two passwords differ");
+    return QString::fromUtf8(first);
 }
 
 }  // namespace orvel::server
