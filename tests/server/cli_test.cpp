@@ -164,7 +164,7 @@ TEST(Cli, RefusesAFaultyCommandLine)
         {{"user-add", "--database", db, "--name", "x", "--password", "y"}, "--password"},  // never on a command line
         {{"migrate", "--database", db, "--database-file", csv}, "--database"},
         {{"keyword-add", "--database", db, "--word", "X"}, "--from"},
-        {{"outbox", "--database", db, "--password", "bir"}, "--password"},
+        {{"outbox", "--database", db, "--password", "1"}, "--password"},
         {{"yok-boyle", "--database", db}, "yok-boyle"},
     };
     for (const auto &c : cases) {
@@ -215,7 +215,7 @@ TEST(Cli, HelpOfEachCommandListsItsOptions)
         {"user-list", {"--database"}},
         {"bind", {"--database", "--workstation", "--user"}},
         {"unbind", {"--database", "--workstation"}},
-        {"outbox", {"--database", "--password"}},
+        {"outbox", {"--database"}},
         {"keyword-add", {"--database", "--word", "--from", "--to"}},
         {"import", {"orvel-server import KIND FILE", "--database", "--dry-run", "invoice-lines"}},
         {"export", {"orvel-server export orders", "--database", "--to", "--format", "--encoding", "--again"}},

@@ -357,16 +357,9 @@ int unbindCommand(Db &db, const BindOptions &o)
     return 0;
 }
 
-struct OutboxOptions : StoreOptions {
-    std::optional<int> password;
-};
-
-int outboxCommand(Db &db, const OutboxOptions &o)
+int outboxCommand(Db &db, const StoreOptions &)
 {
-    if (o.password)
-        std::printf("%s\n", outboxRequestedPassword(db, *o.password).toUtf8().constData());
-    else
-        std::printf("%s", outboxListing(db).toUtf8().constData());
+    std::printf("%s", outboxListing(db).toUtf8().constData());
     return 0;
 }
 
@@ -707,14 +700,10 @@ void declareCommands(Commands &commands)
         auto [c, o] = commands.addOnStore("unbind", "Removes the binding of a computer id.", unbindCommand);
         c->add_option("--workstation", o->workstation, "the computer id")->required()->type_name("ID");
     }
-    {
-        auto [c, o] = commands.addOnStore("outbox",
-                                          "Lists the outbox: number, time, kind, recipient, subject, state, attempts,\n"
-                                          "the next attempt and the last error. --password N prints the password that\n"
-                                          "request N asks for (its mail leaves it out).",
-                                          outboxCommand);
-        number(c, "--password", o->password, "print the password request N asks for");
-    }
+    commands.addOnStore("outbox",
+                        "Lists the outbox: number, time, kind, recipient, subject, state, attempts,\n"
+                        "the next attempt and the last error.",
+                        outboxCommand);
     {
         auto [c, o] = commands.addOnStore("keyword-add",
                                           "Adds a search word to the items numbered FROM to TO (default: FROM only),\n"

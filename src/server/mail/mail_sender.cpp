@@ -57,11 +57,11 @@ QString govde(const OutboxMessage &m)
         if (deger.isEmpty())
             continue;
         if (i == kSifre) {
-            // A password never travels in a mail: the staff read the wanted one
-            // on the server; the current one a mail to the seller carries is dropped.
+            // A password never travels in a mail: the staff approve the wanted one
+            // in the back office; the current one a mail to the seller carries is dropped.
             if (m.tur != u"ISTEK")
                 continue;
-            deger = QStringLiteral("(mailde gösterilmez; sunucuda: orvel-server outbox --password %1)").arg(m.sirano);
+            deger = QStringLiteral("(mailde gösterilmez; istek arka ofiste onaylanır)");
         }
         s << QString::fromUtf8(kEtiketler[i]).leftJustified(15, u' ') + QStringLiteral(": ") + deger;
     }
@@ -406,16 +406,6 @@ QString outboxListing(Db &db)
     }
     q.finish();
     return out;
-}
-
-QString outboxRequestedPassword(Db &db, int sirano)
-{
-    QSqlQuery &q = db.run("SELECT sifre FROM giden_posta WHERE sirano = ? AND tur = 'ISTEK'", {sirano});
-    if (!q.next())
-        throw std::runtime_error("no password request numbered " + std::to_string(sirano));
-    const QString sifre = q.value(0).toString();
-    q.finish();
-    return sifre;
 }
 
 }  // namespace orvel::server

@@ -73,7 +73,5 @@ private:
 
 // The queue for `orvel-server outbox`: one line per message, newest last.
 QString outboxListing(Db &db);
-// The password a change request asks for, which its mail leaves out.
-QString outboxRequestedPassword(Db &db, int sirano);
 
 }  // namespace orvel::server
