@@ -2,9 +2,10 @@
 # Builds the Debian packages orvel and orvel-server with cpack into
 # BUILD_DIR/packages (BUILD_DIR: the argument, else $ORVEL_BUILD_DIR, else
 # ./build; configured and built when needed), then checks them: lintian reports
-# no error, the contents are listed, and the server unpacked with dpkg -x runs
-# --help and migrate on a temporary database; its systemd unit is verified with
-# systemd-analyze when that is installed.
+# no error, the contents are listed, the server unpacked with dpkg -x runs
+# --help and migrate on a temporary database and check on the store named by
+# ORVEL_DATABASE, as its unit passes it; the options file is root's alone; the
+# systemd unit is verified with systemd-analyze when that is installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${1:-${ORVEL_BUILD_DIR:-build}}
@@ -38,11 +39,20 @@ help=$("$scratch/root/usr/bin/orvel-server" --help)
 grep -q "orvel-server import KIND FILE" <<<"$help"
 migrated=$("$scratch/root/usr/bin/orvel-server" migrate --database "$scratch/check.db")
 grep -q "^schema version" <<<"$migrated"
+# The service passes the store in the environment, never on a command line, and
+# its options file, which may hold the store's password, is root's alone.
+checked=$(ORVEL_DATABASE="$scratch/check.db" "$scratch/root/usr/bin/orvel-server" check)
+grep -q "^store is sound" <<<"$checked"
+server_files=$(dpkg -c "${server[0]}")
+grep -q '^-rw------- root/root .* ./etc/default/orvel-server$' <<<"$server_files" \
+  || { echo "package.sh: /etc/default/orvel-server must be mode 0600" >&2; exit 1; }
 dpkg -x "${client[0]}" "$scratch/root"
 for f in usr/bin/orvel usr/share/applications/orvel.desktop usr/share/icons/hicolor/48x48/apps/orvel.png \
          usr/share/icons/hicolor/scalable/apps/orvel.svg lib/systemd/system/orvel-server.service etc/default/orvel-server; do
   [ -s "$scratch/root/$f" ] || { echo "package.sh: $f is missing" >&2; exit 1; }
 done
+! grep -q '^ExecStart=.*ORVEL_DATABASE' "$scratch/root/lib/systemd/system/orvel-server.service" \
+  || { echo "package.sh: the unit must not put ORVEL_DATABASE on the command line" >&2; exit 1; }
 if command -v systemd-analyze >/dev/null; then
   # The unit as installed, pointed at the unpacked server; any complaint fails.
   sed "s|/usr/bin/orvel-server|$scratch/root/usr/bin/orvel-server|" \

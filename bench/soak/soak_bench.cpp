@@ -41,11 +41,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void admin(const QStringList &args)
+// An administration command; `input` is its whole standard input (user-add's password).
+void admin(const QStringList &args, const QByteArray &input = {})
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(serverBin(), args);
+    p.write(input);
+    p.closeWriteChannel();
     if (!p.waitForFinished(3600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         throw std::runtime_error(("orvel-server " + args.join(u' ') + ": " + p.readAll()).toStdString());
 }
@@ -58,8 +61,8 @@ void prepare(const QString &database, int items)
     admin({"demo", "--database", database, "--items", QString::number(items)});
     for (int n = 1; n <= kAccounts; ++n) {
         const QString name = QStringLiteral("SOAK%1").arg(n);
-        admin({"user-add", "--database", database, "--name", name, "--password", "1234", "--kind", "5", "--account",
-               QString::number(n)});
+        admin({"user-add", "--database", database, "--name", name, "--kind", "5", "--account", QString::number(n)},
+              "1234\n");
         admin({"bind", "--database", database, "--workstation", QStringLiteral("SOAK-%1").arg(n), "--user", name});
     }
 }

@@ -57,7 +57,7 @@ class Server:
             self.database = os.path.join(self.dir.name, "demo.db")
         self.tool("demo", "--items", "300", "--workstation", WORKSTATION)
         # A staff user of its own for the lock-out, so that no other case is locked.
-        self.tool("user-add", "--name", "KILIT", "--password", "dogru1", "--kind", "2")
+        self.tool("user-add", "--name", "KILIT", "--kind", "2", stdin=b"dogru1\n")
         self.proc = subprocess.Popen(
             [SERVER, "serve", "--database", self.database, "--port", "0", "--web-port", "0",
              "--admin-port", "0", "--threads", "2", "--quiet", *serve_options],
@@ -82,8 +82,9 @@ class Server:
             with sqlite3.connect(self.database) as db:
                 db.execute(statement)
 
-    def tool(self, *args):
-        subprocess.run([SERVER, args[0], "--database", self.database, *args[1:]], check=True, capture_output=True)
+    def tool(self, *args, stdin=b""):
+        subprocess.run([SERVER, args[0], "--database", self.database, *args[1:]], input=stdin, check=True,
+                       capture_output=True)
 
     def stop(self):
         self.proc.terminate()

@@ -5,12 +5,52 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <numeric>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "server/store/schema.h"
 #include "server_fixture.h"
+#include "support/server_database.h"
 
 using namespace orvel::test;
+
+namespace {
+
+// A file of `dir` with `content` and `permissions`.
+QString writeFile(const QTemporaryDir &dir, const char *name, const QByteArray &content, QFile::Permissions permissions)
+{
+    QFile f(dir.filePath(QLatin1String(name)));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+    f.close();
+    EXPECT_TRUE(f.setPermissions(permissions));
+    return f.fileName();
+}
+
+constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
+
+// The stored password of a user, upper case as the client types it.
+QString storedPassword(const QString &db, const char *user)
+{
+    return SunucuVeritabani(db)
+        .deger(QStringLiteral("SELECT sifre FROM kullanici WHERE adi = ?"), {QString::fromLatin1(user)})
+        .toString();
+}
+
+// Sets an environment variable for as long as it lives.
+class Environment {
+public:
+    Environment(const char *name, const QString &value) : name_(name) { qputenv(name_, value.toLocal8Bit()); }
+    ~Environment() { qunsetenv(name_); }
+
+private:
+    const char *name_;
+};
+
+}  // namespace
 
 TEST(Cli, AdministrationCommands)
 {
@@ -33,13 +73,13 @@ TEST(Cli, AdministrationCommands)
     const struct {
         QStringList args;
         bool ok;
+        QByteArray input = {};  // the password of user-add
     } cases[] = {
-        {{"user-add", "--name", "yeni", "--password", "abc", "--kind", "5"}, false},  // a dealer needs an account
-        {{"user-add", "--name", "yeni", "--password", "abc", "--kind", "5", "--account", "2"}, true},
-        {{"user-add", "--name", "YENI", "--password", "x", "--kind", "5", "--account", "2"},
-         false},  // names are unique
-        {{"user-add", "--name", "pasif2", "--password", "x", "--kind", "2", "--inactive"}, true},
-        {{"user-add", "--name", "z", "--password", "x", "--kind", "abc"}, false},
+        {{"user-add", "--name", "yeni", "--kind", "5"}, false, "abc\n"},  // a dealer needs an account
+        {{"user-add", "--name", "yeni", "--kind", "5", "--account", "2"}, true, "abc\n"},
+        {{"user-add", "--name", "YENI", "--kind", "5", "--account", "2"}, false, "x\n"},  // names are unique
+        {{"user-add", "--name", "pasif2", "--kind", "2", "--inactive"}, true, "x\n"},
+        {{"user-add", "--name", "z", "--kind", "abc"}, false, "x\n"},
         {{"bind", "--workstation", "PC-NEW", "--user", "yeni"}, true},
         {{"bind", "--workstation", "PC-OLD", "--user", "yeni"}, true},
         {{"bind", "--workstation", "PC-X", "--user", "kimse"}, false},
@@ -48,7 +88,7 @@ TEST(Cli, AdministrationCommands)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());
-        EXPECT_EQ(orvelServer(c.args + QStringList{"--database", db}).code == 0, c.ok);
+        EXPECT_EQ(orvelServer(c.args + QStringList{"--database", db}, c.input).code == 0, c.ok);
     }
     const QString list = orvelServer({"user-list", "--database", db}).out;
     EXPECT_TRUE(list.contains(QStringLiteral("YENI\t5\t1\t120.01.002\tPC-NEW")));
@@ -120,9 +160,11 @@ TEST(Cli, RefusesAFaultyCommandLine)
         {{"export", "orders", "--database", db, "--to", dir.filePath("o.csv"), "--quiet"}, "--quiet"},  // serve's
         {{"bind", "--database", db, "--workstation", "PC-1"}, "--user"},
         {{"backup", "--database", db}, "--to"},
-        {{"user-add", "--database", db, "--name", "x", "--password", "y", "--account", "1.5"}, "--account"},
+        {{"user-add", "--database", db, "--name", "x", "--account", "1.5"}, "--account"},
+        {{"user-add", "--database", db, "--name", "x", "--password", "y"}, "--password"},  // never on a command line
+        {{"migrate", "--database", db, "--database-file", csv}, "--database"},
         {{"keyword-add", "--database", db, "--word", "X"}, "--from"},
-        {{"outbox", "--database", db, "--password", "bir"}, "--password"},
+        {{"outbox", "--database", db, "--password", "1"}, "--password"},
         {{"yok-boyle", "--database", db}, "yok-boyle"},
     };
     for (const auto &c : cases) {
@@ -168,11 +210,12 @@ TEST(Cli, HelpOfEachCommandListsItsOptions)
         {"demo", {"--database", "--items", "--workstation"}},
         {"migrate", {"--database"}},
         {"user-add",
-         {"--database", "--name", "--password", "--kind", "--account", "--salesperson", "--inactive", "--admin"}},
+         {"--database", "--database-file", "--name", "--password-file", "--kind", "--account", "--salesperson",
+          "--inactive", "--admin"}},
         {"user-list", {"--database"}},
         {"bind", {"--database", "--workstation", "--user"}},
         {"unbind", {"--database", "--workstation"}},
-        {"outbox", {"--database", "--password"}},
+        {"outbox", {"--database"}},
         {"keyword-add", {"--database", "--word", "--from", "--to"}},
         {"import", {"orvel-server import KIND FILE", "--database", "--dry-run", "invoice-lines"}},
         {"export", {"orvel-server export orders", "--database", "--to", "--format", "--encoding", "--again"}},
@@ -200,17 +243,9 @@ TEST(Cli, SmtpOptions)
     QTemporaryDir dir;
     const QString db = dir.filePath(QStringLiteral("smtp.db"));
     ASSERT_EQ(orvelServer({"migrate", "--database", db}).code, 0);
-    auto yaz = [&](const char *ad, const QByteArray &veri, QFile::Permissions izin) {
-        QFile f(dir.filePath(QLatin1String(ad)));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(veri);
-        f.close();
-        EXPECT_TRUE(f.setPermissions(izin));
-        return f.fileName();
-    };
-    const QString gizli = yaz("gizli", "Parola 1\r\nikinci satir\n", QFile::ReadOwner | QFile::WriteOwner);
-    const QString acik = yaz("acik", "Parola 1\n", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
-    const QString bos = yaz("bos", "\n", QFile::ReadOwner | QFile::WriteOwner);
+    const QString gizli = writeFile(dir, "gizli", "Parola 1\r\nikinci satir\n", kOwnerOnly);
+    const QString acik = writeFile(dir, "acik", "Parola 1\n", kOwnerOnly | QFile::ReadOther);
+    const QString bos = writeFile(dir, "bos", "\n", kOwnerOnly);
     const QStringList smtp{"--smtp", "smtp://127.0.0.1:1", "--smtp-user", "siparis"};
     const struct {
         QStringList args;
@@ -246,6 +281,161 @@ TEST(Cli, SmtpOptions)
         EXPECT_EQ(QString::fromUtf8(serve.readAllStandardError()).contains(QLatin1String("--smtp-password-file")),
                   ok.contains(QLatin1String("--smtp-password")));
     }
+}
+
+// user-add takes the password from the first line of standard input or of a file
+// only its owner may read, never from the command line; a refused one touches no
+// store, not even by creating it.
+TEST(Cli, UserAddReadsThePasswordFromStandardInputOrAnOwnerOnlyFile)
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("users.db")), untouched = dir.filePath(QStringLiteral("none.db"));
+    ASSERT_EQ(orvelServer({"migrate", "--database", db}).code, 0);
+    const QString good = writeFile(dir, "good", "Dosya Sifre\nikinci\n", kOwnerOnly);
+    const struct {
+        const char *name;
+        QStringList args;
+        QByteArray input;
+        const char *refused;  // what the error names; nullptr: added
+    } cases[] = {
+        {"GIRDI", {}, "Girdi 1\r\nikinci satir\n", nullptr},
+        {"SONSATIRSIZ", {}, "son satirsiz", nullptr},
+        {"DOSYA", {"--password-file", good}, "yok sayilir\n", nullptr},
+        {"BOS", {}, "", "standard input"},
+        {"BOSSATIR", {}, "\nikinci\n", "standard input"},
+        {"GRUP", {"--password-file", writeFile(dir, "group", "p\n", kOwnerOnly | QFile::ReadGroup)}, "", "0600"},
+        {"HERKES", {"--password-file", writeFile(dir, "world", "p\n", kOwnerOnly | QFile::ReadOther)}, "", "0600"},
+        {"YAZAN", {"--password-file", writeFile(dir, "writer", "p\n", kOwnerOnly | QFile::WriteOther)}, "", "0600"},
+        {"BOSDOSYA", {"--password-file", writeFile(dir, "empty", "", kOwnerOnly)}, "", "empty"},
+        {"YOKDOSYA", {"--password-file", dir.filePath("missing")}, "", "cannot read"},
+        {"KLASOR", {"--password-file", dir.path()}, "", "regular file"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList args =
+            QStringList{"user-add", "--name", c.name, "--kind", "2", "--database", c.refused ? untouched : db} + c.args;
+        const Ran r = orvelServer(args, c.input);
+        if (c.refused) {
+            EXPECT_EQ(r.code, 1);
+            EXPECT_TRUE(r.err.contains(QLatin1String(c.refused))) << r.err.toStdString();
+        } else {
+            EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        }
+    }
+    EXPECT_FALSE(QFile::exists(untouched));
+    EXPECT_EQ(storedPassword(db, "GIRDI"), QStringLiteral("GIRDI 1"));
+    EXPECT_EQ(storedPassword(db, "SONSATIRSIZ"), QStringLiteral("SON SATIRSIZ"));
+    EXPECT_EQ(storedPassword(db, "DOSYA"), QStringLiteral("DOSYA SIFRE"));
+
+    // A file of another user is refused even with mode 0600 (root can give one away).
+    if (geteuid() == 0) {
+        const QString foreign = writeFile(dir, "foreign", "p\n", kOwnerOnly);
+        ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+        const Ran r = orvelServer({"user-add", "--name", "YABANCI", "--database", db, "--password-file", foreign});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.err.contains(QLatin1String("must belong"))) << r.err.toStdString();
+    }
+}
+
+// On a terminal the password is asked for twice and never echoed; two that
+// differ add no user.
+TEST(Cli, UserAddAsksForThePasswordOnATerminalWithoutEcho)
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("tty.db"));
+    ASSERT_EQ(orvelServer({"migrate", "--database", db}).code, 0);
+    const QByteArray bin = qgetenv("ORVEL_SERVER_BIN");
+    // Runs user-add on a new terminal, answering each prompt; what the terminal showed.
+    auto onTerminal = [&](const char *name, const QList<QByteArray> &answers, int &code) {
+        int terminal = -1;
+        const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+        if (child == 0) {
+            const QByteArray d = QFile::encodeName(db);
+            execl(bin.constData(), bin.constData(), "user-add", "--database", d.constData(), "--name", name, "--kind",
+                  "2", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        QByteArray shown;
+        qsizetype answered = 0;
+        for (char buf[256];;) {
+            pollfd p{terminal, POLLIN, 0};
+            if (poll(&p, 1, 20000) <= 0)
+                break;  // stuck: the checks below fail
+            const ssize_t n = ::read(terminal, buf, sizeof buf);
+            if (n <= 0)
+                break;  // the program ended
+            shown.append(buf, n);
+            if (answered < answers.size() && shown.endsWith(": ")) {
+                const QByteArray line = answers[answered++] + "\n";
+                EXPECT_EQ(::write(terminal, line.constData(), size_t(line.size())), line.size());
+            }
+        }
+        ::close(terminal);
+        int status = 0;
+        waitpid(child, &status, 0);
+        code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return QString::fromUtf8(shown);
+    };
+    int code = -1;
+    QString shown = onTerminal("UCBIRIM", {"Terminal 1", "Terminal 1"}, code);
+    EXPECT_EQ(code, 0) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QLatin1String("Password for UCBIRIM: "))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QLatin1String("Terminal 1"))) << shown.toStdString();
+    EXPECT_EQ(storedPassword(db, "UCBIRIM"), QStringLiteral("TERMINAL 1"));
+
+    shown = onTerminal("FARKLI", {"Terminal 1", "Terminal 2"}, code);
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(shown.contains(QLatin1String("differ"))) << shown.toStdString();
+    EXPECT_FALSE(orvelServer({"user-list", "--database", db}).out.contains(QLatin1String("FARKLI")));
+}
+
+// Every command but demo finds its store in --database, in the first line of an
+// owner-only --database-file (a PostgreSQL URL may carry a password), or else in
+// ORVEL_DATABASE, as the packaged service passes it; demo, which replaces its
+// store, only in an option.
+TEST(Cli, StoreFromAnOwnerOnlyFileOrTheEnvironment)
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("store.db")), other = dir.filePath(QStringLiteral("other.db"));
+    ASSERT_EQ(orvelServer({"demo", "--database", db, "--items", "20", "--workstation", "PC-DOSYA"}).code, 0);
+    const QByteArray line = QFile::encodeName(db) + "\nikinci\n";
+    const QString file = writeFile(dir, "database", line, kOwnerOnly);
+    const QString readable = writeFile(dir, "database-readable", line, kOwnerOnly | QFile::ReadGroup);
+    const QString demoUsers = QStringLiteral("PC-DOSYA");
+    {
+        const Ran r = orvelServer({"user-list", "--database-file", file});
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(demoUsers)) << r.out.toStdString();
+    }
+    {
+        const Ran r = orvelServer({"user-list", "--database-file", readable});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.err.contains(QLatin1String("0600"))) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+    {
+        const Environment environment("ORVEL_DATABASE", db);
+        EXPECT_TRUE(orvelServer({"user-list"}).out.contains(demoUsers));
+        // An option names another store than the environment's.
+        ASSERT_EQ(orvelServer({"migrate", "--database", other}).code, 0);
+        EXPECT_FALSE(orvelServer({"user-list", "--database", other}).out.contains(demoUsers));
+        const Ran demo = orvelServer({"demo", "--items", "20"});
+        EXPECT_EQ(demo.code, 2);
+        EXPECT_TRUE(demo.err.contains(QLatin1String("--database"))) << demo.err.toStdString();
+        EXPECT_TRUE(orvelServer({"user-list"}).out.contains(demoUsers));  // demo replaced nothing
+
+        // The packaged service: serve with the store of its environment only.
+        QProcess serve;
+        serve.start(QString::fromLocal8Bit(qgetenv("ORVEL_SERVER_BIN")),
+                    {"serve", "--port", "0", "--web-port", "0", "--quiet"});
+        ASSERT_TRUE(serve.waitForReadyRead(20000)) << serve.readAllStandardError().toStdString();
+        EXPECT_TRUE(serve.readLine().startsWith("listening"));
+        serve.terminate();
+        EXPECT_TRUE(serve.waitForFinished(10000));
+    }
+    const Ran none = orvelServer({"user-list"});
+    EXPECT_EQ(none.code, 2);
+    EXPECT_TRUE(none.err.contains(QLatin1String("ORVEL_DATABASE"))) << none.err.toStdString();
 }
 
 // keyword-add on a database being served, for both stores: the word, folded as the

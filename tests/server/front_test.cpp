@@ -531,3 +531,24 @@ TEST_P(PageHeaders, OnEveryAnswerOfTheWebAndAdminPorts)
 
 INSTANTIATE_TEST_SUITE_P(Ports, PageHeaders, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Https" : "Http"; });
+
+// A request's path, percent-decoded for its log line, cannot forge a second line
+// or reach the terminal: its line feed, carriage return and escape are written
+// as text, on the one line of that request.
+TEST_F(Front, AHostilePathIsLoggedOnOneLine)
+{
+    start({});
+    server.output();  // what serving printed so far
+    Socket s(server.webPort);
+    ASSERT_TRUE(s.send("GET /yok%0Aweb%20GET%20/sahte%20200%200.1%20ms%0D%1B%5B2J HTTP/1.1\r\nHost: x\r\n\r\n"));
+    EXPECT_EQ(s.read(false).status, 404);
+    QString log = server.output();  // written before the answer went out
+    for (int i = 0; i < 100 && !log.endsWith(u'\n'); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        log += server.output();
+    }
+    const QStringList lines = log.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << log.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QLatin1String(R"(web GET /yok\nweb GET /sahte 200 0.1 ms\r\x1b[2J 404 )")))
+        << lines[0].toStdString();
+}

@@ -142,10 +142,10 @@ protected:
                 ""};
     }
 
-    QString outbox(const QStringList &ek = {})
+    QString outbox()
     {
         QProcess p;
-        p.start(TestSunucu::ikili(), QStringList{"outbox", "--database", sunucu->veritabani()} + ek);
+        p.start(TestSunucu::ikili(), QStringList{"outbox", "--database", sunucu->veritabani()});
         EXPECT_TRUE(p.waitForFinished(20000));
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         return QString::fromUtf8(p.readAllStandardOutput());
@@ -195,8 +195,7 @@ TEST_F(MailSenderTest, RequestAndMailArriveAsProperMime)
     const QString govde = g[0]["body"].toString();
     EXPECT_TRUE(govde.contains("Öncü Oto")) << govde.toStdString();
     EXPECT_TRUE(govde.contains("Ayşe Işık"));
-    EXPECT_FALSE(govde.contains("GizliSifre99"));  // read on the server instead
-    EXPECT_EQ(outbox({"--password", "1"}).trimmed(), "GizliSifre99");
+    EXPECT_FALSE(govde.contains("GizliSifre99"));  // approved in the back office instead
 
     // The mail: its lines back out of the comma form, no password, and a
     // mail field that tries to add a header gives no Reply-To at all.

@@ -69,10 +69,12 @@ bool pgAdmin(const QString &url, const QString &sql, std::string &why)
 
 }  // namespace
 
-Ran orvelServer(const QStringList &args)
+Ran orvelServer(const QStringList &args, const QByteArray &input)
 {
     QProcess p;
     p.start(QString::fromLocal8Bit(qgetenv("ORVEL_SERVER_BIN")), args);
+    p.write(input);
+    p.closeWriteChannel();
     p.waitForFinished(300000);
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }

@@ -46,12 +46,13 @@ struct TableView {
 
 inline constexpr const char *kWorkstation = "TEST-WS-1";  // bound to DEMO
 
-// One run of the orvel-server command line (ORVEL_SERVER_BIN).
+// One run of the orvel-server command line (ORVEL_SERVER_BIN), `input` its
+// whole standard input.
 struct Ran {
     int code;
     QString out, err;
 };
-Ran orvelServer(const QStringList &args);
+Ran orvelServer(const QStringList &args, const QByteArray &input = {});
 
 class ServerProcess {
 public:

@@ -59,8 +59,8 @@ protected:
         uygulama();
         sunucu = new TestSunucu();
         // Further accounts on the demo dealer's customer account.
-        sunucu->calistir({"user-add", "--database", sunucu->veritabani(), "--name", "kucuk", "--password", "1234",
-                          "--account", "2"});
+        sunucu->calistir({"user-add", "--database", sunucu->veritabani(), "--name", "kucuk", "--account", "2"},
+                         "1234\n");
         sunucu->calistir({"bind", "--database", sunucu->veritabani(), "--workstation", "KUCUKIST", "--user", "KUCUK"});
         // Administration stores names in upper case; an older server may not.
         {
@@ -72,8 +72,8 @@ protected:
             ASSERT_EQ(q.numRowsAffected(), 1);
         }
         QSqlDatabase::removeDatabase("giris");
-        sunucu->calistir({"user-add", "--database", sunucu->veritabani(), "--name", "BOSLUK", "--password", "12 ",
-                          "--account", "2"});
+        sunucu->calistir({"user-add", "--database", sunucu->veritabani(), "--name", "BOSLUK", "--account", "2"},
+                         "12 \n");
         sunucu->calistir(
             {"bind", "--database", sunucu->veritabani(), "--workstation", "BOSLUKIST", "--user", "BOSLUK"});
         BaglantiAcBeklemesiAyarla(std::chrono::milliseconds(5));

@@ -42,12 +42,15 @@ public:
 
     void ekArgumanlar(QStringList a) { secenekler_.ekServeArgumanlari = std::move(a); }
 
-    // Runs an administration command against the same database.
-    void calistir(const QStringList &argumanlar) const
+    // Runs an administration command against the same database; `girdi` is its
+    // whole standard input (user-add's password).
+    void calistir(const QStringList &argumanlar, const QByteArray &girdi = {}) const
     {
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(ikili(), argumanlar);
+        p.write(girdi);
+        p.closeWriteChannel();
         if (!p.waitForFinished(60000) || p.exitCode() != 0)
             throw std::runtime_error(
                 ("orvel-server " + argumanlar.join(' ') + " failed: " + p.readAll()).toStdString());

@@ -23,6 +23,7 @@
 
 #include "server/admin/backup.h"
 #include "server/admin/check.h"
+#include "server/admin/secret.h"
 #include "server/demo/demo.h"
 #include "server/exchange/csv_import.h"
 #include "server/exchange/exchange_folder.h"
@@ -47,10 +48,33 @@ QString qs(const std::string &s)
     return QString::fromStdString(s);
 }
 
+// The store a command works on: --database, or the first line of --database-file,
+// else $ORVEL_DATABASE (how the packaged service passes it). A PostgreSQL URL may
+// carry a password, which a command line would show to every local user.
+struct Store {
+    std::string url, file;
+    bool fromEnvironment = true;  // false: only an option names it
+
+    std::string environment() const { return fromEnvironment ? qgetenv("ORVEL_DATABASE").toStdString() : ""; }
+    // While parsing: something names the store.
+    void check() const
+    {
+        if (url.empty() && file.empty() && environment().empty())
+            throw CLI::RequiredError(fromEnvironment ? "--database, --database-file or ORVEL_DATABASE"
+                                                     : "--database or --database-file");
+    }
+    DbLocation location() const
+    {
+        if (!file.empty())
+            return DbLocation{readSecretFile(qs(file))};
+        return DbLocation{qs(url.empty() ? environment() : url)};
+    }
+};
+
 // ---- what the commands do ------------------------------------------------------------
 
 struct ServeOptions {
-    std::string database;
+    Store database;
     int port = 9090, webPort = 8080;
     std::string bind = "127.0.0.1", installer;
     int clientVersion = 3, threads = 8, maxSearchRows = 1000;
@@ -108,7 +132,7 @@ SmtpSettings smtpSettings(const ServeOptions &o)
     if (o.smtpPassword && o.smtpPasswordFile)
         throw std::runtime_error("give either --smtp-password or --smtp-password-file");
     if (o.smtpPasswordFile) {
-        smtp.password = readPasswordFile(qs(*o.smtpPasswordFile));
+        smtp.password = readSecretFile(qs(*o.smtpPasswordFile));
     } else if (o.smtpPassword) {
         smtp.password = qs(*o.smtpPassword);
         std::fprintf(stderr, "orvel-server: warning: --smtp-password is visible to every local user; "
@@ -125,7 +149,7 @@ SmtpSettings smtpSettings(const ServeOptions &o)
 int serve(const ServeOptions &o)
 {
     ServerSettings s;
-    s.database = DbLocation{qs(o.database)};
+    s.database = o.database.location();
     s.clientVersion = o.clientVersion;
     s.maxSearchRows = o.maxSearchRows;
     s.storeWait = std::chrono::seconds(std::max(1, o.storeWait));
@@ -216,13 +240,14 @@ int serve(const ServeOptions &o)
 }
 
 struct DemoCommandOptions {
-    std::string database, workstation;
+    Store database;
+    std::string workstation;
     int items = 5000;
 };
 
 int demo(const DemoCommandOptions &o)
 {
-    const DbLocation where{qs(o.database)};
+    const DbLocation where = o.database.location();
     DemoOptions d;
     d.items = o.items;
     d.workstation = qs(o.workstation);
@@ -251,29 +276,30 @@ int demo(const DemoCommandOptions &o)
 }
 
 struct BackupOptions {
-    std::string database, to;
+    Store database;
+    std::string to;
 };
 
 // Looks at the store as it is: no migration, and a missing file is not created.
 struct CheckOptions {
-    std::string database;
+    Store database;
 };
 
 int checkStore(const CheckOptions &o)
 {
-    return checkCommand(DbLocation{qs(o.database)});
+    return checkCommand(o.database.location());
 }
 
 int backupCommand(const BackupOptions &o)
 {
-    backup(DbLocation{qs(o.database)}, qs(o.to));
+    backup(o.database.location(), qs(o.to));
     std::printf("backup written to %s\n", o.to.c_str());
     return 0;
 }
 
 // The commands below work on a store whose schema is brought up to date first.
 struct StoreOptions {
-    std::string database;
+    Store database;
 };
 
 int migrateCommand(Db &db, const StoreOptions &)
@@ -283,16 +309,20 @@ int migrateCommand(Db &db, const StoreOptions &)
 }
 
 struct UserAddOptions : StoreOptions {
-    std::string name, password;
+    std::string name, passwordFile;
     int kind = 5, account = 0, salesperson = 0;
     bool inactive = false, admin = false;
 };
 
-int userAdd(Db &db, const UserAddOptions &o)
+// The password is read before the store is opened, so that a refused one changes nothing.
+int userAdd(const UserAddOptions &o)
 {
     YeniKullanici k;
+    k.sifre = o.passwordFile.empty() ? readSecretInput("Password for " + o.name + ": ")
+                                     : readSecretFile(qs(o.passwordFile));
+    Db db(o.database.location());
+    migrate(db);
     k.adi = qs(o.name);
-    k.sifre = qs(o.password);
     k.tip = o.kind;
     k.carino = o.account;
     k.saticino = o.salesperson;
@@ -329,16 +359,9 @@ int unbindCommand(Db &db, const BindOptions &o)
     return 0;
 }
 
-struct OutboxOptions : StoreOptions {
-    std::optional<int> password;
-};
-
-int outboxCommand(Db &db, const OutboxOptions &o)
+int outboxCommand(Db &db, const StoreOptions &)
 {
-    if (o.password)
-        std::printf("%s\n", outboxRequestedPassword(db, *o.password).toUtf8().constData());
-    else
-        std::printf("%s", outboxListing(db).toUtf8().constData());
+    std::printf("%s", outboxListing(db).toUtf8().constData());
     return 0;
 }
 
@@ -491,12 +514,18 @@ CLI::Option *number(CLI::App *command, const char *name, Number &value, const ch
     return command->add_option(name, value, about)->transform(kWholeNumber)->type_name("N");
 }
 
-CLI::Option *databaseOption(CLI::App *command, std::string &database)
+void databaseOption(CLI::App *command, Store &store)
 {
-    return command->add_option("--database", database, "the store: an SQLite file or postgresql://user@host:port/db")
-        ->required()
-        ->type_name("D")
-        ->check([](const std::string &v) { return v.empty() ? std::string("names no store") : std::string(); });
+    std::string about = "the store: an SQLite file or postgresql://user@host:port/db";
+    if (store.fromEnvironment)
+        about += " (default: $ORVEL_DATABASE)";
+    CLI::Option *url =
+        command->add_option("--database", store.url, about)->type_name("D")->check([](const std::string &v) {
+            return v.empty() ? std::string("names no store") : std::string();
+        });
+    command->add_option("--database-file", store.file, "a file (mode 0600) whose first line is the store")
+        ->type_name("FILE")
+        ->excludes(url);
 }
 
 // The commands, each with its options; the chosen one runs once the whole line parsed.
@@ -520,7 +549,7 @@ public:
     {
         auto options = std::make_shared<Options>();
         CLI::App *command = declare(name, about, options, [options, handler] {
-            Db db(DbLocation{qs(options->database)});
+            Db db(options->database.location());
             migrate(db);
             return handler(db, *options);
         });
@@ -536,6 +565,8 @@ private:
     {
         CLI::App *command = app_.add_subcommand(name, about)->group("Commands");
         command->callback([this, options, run] {
+            if constexpr (requires { options->database.check(); })
+                options->database.check();
             if constexpr (requires { options->check(); })
                 options->check();
             chosen_ = run;
@@ -636,6 +667,7 @@ void declareCommands(Commands &commands)
                                    "the id DEMO-TEMSILCI, administrator of the back office), PASIF / 1234\n"
                                    "(inactive, DEMO-PASIF).",
                                    demo);
+        o->database.fromEnvironment = false;  // it replaces its store: only an option names that
         databaseOption(c, o->database);
         number(c, "--items", o->items, "items in the demo catalogue");
         c->add_option("--workstation", o->workstation, "the computer id bound to DEMO (default: this machine's)")
@@ -643,14 +675,17 @@ void declareCommands(Commands &commands)
     }
     commands.addOnStore("migrate", "Creates or updates the schema only.", migrateCommand);
     {
-        auto [c, o] = commands.addOnStore("user-add",
-                                          "Adds a user. Kinds: 1 and 2 staff (choose an account after login),\n"
-                                          "3 and 4 restricted dealer views, 5 plain dealer. Dealers need --account.\n"
-                                          "--admin lets a staff user administer users, requests and notices in the\n"
-                                          "back office.",
-                                          userAdd);
+        auto [c, o] = commands.add("user-add",
+                                   "Adds a user. Kinds: 1 and 2 staff (choose an account after login),\n"
+                                   "3 and 4 restricted dealer views, 5 plain dealer. Dealers need --account.\n"
+                                   "--admin lets a staff user administer users, requests and notices in the\n"
+                                   "back office. The password is the first line of standard input (asked\n"
+                                   "for twice, without echo, on a terminal) or of --password-file.",
+                                   userAdd);
+        databaseOption(c, o->database);
         c->add_option("--name", o->name, "the user's name (stored upper case)")->required()->type_name("NAME");
-        c->add_option("--password", o->password, "the password (stored upper case)")->required()->type_name("PASS");
+        c->add_option("--password-file", o->passwordFile, "a file (mode 0600) whose first line is the password")
+            ->type_name("FILE");
         number(c, "--kind", o->kind, "the user kind, 1 to 5");
         number(c, "--account", o->account, "the dealer's account (CARINO)")->type_name("CARINO");
         number(c, "--salesperson", o->salesperson, "the salesperson (SATICINO)")->type_name("SATICINO");
@@ -668,14 +703,10 @@ void declareCommands(Commands &commands)
         auto [c, o] = commands.addOnStore("unbind", "Removes the binding of a computer id.", unbindCommand);
         c->add_option("--workstation", o->workstation, "the computer id")->required()->type_name("ID");
     }
-    {
-        auto [c, o] = commands.addOnStore("outbox",
-                                          "Lists the outbox: number, time, kind, recipient, subject, state, attempts,\n"
-                                          "the next attempt and the last error. --password N prints the password that\n"
-                                          "request N asks for (its mail leaves it out).",
-                                          outboxCommand);
-        number(c, "--password", o->password, "print the password request N asks for");
-    }
+    commands.addOnStore("outbox",
+                        "Lists the outbox: number, time, kind, recipient, subject, state, attempts,\n"
+                        "the next attempt and the last error.",
+                        outboxCommand);
     {
         auto [c, o] = commands.addOnStore("keyword-add",
                                           "Adds a search word to the items numbered FROM to TO (default: FROM only),\n"

@@ -8,9 +8,6 @@
 #include <QUuid>
 #include <cstring>
 #include <curl/curl.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "server/log/server_log.h"
 #include "server/methods/server_rules.h"
@@ -60,11 +57,11 @@ QString govde(const OutboxMessage &m)
         if (deger.isEmpty())
             continue;
         if (i == kSifre) {
-            // A password never travels in a mail: the staff read the wanted one
-            // on the server; the current one a mail to the seller carries is dropped.
+            // A password never travels in a mail: the staff approve the wanted one
+            // in the back office; the current one a mail to the seller carries is dropped.
             if (m.tur != u"ISTEK")
                 continue;
-            deger = QStringLiteral("(mailde gösterilmez; sunucuda: orvel-server outbox --password %1)").arg(m.sirano);
+            deger = QStringLiteral("(mailde gösterilmez; istek arka ofiste onaylanır)");
         }
         s << QString::fromUtf8(kEtiketler[i]).leftJustified(15, u' ') + QStringLiteral(": ") + deger;
     }
@@ -174,37 +171,6 @@ bool isMailAddress(const QString &s)
         QStringLiteral(R"(^[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+(\.[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+)*)"
                        R"(@[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?(\.[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?)+$)"));
     return s.size() <= 254 && r.match(s).hasMatch();
-}
-
-QString readPasswordFile(const QString &path)
-{
-    const QByteArray yol = path.toLocal8Bit();
-    const int fd = ::open(yol.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        throw std::runtime_error("cannot read " + yol.toStdString() + ": " + std::strerror(errno));
-    struct stat st {};
-    QByteArray veri;
-    std::string sorun;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        sorun = " is not a regular file";
-    else if (st.st_mode & (S_IRWXG | S_IRWXO))
-        sorun = " may be read by others: give it mode 0600";
-    else if (st.st_uid != geteuid())
-        sorun = " must belong to the user the server runs as";
-    else {
-        char tampon[4096];
-        for (ssize_t n; (n = ::read(fd, tampon, sizeof tampon)) > 0 && veri.size() < 65536;)
-            veri.append(tampon, n);
-    }
-    ::close(fd);
-    if (!sorun.empty())
-        throw std::runtime_error(yol.toStdString() + sorun);
-    QString sifre = QString::fromUtf8(veri.split('\n').value(0));
-    if (sifre.endsWith(u'\r'))
-        sifre.chop(1);
-    if (sifre.isEmpty())
-        throw std::runtime_error(yol.toStdString() + ": the first line is empty");
-    return sifre;
 }
 
 QStringList commaTextLines(const QString &metin)
@@ -440,16 +406,6 @@ QString outboxListing(Db &db)
     }
     q.finish();
     return out;
-}
-
-QString outboxRequestedPassword(Db &db, int sirano)
-{
-    QSqlQuery &q = db.run("SELECT sifre FROM giden_posta WHERE sirano = ? AND tur = 'ISTEK'", {sirano});
-    if (!q.next())
-        throw std::runtime_error("no password request numbered " + std::to_string(sirano));
-    const QString sifre = q.value(0).toString();
-    q.finish();
-    return sifre;
 }
 
 }  // namespace orvel::server

@@ -40,10 +40,6 @@ QByteArray composeMessage(const OutboxMessage &m, const QString &from);
 // Whether a text may stand in an address header: plain ASCII local@domain.tld.
 bool isMailAddress(const QString &s);
 
-// The password in the first line of a file that only its owner, the user
-// running the server, may read; throws with the reason otherwise.
-QString readPasswordFile(const QString &path);
-
 // The lines of a comma-separated text, quotes undone.
 QStringList commaTextLines(const QString &metin);
 
@@ -77,7 +73,5 @@ private:
 
 // The queue for `orvel-server outbox`: one line per message, newest last.
 QString outboxListing(Db &db);
-// The password a change request asks for, which its mail leaves out.
-QString outboxRequestedPassword(Db &db, int sirano);
 
 }  // namespace orvel::server
