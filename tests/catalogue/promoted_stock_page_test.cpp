@@ -126,6 +126,7 @@ protected:
         vt = std::make_unique<test::SunucuVeritabani>(sunucu->veritabani());
         Connection b;
         kayit = test::OturumAc(b, uclar.serverPort, sunucu->istasyon());
+        kimlik = b.ayarlar().kimlik;
         ASSERT_EQ(kayit.ADI(), "DEMO");
         kayit.setDisip(QStringLiteral("127.0.0.1"));
     }
@@ -145,6 +146,7 @@ protected:
         TSonucBilgisi k = kayit;
         k.setMusteriTipi(tip);
         pencere = std::make_unique<MainWindow>(uclar, k);
+        pencere->bagc.ayarlar().kimlik = kimlik;  // the dealer's session
         pencere->GirisYap();
     }
 
@@ -184,6 +186,7 @@ protected:
     std::unique_ptr<test::SunucuVeritabani> vt;
     Endpoints uclar;
     TSonucBilgisi kayit;
+    std::shared_ptr<Credentials> kimlik;
     std::unique_ptr<MainWindow> pencere;
     test::MesajYakalama yakalama;
     std::function<void()> eskiSon;

@@ -37,7 +37,7 @@ protected:
             bagc, [&](TServerMethods1Client &p) { cari = *p.MobilCariBilgisiGetir(0, sunucu->istasyon()); }));
         ASSERT_EQ(sbilgi.BILGISAYARID(), sunucu->istasyon());
         ASSERT_FALSE(cari.ADRES1().isEmpty());
-        ASSERT_FALSE(cari.SIFRE().isEmpty());
+        EXPECT_TRUE(cari.SIFRE().isEmpty()) << "a password never leaves the server";
     }
 
     void TearDown() override

@@ -125,12 +125,14 @@ TEST_F(SifreIstegiTest, RequiredEditsInOrderThenTheRequestAsTyped)
         {"vn", ""},
         {"yetkili", "Ayşe Işık"},
         {"kullaniciadi", "DEMO"},
-        {"sifre", "Yeni\"Şifre 9"},
         {"mail", "ayse@example.com"},
         {"kargoambar", ""},
     };
     for (const auto &[kolon, deger] : beklenen)
         EXPECT_EQ(m[kolon].toString(), deger) << kolon;
+    // The wanted password is kept as its hash only.
+    EXPECT_TRUE(m["sifre"].toString().startsWith(QLatin1String("$argon2id$"))) << m["sifre"].toString().toStdString();
+    EXPECT_FALSE(m["sifre"].toString().contains(QStringLiteral("Şifre")));
     EXPECT_FALSE(bagc.Connected());
 }
 

@@ -8,6 +8,7 @@ With ORVEL_OFFICE_SCREENSHOTS=DIR every page is also saved there at 1366 x 768.
 """
 import datetime
 import hashlib
+import base64
 import json
 import os
 import re
@@ -58,6 +59,7 @@ class Server:
         self.tool("demo", "--items", "300", "--workstation", WORKSTATION)
         # A staff user of its own for the lock-out, so that no other case is locked.
         self.tool("user-add", "--name", "KILIT", "--kind", "2", stdin=b"dogru1\n")
+        self.tool("user-add", "--name", "ORTAK", "--kind", "2", stdin=b"dogru2\n")  # locked over the wire
         self.proc = subprocess.Popen(
             [SERVER, "serve", "--database", self.database, "--port", "0", "--web-port", "0",
              "--admin-port", "0", "--threads", "2", "--quiet", *serve_options],
@@ -95,12 +97,23 @@ class Server:
             self.psql("DROP DATABASE IF EXISTS %s WITH (FORCE)" % self.pg_db)
         self.dir.cleanup()
 
-    def call(self, method, params):
+    def call(self, method, params, user="DEMO", password="1234"):
+        """A remote call with a user's credentials; its result (an HTTP error raises)."""
         body = json.dumps({"_parameters": params}).encode()
+        credentials = base64.b64encode(("%s:%s" % (user, password)).encode()).decode()
         req = urllib.request.Request(
-            "http://127.0.0.1:%d/datasnap/rest/TServerMethods1/%%22%s%%22/" % (self.rpc, method), body, method="POST")
+            "http://127.0.0.1:%d/datasnap/rest/TServerMethods1/%%22%s%%22/" % (self.rpc, method), body, method="POST",
+            headers={"Authorization": "Basic " + credentials})
         with urllib.request.urlopen(req, timeout=30) as r:
             return json.loads(r.read())["result"]
+
+    def login_status(self, workstation, user, password):
+        """The HTTP status of a login of the workstation with these credentials."""
+        try:
+            self.call("BuyukGetir", [workstation], user, password)
+            return 200
+        except urllib.error.HTTPError as e:
+            return e.code
 
     def table(self, method, params):
         return self.call(method, params)[-1]
@@ -271,23 +284,24 @@ class OfficeInBrowser:
         self.assertIn("AYSE oluşturuldu", self.message())
         self.assertIn("Onaylandı", self.browser.find_element(By.CSS_SELECTOR, "dl.bilgi").text)
 
-        record = self.server.call("BuyukGetir", [ws])[0]["fields"]
+        record = self.server.call("BuyukGetir", [ws], "AYSE", "GIZLI42")[0]["fields"]
         self.assertEqual((record["FADI"], record["FSIFRE"], record["FCARINO"], record["FAKTIF"], record["FMusteriTipi"]),
-                         ("AYSE", "GIZLI42", 4, 1, 5))
+                         ("AYSE", "", 4, 1, 5))
         self.menu("Kayıt")
         self.assertIn("Erişim isteği onaylandı", self.browser.find_element(By.TAG_NAME, "table").text)
 
     def test_password_change_approved_and_another_request_rejected(self):
         fields = ["DEMO-BAYI2", "Şifre Değiştirme İsteği", "YILDIZ MOTORLU", "", "", "", "", "", "", "", "", "",
                   "BAYI2", "YENI77", "bayi2@ornek.com.tr", ""]
-        self.assertEqual(self.server.call("MailGonserCari", fields), [1])
+        self.assertEqual(self.server.call("MailGonserCari", fields, "BAYI2"), [1])
         self.login("TEMSILCI", "1234")
         self.menu("Erişim İstekleri")
         self.follow(self.browser.find_element(By.XPATH, "//tr[td[normalize-space()='DEMO-BAYI2']]//a"))
         self.assertIn("BAYI2", self.browser.find_element(By.CSS_SELECTOR, "form.bilgi").text)
         self.button("Onayla")
         self.assertIn("BAYI2 kullanıcısının şifresi değiştirildi", self.message())
-        self.assertEqual(self.server.call("BuyukGetir", ["DEMO-BAYI2"])[0]["fields"]["FSIFRE"], "YENI77")
+        self.assertEqual(self.server.login_status("DEMO-BAYI2", "BAYI2", "YENI77"), 200)
+        self.assertEqual(self.server.login_status("DEMO-BAYI2", "BAYI2", "1234"), 401)
 
         status, _, _ = fetch("http://127.0.0.1:%d/formmailgonder.aspx" % self.server.web, {
             "id": "REJECTED-WS", "firmaadi": "Bilinmeyen Firma", "adres1": "Yok", "ilce": "Yok", "sehir": "Yok",
@@ -396,20 +410,22 @@ class OfficeInBrowser:
         row().find_element(By.NAME, "bilgisayarid").send_keys("USTA-WS")
         self.button("Bağla", row())
         self.assertIn("USTA-WS", row().text)
-        record = self.server.call("BuyukGetir", ["USTA-WS"])[0]["fields"]
-        self.assertEqual((record["FADI"], record["FSIFRE"], record["FCARINO"]), ("USTA", "ILK123", 5))
+        record = self.server.call("BuyukGetir", ["USTA-WS"], "USTA", "ILK123")[0]["fields"]
+        self.assertEqual((record["FADI"], record["FSIFRE"], record["FCARINO"]), ("USTA", "", 5))
 
         row().find_element(By.CSS_SELECTOR, "input[name='sifre']").send_keys("yeni456")
         self.button("Şifre", row())
-        self.assertEqual(self.server.call("BuyukGetir", ["USTA-WS"])[0]["fields"]["FSIFRE"], "YENI456")
+        self.assertEqual(self.server.login_status("USTA-WS", "USTA", "YENI456"), 200)
+        self.assertEqual(self.server.login_status("USTA-WS", "USTA", "ILK123"), 401)
 
         self.button("Pasif yap", row())
         self.assertIn("Pasif", row().text)
-        self.assertEqual(self.server.call("BuyukGetir", ["USTA-WS"])[0]["fields"]["FAKTIF"], 0)
+        self.assertEqual(self.server.call("BuyukGetir", ["USTA-WS"], "USTA", "YENI456")[0]["fields"]["FAKTIF"], 0)
 
         self.button("Çöz", row())
         self.assertNotIn("USTA-WS", row().text)
-        self.assertNotEqual(self.server.call("BuyukGetir", ["USTA-WS"])[0]["fields"].get("FADI"), "USTA")
+        self.assertNotEqual(self.server.call("BuyukGetir", ["USTA-WS"], "USTA", "YENI456")[0]["fields"].get("FADI"),
+                            "USTA")
         self.menu("Kayıt")
         log = self.browser.find_element(By.TAG_NAME, "table").text
         for entry in ("USTA (no", "USTA bilgisayar USTA-WS bağlandı", "USTA şifresi yenilendi", "USTA pasif yapıldı",
@@ -551,6 +567,24 @@ class OfficeInBrowser:
         self.assertIsNone(self.session_cookie())
         self.login("TEMSILCI", "1234")  # another name is not locked
         self.assertTrue(self.browser.current_url.endswith("/ozet"))
+
+    def test_failures_on_the_wire_lock_the_back_office_too(self):
+        statuses = []
+        for _ in range(5):
+            try:
+                self.server.call("KargoVer", [], "ORTAK", "YANLIS")
+                statuses.append(200)
+            except urllib.error.HTTPError as e:
+                statuses.append(e.code)
+        self.assertEqual(statuses, [401, 401, 401, 401, 429])
+        self.login("ORTAK", "dogru2")
+        self.assertEqual(self.error(), "Çok sayıda hatalı giriş: bu kullanıcı adı 15 dakika kilitli.")
+        self.assertIsNone(self.session_cookie())
+        self.login("TEMSILCI", "1234")
+        self.menu("Kayıt")
+        log = self.browser.find_element(By.TAG_NAME, "table").text
+        self.assertEqual(log.count("Giriş kilitlendi"), 1, "the lock is logged once")
+        self.assertIn("ORTAK", log)
 
     def test_dealers_are_refused(self):
         self.login("DEMO", "1234")

@@ -339,7 +339,7 @@ TEST_F(BakiyelerTest, SunucuHatasiGenelHataGosterimineKendiMetniyleUlasir)
     });
     ASSERT_TRUE(test::bekle([&] { return !yakalama.istekler.empty(); }));
     EXPECT_EQ(yakalama.istekler.back().bicim, MesajIstegi::GenelHata);
-    EXPECT_EQ(yakalama.istekler.back().metin, "Fiyat değiştirme yetkiniz yok");
+    EXPECT_EQ(yakalama.istekler.back().metin, "Bu işlem için yetkiniz yok");
     EXPECT_EQ(w.dataset.asDouble(0, w.dataset.fieldIndex(u"BIRIMFIYAT")), fiyat);
 }
 

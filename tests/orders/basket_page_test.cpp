@@ -133,6 +133,7 @@ protected:
         Connection b;
         b.setHostName("127.0.0.1");
         b.setPort(QString::number(sunucu->rpcPort()));
+        b.ayarlar().kimlik = bagc.ayarlar().kimlik;  // in the dealer's session
         auto d = std::make_unique<Dataset>();
         ArayuzCagrisi(b, [&](TServerMethods1Client &p) { d->load(p.SepetVer2(sbilgi.CARINO())); });
         return d;
@@ -144,6 +145,7 @@ protected:
         Connection b;
         b.setHostName("127.0.0.1");
         b.setPort(QString::number(sunucu->rpcPort()));
+        b.ayarlar().kimlik = bagc.ayarlar().kimlik;  // in the dealer's session
         ASSERT_TRUE(ArayuzCagrisi(b, is));
     }
 

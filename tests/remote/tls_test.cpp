@@ -37,6 +37,7 @@ protected:
         b.setHostName("127.0.0.1");
         b.setPort(QString::number(sunucu->rpcPort()));
         b.setScheme(sema, caDosyasi);
+        b.kimlik().set(QStringLiteral("DEMO"), QStringLiteral("1234"));
         return b;
     }
 

@@ -227,6 +227,7 @@ TEST_F(CariSecimiTest, CancelEndsTheProgramFromTheMainWindowAndAChangeResetsIt)
     uclar.serverPort = aktarici->port();
     MainWindow f(uclar, sbilgi);
     f.sbilgi = sbilgi;
+    f.bagc.ayarlar().kimlik = bagc.ayarlar().kimlik;  // the representative's session
     f.GirisYap();
     ASSERT_TRUE(f.musteritus->isVisibleTo(&f));
     {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "server/store/schema.h"
+#include "server/auth/passwords.h"
 #include "server_fixture.h"
 #include "support/server_database.h"
 
@@ -32,7 +33,7 @@ QString writeFile(const QTemporaryDir &dir, const char *name, const QByteArray &
 
 constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
 
-// The stored password of a user, upper case as the client types it.
+// The stored password of a user: the hash of it upper-cased, as the client types it.
 QString storedPassword(const QString &db, const char *user)
 {
     return SunucuVeritabani(db)
@@ -94,7 +95,8 @@ TEST(Cli, AdministrationCommands)
     EXPECT_TRUE(list.contains(QStringLiteral("YENI\t5\t1\t120.01.002\tPC-NEW")));
     EXPECT_TRUE(list.contains(QStringLiteral("PASIF2\t2\t0")));
 
-    // The served database knows the new binding, with the password upper-cased.
+    // The served database knows the new binding, with the password upper-cased
+    // as the client's login field types it.
     QProcess serve;
     serve.start(QString::fromLocal8Bit(qgetenv("ORVEL_SERVER_BIN")),
                 {"serve", "--database", db, "--port", "0", "--web-port", "0", "--client-version", "4"});
@@ -103,9 +105,15 @@ TEST(Cli, AdministrationCommands)
     ASSERT_EQ(parts.size(), 3);
     ServerProcess client;
     client.rpcPort = parts[1].mid(4).toInt();
-    const QJsonObject f = client.session(QStringLiteral("PC-NEW")).value(QStringLiteral("fields")).toObject();
+    EXPECT_EQ(client.login(QStringLiteral("PC-NEW"), QStringLiteral("YENI"), QStringLiteral("abc")).status, 401);
+    const QJsonObject f = client.login(QStringLiteral("PC-NEW"), QStringLiteral("YENI"), QStringLiteral("ABC"))
+                              .result()
+                              .at(0)
+                              .toObject()
+                              .value(QStringLiteral("fields"))
+                              .toObject();
     EXPECT_EQ(f.value(QStringLiteral("FADI")).toString(), QStringLiteral("YENI"));
-    EXPECT_EQ(f.value(QStringLiteral("FSIFRE")).toString(), QStringLiteral("ABC"));
+    EXPECT_EQ(f.value(QStringLiteral("FSIFRE")).toString(), QString());
     EXPECT_EQ(f.value(QStringLiteral("FCARINO")).toInt(), 2);
     EXPECT_EQ(f.value(QStringLiteral("FVersion")).toInt(), 4);
     EXPECT_FALSE(client.session(QStringLiteral("PC-OLD"))
@@ -200,7 +208,7 @@ TEST(Cli, HelpOfEachCommandListsItsOptions)
                    "--quiet",           "--header-timeout-ms",
                    "--body-rate",       "--max-waiting",
                    "--max-per-address", "--max-buffered-mb",
-                   "--store-wait",      "--admin-port",
+                   "--store-wait",      "--session-idle",    "--admin-port",
                    "--admin-bind",      "--smtp",
                    "--smtp-user",       "--smtp-password-file",
                    "--smtp-password",   "--smtp-ca",
@@ -323,9 +331,9 @@ TEST(Cli, UserAddReadsThePasswordFromStandardInputOrAnOwnerOnlyFile)
         }
     }
     EXPECT_FALSE(QFile::exists(untouched));
-    EXPECT_EQ(storedPassword(db, "GIRDI"), QStringLiteral("GIRDI 1"));
-    EXPECT_EQ(storedPassword(db, "SONSATIRSIZ"), QStringLiteral("SON SATIRSIZ"));
-    EXPECT_EQ(storedPassword(db, "DOSYA"), QStringLiteral("DOSYA SIFRE"));
+    EXPECT_TRUE(orvel::server::passwordMatches(storedPassword(db, "GIRDI"), QStringLiteral("GIRDI 1"))) << "GIRDI";
+    EXPECT_TRUE(orvel::server::passwordMatches(storedPassword(db, "SONSATIRSIZ"), QStringLiteral("SON SATIRSIZ"))) << "SONSATIRSIZ";
+    EXPECT_TRUE(orvel::server::passwordMatches(storedPassword(db, "DOSYA"), QStringLiteral("DOSYA SIFRE"))) << "DOSYA";
 
     // A file of another user is refused even with mode 0600 (root can give one away).
     if (geteuid() == 0) {
@@ -381,7 +389,7 @@ TEST(Cli, UserAddAsksForThePasswordOnATerminalWithoutEcho)
     EXPECT_EQ(code, 0) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QLatin1String("Password for UCBIRIM: "))) << shown.toStdString();
     EXPECT_FALSE(shown.contains(QLatin1String("Terminal 1"))) << shown.toStdString();
-    EXPECT_EQ(storedPassword(db, "UCBIRIM"), QStringLiteral("TERMINAL 1"));
+    EXPECT_TRUE(orvel::server::passwordMatches(storedPassword(db, "UCBIRIM"), QStringLiteral("TERMINAL 1"))) << "UCBIRIM";
 
     shown = onTerminal("FARKLI", {"Terminal 1", "Terminal 2"}, code);
     EXPECT_EQ(code, 1);

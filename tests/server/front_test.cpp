@@ -13,6 +13,7 @@
 #include <openssl/ssl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <cstdio>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -24,13 +25,7 @@ using namespace orvel::test;
 namespace {
 
 const std::string kBase = "/datasnap/rest/TServerMethods1/";
-const std::string kSearch = "POST " + kBase + "%22StokAraGetirOrvelOto%22/ HTTP/1.1\r\nHost: x\r\nContent-Length: ";
-
-std::string searchRequest()
-{
-    const std::string body = R"({"_parameters":["FREN",null]})";
-    return kSearch + std::to_string(body.size()) + "\r\n\r\n" + body;
-}
+const std::string kSearch = "POST " + kBase + "%22StokAraGetirOrvelOto%22/ HTTP/1.1\r\nHost: x\r\n";
 
 // A client context for the throwaway certificate (its authority is not checked here).
 SSL_CTX *clientTls()
@@ -143,6 +138,16 @@ protected:
         qputenv("ORVEL_SERVER_TLS", before);
         ASSERT_TRUE(started) << why;
     }
+    // The demo dealer's session, as a header line of a remote call.
+    std::string auth() const { return "Pragma: " + server.sessionHeader(QStringLiteral("DEMO")) + "\r\n"; }
+    static std::string searchBody()
+    {
+        return R"({"_parameters":["FREN",{"type":"baglantiu.TSonucBilgisi","id":1,"fields":{"FSirano":1,"FCARINO":1}}]})";
+    }
+    std::string searchRequest() const
+    {
+        return kSearch + auth() + "Content-Length: " + std::to_string(searchBody().size()) + "\r\n\r\n" + searchBody();
+    }
     ServerProcess server;
 };
 
@@ -154,7 +159,7 @@ protected:
 TEST_F(Front, HostileRequestsAreAnsweredByTheirLimit)
 {
     start({"--header-timeout-ms", "400", "--body-rate", "1000"});
-    const std::string post = "POST " + kBase + "%22KargoVer%22/ HTTP/1.1\r\nHost: x\r\n";
+    const std::string post = "POST " + kBase + "%22KargoVer%22/ HTTP/1.1\r\nHost: x\r\n" + auth();
     std::vector<std::string> trickle{post};
     for (int i = 0; i < 30; ++i)
         trickle.push_back("X-Slow: a\r\n");
@@ -212,7 +217,7 @@ TEST_F(Front, HostileRequestsAreAnsweredByTheirLimit)
 
     // Requests sent back to back on one connection are answered in turn.
     {
-        const std::string get = "GET " + kBase + "%22KargoVer%22/ HTTP/1.1\r\nHost: x\r\n\r\n";
+        const std::string get = "GET " + kBase + "%22KargoVer%22/ HTTP/1.1\r\nHost: x\r\n" + auth() + "\r\n";
         Socket s(server.rpcPort);
         ASSERT_TRUE(s.send(get + post + "Content-Length: 18\r\n\r\n" + body + get));
         for (int i = 0; i < 3; ++i)
@@ -222,14 +227,17 @@ TEST_F(Front, HostileRequestsAreAnsweredByTheirLimit)
     // A chunked body reaches the method whole: its answer is the one the same
     // body sent with its length gets.
     {
-        const std::string search = "POST " + kBase + "%22StokAraGetirOrvelOto%22/ HTTP/1.1\r\nHost: x\r\n";
+        const std::string search = kSearch + auth();
         Socket s(server.rpcPort);
         ASSERT_TRUE(s.send(searchRequest()));
         const Socket::Reply byLength = s.read(false);
         ASSERT_EQ(byLength.status, 200) << byLength.head;
-        ASSERT_TRUE(s.send(search + "Transfer-Encoding: chunked\r\n\r\n5\r\n{\"_pa\r\n"));
+        const std::string body = searchBody();
+        char rest[16];
+        std::snprintf(rest, sizeof rest, "%zx", body.size() - 5);
+        ASSERT_TRUE(s.send(search + "Transfer-Encoding: chunked\r\n\r\n5\r\n" + body.substr(0, 5) + "\r\n"));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ASSERT_TRUE(s.send("18\r\nrameters\":[\"FREN\",null]}\r\n0\r\n\r\n"));
+        ASSERT_TRUE(s.send(rest + ("\r\n" + body.substr(5)) + "\r\n0\r\n\r\n"));
         const Socket::Reply chunked = s.read(false);
         EXPECT_EQ(chunked.status, 200) << chunked.head;
         EXPECT_EQ(chunked.body, byLength.body);
@@ -279,7 +287,7 @@ TEST_F(Front, OverloadIsAnswered503)
 TEST_F(Front, BufferedRequestBytesAreCapped)
 {
     start({"--max-buffered-mb", "1"});
-    const std::string post = "POST " + kBase + "%22KargoVer%22/ HTTP/1.1\r\nHost: x\r\nContent-Length: ";
+    const std::string post = "POST " + kBase + "%22KargoVer%22/ HTTP/1.1\r\nHost: x\r\n" + auth() + "Content-Length: ";
     const auto request = [&post](std::size_t size) {
         std::string body = "{\"_parameters\":[]}";
         body.resize(size, ' ');
@@ -340,19 +348,20 @@ TEST_F(Front, ConnectionsPerAddressAreCapped)
 TEST_F(Front, ConnectionsPerAddressAreCappedOverTls)
 {
     start({"--max-per-address", "1"}, true);
+    const std::string search = searchRequest();  // its session is opened first, on a connection of its own
     auto first = std::make_unique<Socket>(server.rpcPort, clientTls());
     ASSERT_TRUE(first->connected());
     {
         Socket second(server.rpcPort, clientTls());
         EXPECT_FALSE(second.connected());
     }
-    ASSERT_TRUE(first->send(searchRequest()));
+    ASSERT_TRUE(first->send(search));
     EXPECT_EQ(first->read(false).status, 200);
     first.reset();
     int status = 0;
     for (int attempt = 0; attempt < 50 && status != 200; ++attempt) {  // until the close has reached the server
         Socket again(server.rpcPort, clientTls());
-        status = again.connected() && again.send(searchRequest()) ? again.read(false).status : 0;
+        status = again.connected() && again.send(search) ? again.read(false).status : 0;
         if (status != 200)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

@@ -32,9 +32,14 @@ protected:
         f.close();
         return import(kind, file, extra);
     }
+    // A search at list prices: the dealer's record working for no account.
     TableView search(const QString &text)
     {
-        return server().table(QStringLiteral("StokAraGetirOrvelOto"), {text, QJsonValue()});
+        QJsonObject record = server().session();
+        QJsonObject fields = record.value(QStringLiteral("fields")).toObject();
+        fields[QStringLiteral("FCARINO")] = 0;
+        record[QStringLiteral("fields")] = fields;
+        return server().table(QStringLiteral("StokAraGetirOrvelOto"), {text, record});
     }
     // The one row of a search by code; fails the test when there is not exactly one.
     QJsonObject item(const QString &code)

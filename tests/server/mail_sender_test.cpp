@@ -5,6 +5,7 @@
 // message accepted but not recorded is never sent again; a permanent refusal
 // ends after three attempts; requests are limited per hour.
 #include "server/mail/mail_sender.h"
+#include "server/auth/passwords.h"
 #include "server/store/schema.h"
 #include "support/test_certificates.h"
 #include "support/test_server.h"
@@ -97,6 +98,7 @@ protected:
     int durum(const char *metod, const QJsonArray &parametreler)
     {
         httplib::Client c("127.0.0.1", sunucu->rpcPort());
+        c.set_basic_auth("DEMO", "1234");  // the workstation's user
         const auto r = c.Post(std::string("/datasnap/rest/TServerMethods1/%22") + metod + "%22/",
                               QJsonDocument(QJsonObject{{"_parameters", parametreler}}).toJson().toStdString(),
                               "application/json");
@@ -338,7 +340,7 @@ TEST_F(MailSenderTest, APermanentRefusalEndsAfterThreeAttempts)
     EXPECT_FALSE(liste.contains("next=")) << liste.toStdString();
 }
 
-// No login is needed, so requests and mails are limited per workstation and
+// Requests and mails are limited per workstation and
 // per caller address each hour; beyond it the call is refused with an error.
 TEST_F(MailSenderTest, RequestsAreLimitedPerWorkstationAndAddress)
 {
@@ -379,7 +381,12 @@ TEST(OutboxMigration, MailRowsLoseTheirPassword)
         while (q.next())
             satirlar << q.value(0).toString() + u'=' + q.value(1).toString();
         q.finish();
-        EXPECT_EQ(satirlar, QStringList({"MAIL=", "ISTEK=S3", "MAIL="}));
+        ASSERT_EQ(satirlar.size(), 3);
+        EXPECT_EQ(satirlar[0], QStringLiteral("MAIL="));
+        EXPECT_EQ(satirlar[2], QStringLiteral("MAIL="));
+        // The wanted password of a change request is kept as its hash only.
+        EXPECT_TRUE(satirlar[1].startsWith(QLatin1String("ISTEK=$argon2id$"))) << satirlar[1].toStdString();
+        EXPECT_TRUE(passwordMatches(satirlar[1].mid(6), QStringLiteral("S3")));
     }
 }
 

@@ -44,7 +44,8 @@ QJsonObject withField(QJsonObject session, const char *field, const QJsonValue &
 QJsonArray sepetEkle(const QJsonObject &s, int carino, int stokno, double miktar, double fiyat = 100,
                      std::array<double, 4> ind = {0, 0, 0, 0})
 {
-    return {s, carino, stokno, "", "", miktar, 20.0, fiyat, ind[0], 1, 0, ind[1], ind[2], ind[3]};
+    const int veren = s.value(QStringLiteral("fields")).toObject().value(QStringLiteral("FSirano")).toInt();
+    return {s, carino, stokno, "", "", miktar, 20.0, fiyat, ind[0], veren, 0, ind[1], ind[2], ind[3]};
 }
 
 const char *kDate1 = "2000-01-01 00:00:00.000";
@@ -244,9 +245,7 @@ TEST_P(Methods, LoginRecordByWorkstation)
         EXPECT_EQ(f.value(QStringLiteral("FAKTIF")).toInt(), c.aktif);
         EXPECT_EQ(f.value(QStringLiteral("FVersion")).toInt(), 3);
         EXPECT_EQ(f.value(QStringLiteral("FBILGISAYARID")).toString(), QString::fromLatin1(c.id));
-        if (c.varmi) {
-            EXPECT_EQ(f.value(QStringLiteral("FSIFRE")).toString(), QStringLiteral("1234"));
-        }
+        EXPECT_EQ(f.value(QStringLiteral("FSIFRE")).toString(), QString()) << "a password never leaves the server";
     }
     const QJsonObject demo = dealer().value(QStringLiteral("fields")).toObject();
     EXPECT_EQ(demo.value(QStringLiteral("FCARINO")).toInt(), 1);
@@ -278,7 +277,11 @@ TEST_P(Methods, StockSearchFoldsTurkishAndPricesPerCustomer)
 
     // The dealer's rates are 10 and 5; an item without campaign nets list x 0.9 x 0.95.
     const TableView v = server().table(QStringLiteral("StokAraGetirOrvelOto"), {"FREN", s});
-    const TableView anon = server().table(QStringLiteral("StokAraGetirOrvelOto"), {"FREN", QJsonValue()});
+    QJsonObject noAccount = s;  // working for no account: list prices
+    QJsonObject fields = noAccount.value(QStringLiteral("fields")).toObject();
+    fields[QStringLiteral("FCARINO")] = 0;
+    noAccount[QStringLiteral("fields")] = fields;
+    const TableView anon = server().table(QStringLiteral("StokAraGetirOrvelOto"), {"FREN", noAccount});
     bool sawPlain = false;
     const QStringList durum{"0", "1", "2", "3", "4", "6", "10"};
     for (int r = 0; r < v.rows(); ++r) {
@@ -350,21 +353,23 @@ TEST_P(Methods, BasketLinesAndTheirRules)
     const struct {
         const char *name;
         QJsonArray params;
+        int status;
         const char *error;
     } refusals[] = {
-        {"wrong password", sepetEkle(withField(s, "FSIFRE", "0000"), 1, 12, 1), "geçersiz"},
-        {"no session", sepetEkle(QJsonObject(), 1, 12, 1), ""},
-        {"another dealer's account", sepetEkle(s, 2, 12, 1), "yetki"},
-        {"zero quantity", sepetEkle(s, 1, 12, 0), "Miktar"},
-        {"unknown item", sepetEkle(s, 1, 987654, 1), "Stok"},
+        {"another user's record", sepetEkle(server().session(QStringLiteral("DEMO-BAYI2")), 1, 12, 1), 403,
+         "ait değil"},
+        {"no record", sepetEkle(QJsonObject(), 1, 12, 1), 403, "ait değil"},
+        {"another dealer's account", sepetEkle(s, 2, 12, 1), 403, "yetki"},
+        {"zero quantity", sepetEkle(s, 1, 12, 0), 500, "Miktar"},
+        {"unknown item", sepetEkle(s, 1, 987654, 1), 500, "Stok"},
     };
     for (const auto &c : refusals) {
         SCOPED_TRACE(c.name);
         QJsonArray p = c.params;
         if (p.at(0).toObject().isEmpty())
             p[0] = QJsonValue();
-        const Answer a = server().call(QStringLiteral("SepetEkle2"), p);
-        EXPECT_EQ(a.status, 500);
+        const Answer a = server().callAs(QStringLiteral("DEMO"), QStringLiteral("SepetEkle2"), p);
+        EXPECT_EQ(a.status, c.status);
         EXPECT_TRUE(a.error().contains(QString::fromUtf8(c.error))) << a.error().toStdString();
     }
     EXPECT_EQ(server().table(QStringLiteral("SepetVer2"), {1}).rows(), 1);
@@ -412,7 +417,7 @@ TEST_P(Methods, OrderTakesExactlyTheSelectedLines)
     for (const QJsonValue &v : lines.values(QStringLiteral("TUTAR")))
         sum += v.toDouble();
     EXPECT_NEAR(orders.at(QStringLiteral("TUTAR"), 0).toDouble(), sum, 0.005);
-    EXPECT_EQ(server().table(QStringLiteral("SiparisAyrintisi2"), {2, idno}).rows(), 0);  // another account's view
+    EXPECT_EQ(server().call(QStringLiteral("SiparisAyrintisi2"), {2, idno}).status, 403);  // another account's view
 
     const Answer dip = server().call(QStringLiteral("SiparisAytintisiDip"), {0, idno});
     const QJsonObject f = dip.result().at(0).toObject().value(QStringLiteral("fields")).toObject();
@@ -487,7 +492,7 @@ TEST_P(Methods, BalanceChanges)
     // Price change: staff only; ILKFIYAT keeps the first price.
     const Answer refused = server().call(QStringLiteral("BakiyeFiyatDegistir"), QJsonArray(args(before, 0, 1, 1))
                                                                                     << 10.0 << 5.0);
-    EXPECT_EQ(refused.status, 500);
+    EXPECT_EQ(refused.status, 403);
     QJsonArray staff = args(before, 0, 1, 1);
     staff[0] = withCarino(rep(), 1);
     staff << 42.0 << 5.0;
@@ -509,7 +514,7 @@ TEST_P(Methods, BalanceChanges)
     // Another account's line is refused.
     QJsonArray foreign = args(before, 1, 1, 1);
     foreign[0] = withCarino(s, 2);
-    EXPECT_EQ(server().call(QStringLiteral("BakiyeDegistir"), foreign).status, 500);
+    EXPECT_EQ(server().call(QStringLiteral("BakiyeDegistir"), foreign).status, 403);
     // Also for staff, who may work for any account: a change names a line of
     // the record's own account, or it is refused and nothing changes.
     const TableView untouched = server().table(QStringLiteral("BakiyelerVer2"), {1});
@@ -551,7 +556,7 @@ TEST_P(Methods, StatementInvoicesAndCollections)
     const int idno = e.at(QStringLiteral("IDNO"), fatura).toInt();
     const TableView lines = server().table(QStringLiteral("FaturaGetir"), {1, idno});
     EXPECT_GT(lines.rows(), 0);
-    EXPECT_EQ(server().table(QStringLiteral("FaturaGetir"), {2, idno}).rows(), 0);  // another account
+    EXPECT_EQ(server().call(QStringLiteral("FaturaGetir"), {2, idno}).status, 403);  // another account
     const TableView alt = server().table(QStringLiteral("FaturaAltGetir"), {idno});
     ASSERT_EQ(alt.rows(), 1);
     EXPECT_DOUBLE_EQ(alt.at(QStringLiteral("KDVDAHIL"), 0).toDouble(), e.at(QStringLiteral("BORC"), fatura).toDouble());
@@ -568,10 +573,11 @@ TEST_P(Methods, StatementInvoicesAndCollections)
         EXPECT_TRUE(t.has(QString::fromUtf8(c))) << c;
     EXPECT_EQ(t.at(QStringLiteral("Tutar"), 0).toDouble(), e.at(QStringLiteral("ALACAK"), tahsilat).toDouble());
     // The receipt and the reports are PDF documents whose size is announced first.
+    const QString rep = QStringLiteral("TEMSILCI");  // every account's receivables are staff's
     const QJsonArray pdfs[] = {
         server().call(QStringLiteral("SAnalPosPdfVer"), {sanal}).result(),
         server().call(QStringLiteral("RaporGetir"), {6, 6, 2, 1, "AHMET YILMAZ", kDate2, kDate2}).result(),
-        server().call(QStringLiteral("RaporGetir"), {6, 6, 2, 0, ".", kDate2, kDate2}).result(),
+        server().callAs(rep, QStringLiteral("RaporGetir"), {6, 6, 2, 0, ".", kDate2, kDate2}).result(),
         server().call(QStringLiteral("RaporGetir"), {7, 7, 2, 1, "AHMET YILMAZ", kDate1, kDate2}).result()};
     for (const QJsonArray &p : pdfs) {
         ASSERT_EQ(p.size(), 2);
@@ -592,7 +598,8 @@ TEST_P(Methods, StatementInvoicesAndCollections)
                     .at(0)
                     .toString()
                     .contains(QStringLiteral("Vadesi geçmiş")));
-    EXPECT_TRUE(server().call(QStringLiteral("CariVadeGunGecmismiBul"), {999}).result().at(0).toString().isEmpty());
+    EXPECT_TRUE(
+        server().callAs(rep, QStringLiteral("CariVadeGunGecmismiBul"), {999}).result().at(0).toString().isEmpty());
 }
 
 // Every demo account's statement: every movement kind, each invoice's grand
@@ -600,6 +607,7 @@ TEST_P(Methods, StatementInvoicesAndCollections)
 // payment, and each card payment's receipt a PDF of its announced size.
 TEST_P(Methods, EveryDemoStatementOpensItsDocuments)
 {
+    const ActingAs representative(server(), QStringLiteral("TEMSILCI"));
     for (int carino = 1; carino <= 8; ++carino) {
         const TableView e = server().table(QStringLiteral("CariEkstreVer"), {carino});
         QSet<QString> turler;
@@ -645,7 +653,7 @@ TEST_P(Methods, RepresentativeBoardAndSearch)
     EXPECT_EQ(found.at(QStringLiteral("CARINO"), 0).toInt(), 1);
     EXPECT_EQ(server().table(QStringLiteral("CariAra"), {t, "ÇELİK"}).rows(), 1);  // folded both sides
     EXPECT_EQ(server().table(QStringLiteral("CariAra"), {t, "%"}).rows(), 0);      // no pattern injection
-    EXPECT_EQ(server().call(QStringLiteral("CariAra"), {dealer(), ""}).status, 500);
+    EXPECT_EQ(server().call(QStringLiteral("CariAra"), {dealer(), ""}).status, 403);
 
     const QJsonObject board = server().call(QStringLiteral("TusSonuclariVer"), {t}).result().at(0).toObject();
     EXPECT_EQ(board.value(QStringLiteral("type")).toString(), QStringLiteral("baglantiu.TTusSonuclari"));

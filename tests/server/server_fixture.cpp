@@ -373,13 +373,17 @@ QJsonObject ServerProcess::session(const QString &workstation) const
                                                   {QStringLiteral("DEMO-BAYI2"), QStringLiteral("BAYI2")},
                                                   {QStringLiteral("DEMO-PASIF"), QStringLiteral("PASIF")}};
     const auto it = users.find(workstation);
-    const QString name = it == users.end() ? QStringLiteral("DEMO") : it->second;
-    const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("_parameters"), QJsonArray{workstation}}})
-                                .toJson(QJsonDocument::Compact);
-    return bare(kMethods + "BuyukGetir%22/", body.toStdString(), {{"Authorization", basic(name, "1234")}})
+    return login(workstation, it == users.end() ? QStringLiteral("DEMO") : it->second, QStringLiteral("1234"))
         .result()
         .at(0)
         .toObject();
+}
+
+Answer ServerProcess::login(const QString &workstation, const QString &name, const QString &password) const
+{
+    const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("_parameters"), QJsonArray{workstation}}})
+                                .toJson(QJsonDocument::Compact);
+    return bare(kMethods + "BuyukGetir%22/", body.toStdString(), {{"Authorization", basic(name, password)}});
 }
 
 TableView ServerProcess::table(const QString &method, const QJsonArray &params) const

@@ -86,7 +86,10 @@ public:
     // GET on the web port.
     int web(const std::string &path, std::string *body = nullptr, std::string *contentType = nullptr,
             const std::string &postBody = {}) const;
+    // The record the login of a demo workstation answers (its demo user, password "1234").
     QJsonObject session(const QString &workstation = QString::fromLatin1(kWorkstation)) const;
+    // The answer of a login with these credentials.
+    Answer login(const QString &workstation, const QString &name, const QString &password) const;
     TableView table(const QString &method, const QJsonArray &params) const;
     // The server's standard output since the last call (its log lines).
     QString output();
@@ -107,6 +110,19 @@ private:
     QString pgAdminUrl_, pgDatabase_, installer_;
     mutable std::mutex sessionsMutex_;
     mutable std::map<QString, std::string> sessions_;  // user name → Pragma value
+};
+
+// Calls made meanwhile act as `user` when no record names one.
+class ActingAs {
+public:
+    ActingAs(ServerProcess &s, const QString &user) : s_(s), old_(s.user) { s_.user = user; }
+    ~ActingAs() { s_.user = old_; }
+    ActingAs(const ActingAs &) = delete;
+    ActingAs &operator=(const ActingAs &) = delete;
+
+private:
+    ServerProcess &s_;
+    QString old_;
 };
 
 // Every server suite runs once per backend.
