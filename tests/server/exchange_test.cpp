@@ -1,6 +1,7 @@
 // The ERP bridge: orders sent over the wire leave through `export orders`
 // once; the ERP's books imported with `import` change what the remote methods
 // answer over a real socket; the exchange folder of a serving server does both.
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <functional>
+#include <sys/stat.h>
 
 #include "rules/text_encoding.h"
 #include "server_fixture.h"
@@ -143,9 +145,9 @@ TEST_P(Exchange, OrderSentOverTheWireIsExportedOnceWithItsLines)
     for (const char *column : {"BARKOD", "MIKTAR", "BIRIMFIYAT", "ILKFIYAT", "KDV", "IND4", "K", "STOKHAR_NO", "VEREN"})
         EXPECT_TRUE(lines[0].split(u';').contains(QLatin1String(column))) << column;
     for (int i = 1; i <= 2; ++i) {
-        EXPECT_TRUE(lines[i].startsWith(QStringLiteral("%1;120.01.001;").arg(idno))) << lines[i].toStdString();
-        EXPECT_TRUE(lines[i].contains(QStringLiteral(";\"Öğleden önce; kapıya teslim\";DEMO;")))
-            << lines[i].toStdString();  // a note holding the separator is quoted
+        EXPECT_TRUE(lines[i].startsWith(QStringLiteral("%1;\"120.01.001\";").arg(idno))) << lines[i].toStdString();
+        EXPECT_TRUE(lines[i].contains(QStringLiteral(";\"Öğleden önce; kapıya teslim\";\"DEMO\";")))
+            << lines[i].toStdString();  // text is quoted, numbers are not
     }
 
     // Once: the next run has nothing and writes no file.
@@ -191,6 +193,73 @@ TEST_P(Exchange, OrderSentOverTheWireIsExportedOnceWithItsLines)
         EXPECT_FALSE(QFile::exists(dir_.filePath(QStringLiteral("bad.csv"))));
     }
     EXPECT_EQ(leftovers(), QStringList());
+}
+
+// Text a spreadsheet would run as a formula goes out defused in CSV, as it
+// is in JSON; the file is readable by others as the umask allows.
+TEST_P(Exchange, FormulaLikeTextIsDefusedInCsv)
+{
+    const struct {
+        const char *note, *field;
+    } cases[] = {
+        {"=cmd|' /C calc'!A0", "\"'=cmd|' /C calc'!A0\""},
+        {"@SUM(A1:A9)", "\"'@SUM(A1:A9)\""},
+        {"+90 212 555 00 00", "\"'+90 212 555 00 00\""},
+        {"-5 adet eksik", "\"'-5 adet eksik\""},
+        {"\tsekme", "\"'\tsekme\""},
+        {"Normal \"not\"", "\"Normal \"\"not\"\"\""},
+    };
+    drain();
+    const mode_t umaskBefore = ::umask(022);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.note);
+        const int idno = sendOrder(QString::fromUtf8(c.note));
+        const QString file = QStringLiteral("formula%1.csv").arg(idno);
+        ASSERT_EQ(exportTo(file).code, 0);
+        const QString text = QString::fromUtf8(readAll(dir_.filePath(file)));
+        EXPECT_TRUE(text.contains(u';' + QString::fromUtf8(c.field) + QStringLiteral(";\"DEMO\";"))) << text.toStdString();
+        EXPECT_TRUE(QFileInfo(dir_.filePath(file)).permissions() & QFile::ReadOther);
+        ASSERT_EQ(exportTo(file + QStringLiteral(".jsonl"),
+                           {QStringLiteral("--format"), QStringLiteral("json"), QStringLiteral("--again"),
+                            QString::number(idno)})
+                      .code,
+                  0);
+        EXPECT_EQ(QJsonDocument::fromJson(readAll(dir_.filePath(file + QStringLiteral(".jsonl"))))
+                      .object()
+                      .value(QStringLiteral("ACIKLAMA"))
+                      .toString(),
+                  QString::fromUtf8(c.note));
+    }
+    ::umask(umaskBefore);
+}
+
+// A site whose ERP holds the store's history already marks it sent, by date,
+// and exports only what came after.
+TEST_P(Exchange, HistoryMarkedSentBeforeADate)
+{
+    drain();
+    const int idno = sendOrder();
+    const auto mark = [&](const QDate &day) {
+        return tool({QStringLiteral("export"), QStringLiteral("orders"), QStringLiteral("--mark-sent-before"),
+                     day.toString(Qt::ISODate)});
+    };
+    const Ran none = mark(QDate::currentDate());
+    ASSERT_EQ(none.code, 0) << none.err.toStdString();
+    EXPECT_TRUE(none.out.startsWith(QStringLiteral("0 orders dated before"))) << none.out.toStdString();
+    const Ran today = mark(QDate::currentDate().addDays(1));
+    EXPECT_TRUE(today.out.startsWith(QStringLiteral("1 orders dated before"))) << today.out.toStdString();
+    EXPECT_EQ(exportTo(QStringLiteral("after.csv")).out, QStringLiteral("no orders to export; no file written\n"));
+    ASSERT_EQ(exportTo(QStringLiteral("again.csv"), {QStringLiteral("--again"), QString::number(idno)}).code, 0);
+    EXPECT_EQ(orderNumbers(readAll(dir_.filePath(QStringLiteral("again.csv")))), QList<int>{idno});
+
+    for (const QStringList &bad : {QStringList{QStringLiteral("--mark-sent-before"), QStringLiteral("31.01.2027")},
+                                   QStringList{QStringLiteral("--mark-sent-before"), QStringLiteral("2027-01-01"),
+                                               QStringLiteral("--to"), dir_.filePath(QStringLiteral("x.csv"))},
+                                   QStringList{}}) {
+        const Ran r = tool(QStringList{QStringLiteral("export"), QStringLiteral("orders")} + bad);
+        EXPECT_NE(r.code, 0) << bad.join(u' ').toStdString();
+        EXPECT_FALSE(r.err.isEmpty());
+    }
 }
 
 // A file that cannot take its name marks nothing; a crash after the rename
@@ -372,14 +441,38 @@ protected:
     {
         if (GetParam() == "postgresql" && qEnvironmentVariableIsEmpty("ORVEL_PG_URL"))
             GTEST_SKIP() << "ORVEL_PG_URL is not set";
-        server_.serveOptions << QStringLiteral("--exchange-dir") << dir_.path();
+        ::umask(022);  // the server's, as a service usually has it
+        server_.serveOptions << QStringLiteral("--exchange-dir") << dir_.path() << QStringLiteral("--exchange-max-mb")
+                             << QStringLiteral("1");
         std::string why;
         ASSERT_TRUE(server_.start(GetParam(), 300, why)) << why;
+        ASSERT_TRUE(waitFor([&] { return QDir(path(QStringLiteral("in"))).exists(); }, 30));
     }
+    // True once the server's log has said `text` (within `seconds`).
+    bool logged(const QString &text, int seconds = 30)
+    {
+        return waitFor(
+            [&] {
+                log_ += server_.output();
+                return log_.contains(text);
+            },
+            seconds);
+    }
+    // Drops several files at once: written under .part names, then renamed in
+    // the order given.
+    void dropAll(const std::vector<std::pair<QString, QByteArray>> &files)
+    {
+        for (const auto &[name, bytes] : files)
+            writeAll(path(QStringLiteral("in/") + name + QStringLiteral(".part")), bytes);
+        for (const auto &[name, bytes] : files)
+            ASSERT_TRUE(QFile::rename(path(QStringLiteral("in/") + name + QStringLiteral(".part")),
+                                      path(QStringLiteral("in/") + name)));
+    }
+    QString log_;
     QString path(const QString &name) const { return dir_.filePath(name); }
     QStringList files(const char *folder) const
     {
-        return QDir(path(QLatin1String(folder))).entryList(QDir::Files, QDir::Name);
+        return QDir(path(QLatin1String(folder))).entryList(QDir::Files | QDir::System, QDir::Name);  // pipes too
     }
     // Drops a file into in/ the way an ERP should: written under a .part name, then renamed.
     void drop(const QString &name, const QByteArray &bytes)
@@ -458,6 +551,135 @@ TEST_P(ExchangeFolder, AppliesDroppedFilesAndWritesNewOrders)
     EXPECT_TRUE(log.contains(QStringLiteral("exchange: deliveries-2026-12-b.csv: failed, nothing applied: line 3")))
         << log.toStdString();
     EXPECT_TRUE(log.contains(exported)) << log.toStdString();
+}
+
+// Salespeople, customers, movements and their lines dropped at once, named so
+// that name order would apply them backwards: each kind waits for the one it names.
+TEST_P(ExchangeFolder, DependentKindsOfOneDropApplyInDependencyOrder)
+{
+    dropAll({
+        {QStringLiteral("collection-lines-2027-01.csv"), "EVRAK;TARIH;TUTAR\nTHX1;05.01.2027;100\n"},
+        {QStringLiteral("invoice-lines_2027-01.csv"), "EVRAK;BARKOD;MIKTAR;BIRIMFIYAT;KDV\nFTX1;FB-100000;1;100;20\n"},
+        {QStringLiteral("movements-2027-01.csv"),
+         "EVRAK;CARIKOD;TARIH;TURADI;BORC;ALACAK;SATICINO\nFTX1;120.99.001;02.01.2027;Satış Faturası;120;0;77\n"
+         "THX1;120.99.001;05.01.2027;Tahsilat;0;100;77\n"},
+        {QStringLiteral("customers-2027-01.csv"), "CARIKOD;CARIADI;SATICINO\n120.99.001;Yeni Bayi Ltd.;77\n"},
+        {QStringLiteral("salespeople-2027-01.csv"), "SATICINO;ADI\n77;Yeni Satıcı\n"},
+    });
+    ASSERT_TRUE(waitFor([&] { return files("done").size() == 5; }, 30))
+        << files("in").join(u' ').toStdString() << " / " << files("failed").join(u' ').toStdString();
+    EXPECT_TRUE(files("failed").isEmpty());
+    for (const char *line : {"salespeople-2027-01.csv: salespeople: 1 new", "customers-2027-01.csv: customers: 1 new",
+                             "movements-2027-01.csv: movements: 2 new", "invoice-lines_2027-01.csv: invoice-lines: 1 new",
+                             "collection-lines-2027-01.csv: collection-lines: 1 new"})
+        EXPECT_TRUE(logged(QString::fromUtf8(line))) << line << "\n" << log_.toStdString();
+    EXPECT_FALSE(log_.contains(QStringLiteral("waits for"))) << log_.toStdString();
+    // In the order of the kinds, whatever the names.
+    EXPECT_LT(log_.indexOf(QStringLiteral("customers-2027-01.csv:")), log_.indexOf(QStringLiteral("movements-2027-01.csv:")));
+    EXPECT_LT(log_.indexOf(QStringLiteral("movements-2027-01.csv:")), log_.indexOf(QStringLiteral("invoice-lines_2027-01.csv:")));
+}
+
+// A file naming records of a file still to come waits in in/ and applies once
+// they have, rather than going to failed/.
+TEST_P(ExchangeFolder, AFileWaitsForTheRecordsItNames)
+{
+    drop(QStringLiteral("movements-late.csv"),
+         "EVRAK;CARIKOD;TARIH;TURADI;BORC;ALACAK\nTHY1;120.99.002;05.01.2027;Tahsilat;0;50\n");
+    ASSERT_TRUE(logged(QStringLiteral("movements-late.csv: waits for what it names (up to 300 rounds): line 2, field "
+                                      "CARIKOD: no customer 120.99.002")))
+        << log_.toStdString();
+    QThread::msleep(2500);
+    EXPECT_EQ(files("in"), QStringList{QStringLiteral("movements-late.csv")});
+    EXPECT_TRUE(files("failed").isEmpty());
+    drop(QStringLiteral("customers-late.csv"), "CARIKOD;CARIADI\n120.99.002;Geç Gelen Bayi\n");
+    ASSERT_TRUE(waitFor([&] { return files("done").size() == 2; }, 30)) << files("in").join(u' ').toStdString();
+    EXPECT_TRUE(logged(QStringLiteral("movements-late.csv: movements: 1 new")));
+    EXPECT_EQ(log_.count(QStringLiteral("movements-late.csv: waits for")), 1) << "said once, not every round";
+}
+
+// A writer that pauses between lines holds its file open: nothing of it is
+// applied until it is closed, and then all of it.
+TEST_P(ExchangeFolder, AFileStillBeingWrittenWaitsForItsLastLine)
+{
+    QFile f(path(QStringLiteral("in/movements-slow.csv")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("EVRAK;CARIKOD;TARIH;TURADI;BORC;ALACAK\nTHS1;120.01.001;05.01.2027;Tahsilat;0;10\n");
+    ASSERT_TRUE(f.flush());
+    QThread::msleep(3500);
+    EXPECT_TRUE(files("done").isEmpty());
+    f.write("THS2;120.01.001;06.01.2027;Tahsilat;0;20\n");
+    f.close();
+    ASSERT_TRUE(waitFor([&] { return files("done") == QStringList{QStringLiteral("movements-slow.csv")}; }, 30));
+    EXPECT_TRUE(logged(QStringLiteral("movements-slow.csv: movements: 2 new, 0 changed, 0 unchanged")))
+        << log_.toStdString();
+    const TableView e = server_.table(QStringLiteral("CariEkstreVer"), {1});
+    EXPECT_GE(e.rowWhere(QStringLiteral("EVRAK"), QStringLiteral("THS2")), 0);
+}
+
+// Only regular files are read, never through a link, and up to the size
+// limit; what goes to failed/ never repeats more than a short, escaped excerpt.
+TEST_P(ExchangeFolder, RefusesLinksPipesLargeFilesAndQuotesLittle)
+{
+    writeAll(path(QStringLiteral("secret.txt")), "GIZLI-PAROLA-123\n");
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("secret.txt")), path(QStringLiteral("in/movements-link.csv"))));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path(QStringLiteral("in/movements-fifo.csv"))).constData(), 0600), 0);
+    QByteArray big = "EVRAK;CARIKOD;TARIH;TURADI;BORC\n";
+    while (big.size() <= (1 << 20))
+        big += "B1;120.01.001;05.01.2027;Tahsilat;0\n";
+    drop(QStringLiteral("movements-big.csv"), big);
+    drop(QStringLiteral("movements-long.csv"),
+         "EVRAK;CARIKOD;TARIH;TURADI;BORC\nL1;120.01.001;05.01.2027;Tahsilat;\x1b[31m" + QByteArray(5000, 'A') + "\n");
+    ASSERT_TRUE(waitFor([&] { return files("failed").size() == 8; }, 30)) << files("failed").join(u' ').toStdString();
+    const struct {
+        const char *file, *reason;
+    } cases[] = {
+        {"movements-link.csv", "a symbolic link, not a file"},
+        {"movements-fifo.csv", "not a regular file"},
+        {"movements-big.csv", "more than the limit of 1048576 (--exchange-max-mb)"},
+        {"movements-long.csv", "line 2, field BORC: '\\x1b[31mAAA"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString err = path(QStringLiteral("failed/%1.err").arg(QLatin1String(c.file)));
+        const QByteArray reason = readAll(err);
+        EXPECT_TRUE(reason.contains(c.reason)) << reason.toStdString();
+        EXPECT_LT(reason.size(), 400);
+        EXPECT_TRUE(QFileInfo(err).permissions() & QFile::ReadOther) << "0644 under the umask 022";
+    }
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("failed/movements-link.csv"))).isSymLink()) << "the link moved, not its target";
+    EXPECT_TRUE(logged(QStringLiteral("movements-long.csv: failed, nothing applied")));
+    EXPECT_FALSE(log_.contains(QStringLiteral("GIZLI"))) << log_.toStdString();
+    EXPECT_FALSE(log_.contains(QString(400, u'A'))) << "a short excerpt";
+}
+
+// A file that applies but cannot leave in/ is not applied again every round,
+// and stops neither the export of new orders nor itself once done/ is back.
+TEST_P(ExchangeFolder, AStuckFileStopsNothingElse)
+{
+    ASSERT_TRUE(waitFor([&] { return !files("out").isEmpty(); }, 30));  // the demo's orders
+    const int before = files("out").size();
+    ASSERT_TRUE(QDir(path(QStringLiteral("done"))).removeRecursively());
+    writeAll(path(QStringLiteral("done")), "not a folder");
+    drop(QStringLiteral("movements-stuck.csv"),
+         "EVRAK;CARIKOD;TARIH;TURADI;BORC;ALACAK\nTHT1;120.01.001;05.01.2027;Tahsilat;0;10\n");
+    ASSERT_TRUE(logged(QStringLiteral("movements-stuck.csv: applied, but left in in/"))) << log_.toStdString();
+
+    const QJsonObject s = server_.session();
+    server_.call(QStringLiteral("SepetHepsiniSil"), {s});
+    server_.call(QStringLiteral("SepetEkle2"), {s, 1, 12, "", "", 1.0, 20.0, 100.0, 0.0, 1, 0, 0.0, 0.0, 0.0});
+    ASSERT_TRUE(server_.call(QStringLiteral("SiparisKaydet"), {s, 1, 1, 1, "", 1, 1}).result().at(0).toBool());
+    ASSERT_TRUE(waitFor([&] { return files("out").size() == before + 1; }, 30)) << "the export goes on";
+    for (const QString &f : files("out"))
+        EXPECT_TRUE(QFileInfo(path(QStringLiteral("out/") + f)).permissions() & QFile::ReadOther) << f.toStdString();
+    QThread::msleep(2000);
+    log_ += server_.output();
+    EXPECT_EQ(log_.count(QStringLiteral("movements-stuck.csv: movements:")), 1) << log_.toStdString();
+
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("done"))));
+    ASSERT_TRUE(QDir().mkdir(path(QStringLiteral("done"))));
+    ASSERT_TRUE(waitFor([&] { return files("done") == QStringList{QStringLiteral("movements-stuck.csv")}; }, 30));
+    log_ += server_.output();
+    EXPECT_EQ(log_.count(QStringLiteral("movements-stuck.csv: movements:")), 1) << "moved, not applied again";
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ExchangeFolder, ::testing::Values("sqlite", "postgresql"), backendName);

@@ -7,6 +7,8 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
 #include <atomic>
 #include <functional>
@@ -245,6 +247,42 @@ TEST_F(DatabaseRestart, WhileDownCallsAnswerAnErrorAndRecover)
     const QString log = server.output();
     EXPECT_EQ(log.count(QStringLiteral("database unavailable")), 1) << log.toStdString();
     EXPECT_EQ(log.count(QStringLiteral("database available again")), 1) << log.toStdString();
+}
+
+// A file of the exchange folder that meets an outage waits in in/ and is
+// applied once the database is back, instead of going to failed/.
+TEST_F(DatabaseRestart, ExchangeFileWaitsOutAnOutage)
+{
+    QTemporaryDir dir;
+    server.stop();
+    server.serveOptions << QStringLiteral("--exchange-dir") << dir.path();
+    std::string why;
+    ASSERT_TRUE(server.serve(why)) << why;
+    const QDir in(dir.filePath(QStringLiteral("in"))), done(dir.filePath(QStringLiteral("done"))),
+        failed(dir.filePath(QStringLiteral("failed")));
+    const auto waitFor = [](const std::function<bool()> &ok) {
+        QElapsedTimer t;
+        t.start();
+        while (!ok() && t.elapsed() < 60000)
+            QThread::msleep(100);
+        return ok();
+    };
+    ASSERT_TRUE(waitFor([&] { return in.exists(); }));
+
+    ASSERT_TRUE(pg(QStringLiteral("stop")));
+    QFile f(in.filePath(QStringLiteral("movements-outage.csv")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("EVRAK;CARIKOD;TARIH;TURADI;BORC;ALACAK\nTHO1;120.01.001;05.01.2027;Tahsilat;0;10\n");
+    f.close();
+    QThread::sleep(5);  // rounds enough to have tried it
+    EXPECT_TRUE(failed.entryList(QDir::Files).isEmpty()) << failed.entryList(QDir::Files).join(u' ').toStdString();
+    EXPECT_EQ(in.entryList(QDir::Files), QStringList{QStringLiteral("movements-outage.csv")});
+
+    ASSERT_TRUE(pg(QString()));
+    ASSERT_TRUE(waitFor([&] { return done.entryList(QDir::Files).size() == 1; }))
+        << in.entryList(QDir::Files).join(u' ').toStdString();
+    EXPECT_GE(server.table(QStringLiteral("CariEkstreVer"), {1}).rowWhere(QStringLiteral("EVRAK"), QStringLiteral("THO1")),
+              0);
 }
 
 TEST_F(DatabaseRestart, ServeStartedBeforeTheDatabaseServesOnceItIsUp)

@@ -90,6 +90,7 @@ struct ServeOptions {
     bool smtpInsecure = false;
     int smtpRetry = 60;
     std::string exchangeDir, exchangeFormat = "csv", exchangeEncoding = "utf-8";
+    int exchangeMaxMb = 64;
 };
 
 // Idle and slow connections cost a descriptor each: take as many as allowed.
@@ -220,6 +221,7 @@ int serve(const ServeOptions &o)
         x.dir = qs(o.exchangeDir);
         x.json = o.exchangeFormat == "json";
         x.windows1254 = o.exchangeEncoding == "windows-1254";
+        x.maxFileBytes = qint64(o.exchangeMaxMb) << 20;
         exchange = std::make_unique<ExchangeFolder>(s.database, x);
         exchange->start();
     }
@@ -400,17 +402,27 @@ int importCommand(Db &db, const ImportOptions &o)
 }
 
 struct ExportCommandOptions : StoreOptions {
-    std::string what, to, format = "csv", encoding = "utf-8";
+    std::string what, to, format = "csv", encoding = "utf-8", markSentBefore;
     std::vector<std::string> again;
     void check() const
     {
         if (what != "orders")
             throw CLI::ValidationError("export exports orders: export orders --to FILE");
+        if (to.empty() == markSentBefore.empty())
+            throw CLI::ValidationError("give --to FILE, or --mark-sent-before DATE");
     }
 };
 
 int exportCommand(Db &db, const ExportCommandOptions &o)
 {
+    if (!o.markSentBefore.empty()) {
+        const QDate before = QDate::fromString(qs(o.markSentBefore), QStringLiteral("yyyy-MM-dd"));
+        if (!before.isValid())
+            throw std::runtime_error("--mark-sent-before takes a date: 2027-01-31");
+        std::printf("%d orders dated before %s marked as exported; no file written\n", markExportedBefore(db, before),
+                    o.markSentBefore.c_str());
+        return 0;
+    }
     ExportOptions e;
     e.to = qs(o.to);
     e.json = o.format == "json";
@@ -654,6 +666,8 @@ void declareServe(Commands &commands)
         ->check(CLI::IsMember({"csv", "json"}));
     c->add_option("--exchange-encoding", o->exchangeEncoding, "the order files: utf-8 or windows-1254")
         ->check(CLI::IsMember({"utf-8", "windows-1254"}));
+    number(c, "--exchange-max-mb", o->exchangeMaxMb, "a larger file in DIR/in/ is refused, not read")
+        ->check(CLI::PositiveNumber);
 }
 
 void declareCommands(Commands &commands)
@@ -737,10 +751,15 @@ void declareCommands(Commands &commands)
                                           "Writes every order not yet exported to FILE for the ERP (CSV: one line\n"
                                           "per order line, ';' and decimal commas; JSON: one object per order a\n"
                                           "line) and marks them exported once FILE is written whole. FILE must not\n"
-                                          "exist. No new orders: no file. --again writes the named orders again.",
+                                          "exist. No new orders: no file. --again writes the named orders again.\n"
+                                          "--mark-sent-before marks the orders an ERP already has (a store's\n"
+                                          "history, before the first export) without writing them.",
                                           exportCommand);
         c->add_option("orders,--kind", o->what, "what is exported: orders");
-        c->add_option("--to", o->to, "the file to write")->required()->type_name("FILE");
+        c->add_option("--to", o->to, "the file to write")->type_name("FILE");
+        c->add_option("--mark-sent-before", o->markSentBefore,
+                      "mark the orders dated before DATE as exported, write no file")
+            ->type_name("DATE");
         c->add_option("--format", o->format, "csv or json")->check(CLI::IsMember({"csv", "json"}));
         c->add_option("--encoding", o->encoding, "utf-8 or windows-1254")
             ->check(CLI::IsMember({"utf-8", "windows-1254"}));

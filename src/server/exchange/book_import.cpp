@@ -235,7 +235,7 @@ void hareketler(Db &db, const CsvDosyasi &d, ImportReport &rapor)
         const QString evrak = o.dolu(r, "evrak"), carikod = o.dolu(r, "carikod"), turadi = o.dolu(r, "turadi");
         const auto c = cari.constFind(carikod);
         if (c == cari.cend())
-            satirHatasi(r.satir, QStringLiteral("carikod"), QStringLiteral("no customer %1").arg(carikod));
+            eksikKayit(r.satir, QStringLiteral("carikod"), QStringLiteral("no customer %1").arg(carikod));
         QSqlQuery &q = db.run("SELECT idno, tarih, borc, alacak, kur, aciklama, vade, saticino FROM cari_hareket "
                               "WHERE evrak = ? AND evrak <> '' AND carino = ? AND turadi = ?",
                               {evrak, c->carino, turadi});
@@ -261,7 +261,7 @@ void hareketler(Db &db, const CsvDosyasi &d, ImportReport &rapor)
                 if (v.toInt() == 0)
                     v = kBos;
                 else if (!saticilar.contains(v.toInt()))
-                    satirHatasi(r.satir, QStringLiteral("saticino"),
+                    eksikKayit(r.satir, QStringLiteral("saticino"),
                                 QStringLiteral("no salesperson %1").arg(v.toInt()));
             }
             if (i == 3 && v.toString().isEmpty())
@@ -348,7 +348,7 @@ public:
         }
         q.finish();
         if (adet == 0)
-            satirHatasi(r.satir, QStringLiteral("evrak"),
+            eksikKayit(r.satir, QStringLiteral("evrak"),
                         QStringLiteral("no movement %1 (import its movements first)").arg(evrak));
         if (adet > 1)
             satirHatasi(r.satir, QStringLiteral("evrak"),
@@ -378,7 +378,7 @@ public:
         const QString barkod = o.dolu(r, "barkod");
         const auto s = stoklar_.constFind(barkod);
         if (s == stoklar_.cend())
-            satirHatasi(r.satir, QStringLiteral("barkod"), QStringLiteral("no item %1").arg(barkod));
+            eksikKayit(r.satir, QStringLiteral("barkod"), QStringLiteral("no item %1").arg(barkod));
         auto sayi = [&](const char *ad) { return o.var(ad) ? o.sayi(r, ad) : 0.0; };
         auto metin = [&](const char *ad) { return o.var(ad) ? o.metin(r, ad) : QStringLiteral(""); };
         const QString irsaliyeTarihi = metin("irsaliyetarihi");

@@ -281,7 +281,7 @@ private:
             if (*n == 0)
                 return QVariant(QMetaType(QMetaType::Int));
             if (!saticilar_.contains(*n))
-                satirHatasi(satir, alan, QStringLiteral("no salesperson %1").arg(*n));
+                eksikKayit(satir, alan, QStringLiteral("no salesperson %1").arg(*n));
             return *n;
         }
         }
@@ -292,7 +292,7 @@ private:
               ImportReport &rapor)
     {
         if (cins_.gerekli.empty())
-            satirHatasi(satir, QLatin1String(cins_.anahtar), QStringLiteral("no such code: %1").arg(kod));
+            eksikKayit(satir, QLatin1String(cins_.anahtar), QStringLiteral("no such code: %1").arg(kod));
         for (const char *g : cins_.gerekli) {
             bool var = false;
             for (int i = 0; i < int(sutunlar_.size()); ++i)

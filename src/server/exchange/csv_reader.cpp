@@ -60,11 +60,25 @@ std::vector<CsvKayit> kayitlar(const QString &metin, QChar ayirici)
 
 }  // namespace
 
-void satirHatasi(int satir, const QString &alan, const QString &neden)
+namespace {
+
+std::string satirYeri(int satir, const QString &alan, const QString &neden)
 {
     const QString yer = alan.isEmpty() ? QStringLiteral("line %1").arg(satir)
                                        : QStringLiteral("line %1, field %2").arg(satir).arg(alan.toUpper());
-    throw ImportError((yer + QStringLiteral(": ") + neden).toStdString());
+    return (yer + QStringLiteral(": ") + neden).toStdString();
+}
+
+}  // namespace
+
+void satirHatasi(int satir, const QString &alan, const QString &neden)
+{
+    throw ImportError(satirYeri(satir, alan, neden));
+}
+
+void eksikKayit(int satir, const QString &alan, const QString &neden)
+{
+    throw MissingRecord(satirYeri(satir, alan, neden));
 }
 
 CsvDosyasi csvOku(const QByteArray &veri)

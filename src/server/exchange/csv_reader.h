@@ -16,8 +16,17 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A line that names a record the store does not hold yet (a customer, an item,
+// a movement): the file may apply once the ERP's file of those has been.
+class MissingRecord : public ImportError {
+public:
+    using ImportError::ImportError;
+};
+
 // Throws ImportError "line N, field COLUMN: reason" ("line N: reason" without a field).
 [[noreturn]] void satirHatasi(int satir, const QString &alan, const QString &neden);
+// The same as MissingRecord.
+[[noreturn]] void eksikKayit(int satir, const QString &alan, const QString &neden);
 
 struct CsvKayit {
     int satir;  // the line the record starts on

@@ -12,6 +12,7 @@
 
 #include "rules/text_encoding.h"
 #include "server/exchange/whole_file.h"
+#include "server/methods/server_rules.h"
 
 namespace orvel::server {
 namespace {
@@ -121,10 +122,12 @@ QString csvAlani(Tur tur, const QVariant &d)
     case Tur::Sayi: return QString::number(d.toDouble(), 'g', 15).replace(u'.', u',');
     case Tur::Metin: break;
     }
+    // A text that a spreadsheet would take for a formula (a dealer's note
+    // "=cmd|...", "@SUM(...)") is defused with a leading apostrophe.
     QString s = d.toString();
-    if (s.contains(u';') || s.contains(u'"') || s.contains(u'\n') || s.contains(u'\r'))
-        s = u'"' + s.replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
-    return s;
+    if (!s.isEmpty() && QStringView(u"=+-@\t\r").contains(s.front()))
+        s.prepend(u'\'');
+    return u'"' + s.replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
 }
 
 // One line per order line, the order's fields first; ';' and decimal commas as
@@ -184,7 +187,7 @@ QByteArray jsonMetni(const std::vector<Siparis> &siparisler)
 
 void isaretle(Db &db, const QList<qint64> &idler)
 {
-    const QString zaman = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    const QString zaman = simdi();
     for (qint64 idno : idler)
         db.run("UPDATE siparis SET aktarildi = ? WHERE idno = ?", {zaman, idno});
 }
@@ -243,6 +246,17 @@ ExportResult exportOrders(Db &db, const ExportOptions &o)
                               .toStdString());
     }
     return r;
+}
+
+int markExportedBefore(Db &db, const QDate &day)
+{
+    Transaction tx(db);
+    QSqlQuery &q = db.run("UPDATE siparis SET aktarildi = ? WHERE aktarildi IS NULL AND tarih < ?",
+                          {simdi(), day.toString(QStringLiteral("yyyy-MM-dd"))});
+    const int n = q.numRowsAffected();
+    q.finish();
+    tx.commit();
+    return n;
 }
 
 }  // namespace orvel::server

@@ -2,6 +2,7 @@
 // The orders dealers send, written to a file for the distributor's ERP. Each
 // order goes out once: it is marked exported (siparis.aktarildi) only after a
 // file holding it was written whole.
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <stdexcept>
@@ -33,5 +34,10 @@ struct ExportResult {
 // rename writes no file and marks nothing; a crash after it leaves the
 // orders unmarked, so they are exported again rather than lost.
 ExportResult exportOrders(Db &db, const ExportOptions &options);
+
+// Marks the orders dated before `day` that have not been exported as exported,
+// writing nothing: a site whose ERP already holds its history starts the
+// bridge with this. Returns how many were marked.
+int markExportedBefore(Db &db, const QDate &day);
 
 }  // namespace orvel::server

@@ -12,6 +12,7 @@ public:
 };
 
 // Writes `data` beside `file` under a temporary ".part" name, flushed to disk,
+// with the mode the umask gives a new file (0644 with 022),
 // then gives it the name `file`. Never replaces a file: an existing `file`
 // is an error and leaves it as it was.
 void writeFileWhole(const QString &file, const QByteArray &data);
