@@ -171,9 +171,8 @@ void hashStoredPasswords(Db &db)
         QString sifre;
     };
     std::vector<Satir> duz;
-    for (const char *sql :
-         {"SELECT 'kullanici', sirano, sifre FROM kullanici",
-          "SELECT 'giden_posta', sirano, sifre FROM giden_posta WHERE tur = 'ISTEK' AND sifre <> ''"}) {
+    for (const char *sql : {"SELECT 'kullanici', sirano, sifre FROM kullanici",
+                            "SELECT 'giden_posta', sirano, sifre FROM giden_posta WHERE tur = 'ISTEK' AND sifre <> ''"}) {
         QSqlQuery &q = db.run(sql);
         while (q.next())
             if (!isPasswordHash(q.value(2).toString()))
