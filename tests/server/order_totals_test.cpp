@@ -51,7 +51,7 @@ protected:
                                        "application/x-www-form-urlencoded");
         ASSERT_TRUE(girdi);
         ASSERT_EQ(girdi->status, 303) << girdi->body;
-        const std::string oturum = girdi->get_header_value("Set-Cookie", 0);
+        const std::string oturum = girdi->get_header_value("Set-Cookie");
         oturum_ = oturum.substr(0, oturum.find(';'));
     }
 
