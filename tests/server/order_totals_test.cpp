@@ -96,7 +96,8 @@ TEST_P(OrderTotals, EveryPageAddsTheRoundedLines)
     for (int stok : {1, 2, 3})
         ASSERT_EQ(server_.call(QStringLiteral("SepetEkle2"), sepetEkle(personel, 1, stok, 1, 10.005, 0)).status, 200);
     ASSERT_EQ(server_.call(QStringLiteral("SepetEkle2"), sepetEkle(personel, 1, 4, 2, 16.675, 10)).status, 200);
-    const Answer kaydet = server_.call(QStringLiteral("SiparisKaydet"), {personel, 1, 1, 1, "", 1, 0});
+    const int veren = personel.value(QStringLiteral("fields")).toObject().value(QStringLiteral("FSirano")).toInt();
+    const Answer kaydet = server_.call(QStringLiteral("SiparisKaydet"), {personel, 1, 1, 1, "", veren, 0});
     ASSERT_EQ(kaydet.status, 200) << kaydet.error().toStdString();
     ASSERT_TRUE(kaydet.result().at(0).toBool());
 
