@@ -115,15 +115,20 @@ TEST_P(Import, ChangesUpdateRowsAndTheirSearchWords)
     EXPECT_GE(search(QStringLiteral("kayis gergi")).rowWhere(QStringLiteral("BARKOD"), QStringLiteral("CHG-1")), 0);
     EXPECT_LT(search(QStringLiteral("eski kayis")).rowWhere(QStringLiteral("BARKOD"), QStringLiteral("CHG-1")), 0);
 
-    // Number forms: decimal comma or point, with or without thousands marks; lines may end in a separator.
-    ASSERT_EQ(importText(QStringLiteral("items"),
-                         "BARKOD;ADI;LISTEFIYAT;\nNUM-1;Sayı Bir;1.234,56;\nNUM-2;Sayı İki;1234,56\n"
-                         "NUM-3;Sayı Üç;1,234.56\nNUM-4;Sayı Dört;1234.56\n")
-                  .code,
-              0);
-    for (const char *code : {"NUM-1", "NUM-2", "NUM-3", "NUM-4"})
-        EXPECT_DOUBLE_EQ(item(QString::fromLatin1(code)).value(QStringLiteral("LISTEFIYAT1")).toDouble(), 1234.56)
-            << code;
+    // Number forms, one per file: decimal comma or point, with or without thousands marks; lines may end
+    // in a separator.
+    const struct {
+        const char *code, *line;
+    } forms[] = {{"NUM-1", "NUM-1;Sayı Bir;1.234,56;"},
+                 {"NUM-2", "NUM-2;Sayı İki;1234,56"},
+                 {"NUM-3", "NUM-3;Sayı Üç;1,234.56"},
+                 {"NUM-4", "NUM-4;Sayı Dört;1234.56"}};
+    for (const auto &f : forms) {
+        SCOPED_TRACE(f.line);
+        const Ran r = importText(QStringLiteral("items"), QByteArray("BARKOD;ADI;LISTEFIYAT;\n") + f.line + "\n");
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_DOUBLE_EQ(item(QString::fromLatin1(f.code)).value(QStringLiteral("LISTEFIYAT1")).toDouble(), 1234.56);
+    }
 
     // Stock levels of known items.
     ASSERT_EQ(importText(QStringLiteral("stock"), "BARKOD;MIKTAR;YOLDA\nCHG-1;0;0\n").code, 0);
@@ -198,6 +203,134 @@ TEST_P(Import, BadLinesApplyNothing)
         {QStringLiteral("import"), QStringLiteral("items"), QStringLiteral("--database"), server().databaseUrl});
     EXPECT_NE(eksik.code, 0);
     EXPECT_TRUE(eksik.err.contains(QStringLiteral("KIND and FILE"))) << eksik.err.toStdString();
+}
+
+// A file's numbers share one decimal mark, decided by the first number that
+// shows it, else by the field separator: a point in a decimal-comma file
+// groups thousands, and a number written the other way is a line error.
+TEST_P(Import, NumbersReadOneWayPerFile)
+{
+    ASSERT_EQ(importText(QStringLiteral("items"), "BARKOD;ADI;LISTEFIYAT\nGRP-1;Grup Bir;10\nGRP-2;Grup İki;10\n").code,
+              0);
+    const struct {
+        const char *csv;
+        double kalan;
+    } values[] = {
+        {"BARKOD;MIKTAR;KRITIK\nGRP-1;1.500;2,5\n", 1500},           // the comma of a later field decides
+        {"BARKOD;MIKTAR\nGRP-1;1.500\n", 1500},                      // nothing decides: ';' means a comma
+        {"BARKOD,MIKTAR,KRITIK\nGRP-1,\"1,500\",2.5\n", 1500},       // ',' between fields, a decimal point
+        {"BARKOD,MIKTAR\nGRP-1,\"1,500\"\n", 1500},                  // nothing decides: ',' means a point
+        {"BARKOD;MIKTAR\nGRP-2;1\nGRP-1;1.234.567,5\n", 1234567.5},  // groups and a decimal comma
+        {"BARKOD;MIKTAR\nGRP-1;0.500\n", 0.5},                       // no thousand starts with 0
+        {"BARKOD;MIKTAR\nGRP-1;7,5\n", 7.5},
+    };
+    for (const auto &v : values) {
+        SCOPED_TRACE(v.csv);
+        const Ran r = importText(QStringLiteral("stock"), QByteArray(v.csv));
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_DOUBLE_EQ(item(QStringLiteral("GRP-1")).value(QStringLiteral("KALAN")).toDouble(), v.kalan);
+    }
+
+    // Amounts of the books are read the same way.
+    ASSERT_EQ(importText(QStringLiteral("movements"), "EVRAK;CARIKOD;TURADI;TARIH;BORC;ALACAK\n"
+                                                      "GRP-M1;120.01.001;Devir;01.12.2026;1.000;0,00\n")
+                  .code,
+              0);
+    const TableView e = server().table(QStringLiteral("CariEkstreVer"), {1});
+    EXPECT_DOUBLE_EQ(
+        e.at(QStringLiteral("BORC"), e.rowWhere(QStringLiteral("EVRAK"), QStringLiteral("GRP-M1"))).toDouble(), 1000);
+
+    const struct {
+        const char *kind, *csv, *error;
+    } errors[] = {
+        {"stock", "BARKOD;MIKTAR\nGRP-1;7,5\nGRP-2;12.25\n", "line 3, field MIKTAR: '12.25' is not a number"},
+        {"stock", "BARKOD;MIKTAR\nGRP-1;1.234,56\nGRP-2;1,234.56\n", "line 3, field MIKTAR"},
+        {"stock", "BARKOD;MIKTAR\nGRP-1;1.5.0\n", "line 2, field MIKTAR"},
+        {"stock", "BARKOD;MIKTAR\nGRP-1;7,5\nGRP-2;0.500\n", "line 3, field MIKTAR"},
+        {"stock", "BARKOD;MIKTAR\nGRP-1;-3\n", "line 2, field MIKTAR: must not be negative"},
+        {"items", "BARKOD;ADI;LISTEFIYAT\nGRP-1;Grup Bir;-10\n", "line 2, field LISTEFIYAT: must not be negative"},
+        {"customers", "CARIKOD;IND1\n120.01.001;-5\n", "line 2, field IND1: must not be negative"},
+        {"movements", "EVRAK;CARIKOD;TURADI;TARIH;BORC\nGRP-M2;120.01.001;Devir;01.12.2026;-100\n",
+         "line 2, field BORC: must not be negative"},
+        {"movements", "EVRAK;CARIKOD;TURADI;TARIH;ALACAK\nGRP-M2;120.01.001;Devir;01.12.2026;-1,5\n",
+         "line 2, field ALACAK: must not be negative"},
+        {"invoice-lines", "EVRAK;BARKOD;MIKTAR;BIRIMFIYAT\nORV001001;FB-100000;-1;10\n",
+         "line 2, field MIKTAR: must not be negative"},
+        {"invoice-lines", "EVRAK;BARKOD;MIKTAR;BIRIMFIYAT\nORV001001;FB-100000;1;-10\n",
+         "line 2, field BIRIMFIYAT: must not be negative"},
+    };
+    for (const auto &c : errors) {
+        SCOPED_TRACE(c.csv);
+        const Ran r = importText(QString::fromLatin1(c.kind), QByteArray(c.csv));
+        EXPECT_NE(r.code, 0);
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.error))) << r.err.toStdString();
+    }
+    EXPECT_DOUBLE_EQ(item(QStringLiteral("GRP-1")).value(QStringLiteral("KALAN")).toDouble(), 7.5);
+    EXPECT_LT(server()
+                  .table(QStringLiteral("CariEkstreVer"), {1})
+                  .rowWhere(QStringLiteral("EVRAK"), QStringLiteral("GRP-M2")),
+              0);
+}
+
+// Movement kinds are the ones the statement knows, matched in any case and
+// with or without Turkish letters and stored as spelled there; a currency
+// other than TL comes with its rate.
+TEST_P(Import, MovementKindsAndCurrencies)
+{
+    const Ran ran = importText(QStringLiteral("movements"),
+                               "EVRAK;CARIKOD;TURADI;TARIH;BORC;ALACAK;KUR;KURTL\n"
+                               "KND-1;120.01.001;SATIŞ FATURASI;01.12.2026;10;0;;\n"
+                               "KND-2;120.01.001;Satis Faturasi;01.12.2026;20;0;tl;1\n"
+                               "KND-3;120.01.001;iade faturası;01.12.2026;0;5;eur;35,1234\n"
+                               "KND-4;120.01.001;tahsilat;01.12.2026;0;30;USD;32,5\n");
+    ASSERT_EQ(ran.code, 0) << ran.err.toStdString();
+    const TableView e = server().table(QStringLiteral("CariEkstreVer"), {1});
+    const struct {
+        const char *evrak, *turadi, *kur;
+    } stored[] = {{"KND-1", "Satış Faturası", "TL"},
+                  {"KND-2", "Satış Faturası", "TL"},
+                  {"KND-3", "İade Faturası", "EUR"},
+                  {"KND-4", "Tahsilat", "USD"}};
+    for (const auto &s : stored) {
+        SCOPED_TRACE(s.evrak);
+        const int r = e.rowWhere(QStringLiteral("EVRAK"), QString::fromLatin1(s.evrak));
+        ASSERT_GE(r, 0);
+        EXPECT_EQ(e.at(QStringLiteral("TURADI"), r).toString(), QString::fromUtf8(s.turadi));
+        EXPECT_EQ(e.at(QStringLiteral("KUR"), r).toString(), QString::fromLatin1(s.kur));
+    }
+    // The stored spelling is the key: another spelling names the same movement.
+    EXPECT_EQ(importText(QStringLiteral("movements"),
+                         "EVRAK;CARIKOD;TURADI;TARIH;BORC\nKND-1;120.01.001;Satış Faturası;01.12.2026;10\n")
+                  .out,
+              QStringLiteral("movements: 0 new, 0 changed, 1 unchanged\n"));
+
+    const struct {
+        const char *kind, *csv, *error;
+    } errors[] = {
+        {"movements", "EVRAK;CARIKOD;TURADI;TARIH\nKND-9;120.01.001;Fatura;01.12.2026\n",
+         "line 2, field TURADI: 'Fatura'"},
+        {"movements", "EVRAK;CARIKOD;TURADI;TARIH\nKND-9;120.01.001;Satış İrsaliyesi;01.12.2026\n",
+         "line 2, field TURADI"},
+        {"movements", "EVRAK;CARIKOD;TURADI;TARIH;KUR\nKND-9;120.01.001;Devir;01.12.2026;EUR\n",
+         "line 2, field KURTL: EUR needs its rate"},
+        {"movements", "EVRAK;CARIKOD;TURADI;TARIH;KUR;KURTL\nKND-9;120.01.001;Devir;01.12.2026;EUR;\n",
+         "line 2, field KURTL: EUR needs its rate"},
+        {"movements", "EVRAK;CARIKOD;TURADI;TARIH;KUR;KURTL\nKND-9;120.01.001;Devir;01.12.2026;Euro;35\n",
+         "line 2, field KUR: 'Euro'"},
+        {"movements", "EVRAK;CARIKOD;TURADI;TARIH;KUR;KURTL\nKND-9;120.01.001;Devir;01.12.2026;TL;35\n",
+         "line 2, field KURTL: TL has the rate 1"},
+        {"invoice-lines", "EVRAK;BARKOD;MIKTAR;BIRIMFIYAT;TURADI\nORV001001;FB-100000;1;10;Fatura\n",
+         "line 2, field TURADI"},
+    };
+    for (const auto &c : errors) {
+        SCOPED_TRACE(c.csv);
+        const Ran r = importText(QString::fromLatin1(c.kind), QByteArray(c.csv));
+        EXPECT_NE(r.code, 0);
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.error))) << r.err.toStdString();
+    }
+    EXPECT_LT(
+        server().table(QStringLiteral("CariEkstreVer"), {1}).rowWhere(QStringLiteral("EVRAK"), QStringLiteral("KND-9")),
+        0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Import, ::testing::Values("sqlite", "postgresql"), backendName);

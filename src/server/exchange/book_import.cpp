@@ -3,18 +3,23 @@
 #include <QHash>
 #include <QSet>
 #include <QSqlQuery>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <optional>
 #include <vector>
 
+#include "rules/turkish_folding.h"
 #include "server/methods/line_tables.h"
 #include "server/methods/server_rules.h"
 
 namespace orvel::server {
 namespace {
 
-// How a cell is read: text (trimmed), a number (empty: 0), a whole number
-// (empty: 0) or a date ("yyyy-MM-dd"; empty stays empty).
-enum class Tur { Metin, Sayi, Tam, Tarih };
+// How a cell is read: text (trimmed), a number (empty: 0; below 0 an error),
+// a number that may be below 0, a whole number (empty: 0) or a date
+// ("yyyy-MM-dd"; empty stays empty).
+enum class Tur { Metin, Sayi, IsaretliSayi, Tam, Tarih };
 
 struct Kolon {
     const char *ad;
@@ -27,6 +32,7 @@ class Okuyucu {
 public:
     Okuyucu(const CsvDosyasi &d, const QString &cins, std::initializer_list<Kolon> kolonlar)
     {
+        std::vector<int> sayiSutunlari;
         for (int i = 0; i < d.baslik.size(); ++i) {
             const QString &ad = d.baslik[i];
             const Kolon *k = nullptr;
@@ -38,7 +44,10 @@ public:
             if (sira_.contains(ad))
                 satirHatasi(1, ad, QStringLiteral("the column appears twice"));
             sira_.insert(ad, {i, k->tur});
+            if (k->tur == Tur::Sayi || k->tur == Tur::IsaretliSayi)
+                sayiSutunlari.push_back(i);
         }
+        sayilar_.emplace(d, sayiSutunlari);
         for (const Kolon &k : kolonlar)
             if (k.zorunlu && !var(k.ad))
                 satirHatasi(1, QLatin1String(k.ad), QStringLiteral("the column is missing"));
@@ -54,12 +63,8 @@ public:
         const QString alan = QLatin1String(ad);
         switch (tur) {
         case Tur::Metin: return s.isNull() ? QStringLiteral("") : s;
-        case Tur::Sayi: {
-            const auto d = s.isEmpty() ? std::optional<double>(0) : csvSayi(s);
-            if (!d)
-                satirHatasi(r.satir, alan, QStringLiteral("'%1' is not a number").arg(s));
-            return *d;
-        }
+        case Tur::Sayi:
+        case Tur::IsaretliSayi: return sayilar_->oku(r.satir, alan, s, tur == Tur::IsaretliSayi);
         case Tur::Tam: {
             const auto n = s.isEmpty() ? std::optional<int>(0) : csvTam(s);
             if (!n)
@@ -98,6 +103,7 @@ public:
 
 private:
     QHash<QString, std::pair<int, Tur>> sira_;
+    std::optional<CsvSayilar> sayilar_;
 };
 
 // A stored value against a value of the file: numbers within a rounding,
@@ -171,8 +177,6 @@ void teslimler(Db &db, const CsvDosyasi &d, ImportReport &rapor)
             double deger;
         } miktarlar[] = {{"teslimedilen", teslim}, {"iptal", iptal}};
         for (const auto &m : miktarlar) {
-            if (m.deger < 0)
-                satirHatasi(r.satir, QLatin1String(m.ad), QStringLiteral("must not be negative"));
             if (m.deger > miktar + 1e-9)
                 satirHatasi(r.satir, QLatin1String(m.ad),
                             QStringLiteral("%1 is more than the ordered %2").arg(sayiYazi(m.deger), sayiYazi(miktar)));
@@ -210,6 +214,45 @@ QHash<QString, Cari> cariler(Db &db)
     return v;
 }
 
+// The movement kinds, as stored and shown: the client opens an invoice for a
+// kind containing "Fatura" and a collection for "Tahsilat" and "Tediye".
+const char *const kHareketTurleri[] = {"Satış Faturası", "İade Faturası", "Tahsilat", "Tediye", "Devir", "Virman"};
+
+// The kind a file names in any case, with or without Turkish letters, in its stored spelling.
+QString hareketTuru(const CsvKayit &r, const QString &yazilan)
+{
+    const QString aranan = rules::AramaMetni(yazilan);
+    QStringList turler;
+    for (const char *t : kHareketTurleri) {
+        turler << QString::fromUtf8(t);
+        if (rules::AramaMetni(turler.last()) == aranan)
+            return turler.last();
+    }
+    satirHatasi(r.satir, QStringLiteral("turadi"),
+                QStringLiteral("'%1' is not a movement kind (%2)").arg(yazilan, turler.join(u", ")));
+}
+
+// KUR is TL (empty: TL) or a currency's three-letter code; a currency needs its
+// rate (TL per unit) in KURTL on the same line, TL has the rate 1.
+void kurDenetle(const Okuyucu &o, const CsvKayit &r, QVariant &kur, QVariant &kurtl)
+{
+    const QString k = rules::AramaMetni(kur.toString());
+    if (k.isEmpty() || k == u"TL") {
+        if (o.var("kurtl") && kurtl.toDouble() != 0 && kurtl.toDouble() != 1)
+            satirHatasi(r.satir, QStringLiteral("kurtl"), QStringLiteral("TL has the rate 1"));
+        kur = QStringLiteral("TL");
+        kurtl = 1.0;
+        return;
+    }
+    const bool kod = k.size() == 3 && std::all_of(k.begin(), k.end(), [](QChar c) { return c >= u'A' && c <= u'Z'; });
+    if (!kod)
+        satirHatasi(r.satir, QStringLiteral("kur"),
+                    QStringLiteral("'%1' is neither TL nor a currency code (EUR, USD)").arg(kur.toString()));
+    if ((o.var("kur") || o.var("kurtl")) && !(o.var("kurtl") && kurtl.toDouble() > 0))
+        satirHatasi(r.satir, QStringLiteral("kurtl"), QStringLiteral("%1 needs its rate").arg(k));
+    kur = k;
+}
+
 // Movements by (CARIKOD, EVRAK, TURADI): a month's file imported twice changes nothing.
 // The lookups repeat the key index's condition (evrak <> '') so that the store uses it.
 void hareketler(Db &db, const CsvDosyasi &d, ImportReport &rapor)
@@ -222,6 +265,7 @@ void hareketler(Db &db, const CsvDosyasi &d, ImportReport &rapor)
                      {"borc", Tur::Sayi},
                      {"alacak", Tur::Sayi},
                      {"kur", Tur::Metin},
+                     {"kurtl", Tur::Sayi},
                      {"aciklama", Tur::Metin},
                      {"vade", Tur::Tam},
                      {"saticino", Tur::Tam}});
@@ -230,15 +274,18 @@ void hareketler(Db &db, const CsvDosyasi &d, ImportReport &rapor)
     for (QSqlQuery &q = db.run("SELECT saticino FROM satici"); q.next();)
         saticilar.insert(q.value(0).toInt());
     // The columns besides the key, in the order of the statements below.
-    const char *const kolonlar[] = {"tarih", "borc", "alacak", "kur", "aciklama", "vade", "saticino"};
+    const char *const kolonlar[] = {"tarih", "borc", "alacak", "kur", "aciklama", "vade", "saticino", "kurtl"};
+    constexpr int kKolonSayisi = std::size(kolonlar);
     for (const CsvKayit &r : d.kayitlar) {
-        const QString evrak = o.dolu(r, "evrak"), carikod = o.dolu(r, "carikod"), turadi = o.dolu(r, "turadi");
+        const QString evrak = o.dolu(r, "evrak"), carikod = o.dolu(r, "carikod");
+        const QString turadi = hareketTuru(r, o.dolu(r, "turadi"));
         const auto c = cari.constFind(carikod);
         if (c == cari.cend())
             eksikKayit(r.satir, QStringLiteral("carikod"), QStringLiteral("no customer %1").arg(carikod));
-        QSqlQuery &q = db.run("SELECT idno, tarih, borc, alacak, kur, aciklama, vade, saticino FROM cari_hareket "
-                              "WHERE evrak = ? AND evrak <> '' AND carino = ? AND turadi = ?",
-                              {evrak, c->carino, turadi});
+        QSqlQuery &q = db.run(
+            "SELECT idno, tarih, borc, alacak, kur, aciklama, vade, saticino, kurtl FROM cari_hareket "
+            "WHERE evrak = ? AND evrak <> '' AND carino = ? AND turadi = ?",
+            {evrak, c->carino, turadi});
         const bool yeni = !q.next();
         const qint64 idno = yeni ? 0 : q.value(0).toLongLong();
         QVariantList kayitli, degerler;
@@ -249,13 +296,13 @@ void hareketler(Db &db, const CsvDosyasi &d, ImportReport &rapor)
                        QStringLiteral("TL"),
                        QStringLiteral(""),
                        0,
-                       c->saticino ? QVariant(c->saticino) : kBos};
+                       c->saticino ? QVariant(c->saticino) : kBos,
+                       1.0};
         else
-            for (int i = 1; i <= 7; ++i)
+            for (int i = 1; i <= kKolonSayisi; ++i)
                 kayitli << q.value(i);
         q.finish();
-        QStringList degisen;
-        for (int i = 0; i < 7; ++i) {
+        for (int i = 0; i < kKolonSayisi; ++i) {
             QVariant v = o.var(kolonlar[i]) ? o.deger(r, kolonlar[i]) : kayitli[i];
             if (i == 6 && o.var("saticino")) {
                 if (v.toInt() == 0)
@@ -264,18 +311,19 @@ void hareketler(Db &db, const CsvDosyasi &d, ImportReport &rapor)
                     eksikKayit(r.satir, QStringLiteral("saticino"),
                                 QStringLiteral("no salesperson %1").arg(v.toInt()));
             }
-            if (i == 3 && v.toString().isEmpty())
-                v = QStringLiteral("TL");
-            if (!ayni(kayitli[i], v))
-                degisen << QString::fromLatin1(kolonlar[i]).toUpper();
             degerler << v;
         }
+        kurDenetle(o, r, degerler[3], degerler[7]);
+        QStringList degisen;
+        for (int i = 0; i < kKolonSayisi; ++i)
+            if (!ayni(kayitli[i], degerler[i]))
+                degisen << QString::fromLatin1(kolonlar[i]).toUpper();
         if (degerler[0].toString().isEmpty())
             satirHatasi(r.satir, QStringLiteral("tarih"), QStringLiteral("a movement needs its date"));
         if (yeni) {
             db.run(
-                "INSERT INTO cari_hareket (evrak, carino, turadi, tarih, borc, alacak, kur, aciklama, vade, saticino) "
-                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                "INSERT INTO cari_hareket (evrak, carino, turadi, tarih, borc, alacak, kur, aciklama, vade, saticino, "
+                "kurtl) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                 QVariantList{evrak, c->carino, turadi} + degerler);
             ++rapor.added;
             rapor.changes << QStringLiteral("new %1 %2 %3").arg(carikod, evrak, turadi);
@@ -283,7 +331,7 @@ void hareketler(Db &db, const CsvDosyasi &d, ImportReport &rapor)
             ++rapor.unchanged;
         } else {
             db.run("UPDATE cari_hareket SET tarih = ?, borc = ?, alacak = ?, kur = ?, aciklama = ?, vade = ?, "
-                   "saticino = ? WHERE idno = ?",
+                   "saticino = ?, kurtl = ? WHERE idno = ?",
                    degerler + QVariantList{idno});
             ++rapor.changed;
             rapor.changes << QStringLiteral("changed %1 %2 %3: %4").arg(carikod, evrak, turadi, degisen.join(u", "));
@@ -332,7 +380,9 @@ public:
     {
         const QString evrak = o_.dolu(r, "evrak");
         const QString carikod = o_.var("carikod") ? o_.metin(r, "carikod") : QString();
-        const QString turadi = o_.var("turadi") ? o_.metin(r, "turadi") : QString();
+        const QString turadi = o_.var("turadi") && !o_.metin(r, "turadi").isEmpty()
+                                   ? hareketTuru(r, o_.metin(r, "turadi"))
+                                   : QString();
         const QString anahtar = evrak + u'\x1f' + carikod + u'\x1f' + turadi;
         if (const auto it = bulunan_.constFind(anahtar); it != bulunan_.cend())
             return *it;
@@ -500,7 +550,7 @@ void importBooks(Db &db, const QString &kind, const CsvDosyasi &dosya, ImportRep
                              {"ind1", Tur::Sayi},
                              {"ind2", Tur::Sayi},
                              {"kdv", Tur::Sayi},
-                             {"masraf", Tur::Sayi},
+                             {"masraf", Tur::IsaretliSayi},
                              {"irsaliyeno", Tur::Metin},
                              {"irsaliyetarihi", Tur::Tarih},
                              {"siparisidno", Tur::Tam},
@@ -515,7 +565,7 @@ void importBooks(Db &db, const QString &kind, const CsvDosyasi &dosya, ImportRep
                              {"turu", Tur::Metin},
                              {"cins", Tur::Metin},
                              {"vade", Tur::Tarih},
-                             {"tutar", Tur::Sayi, true},
+                             {"tutar", Tur::IsaretliSayi, true},
                              {"aciklama", Tur::Metin},
                              {"evrakno", Tur::Metin},
                              {"ref", Tur::Metin},

@@ -136,10 +136,10 @@ void calistir(QSqlQuery &q, const QVariantList &degerler)
 // One import: the file's columns, the rows already stored and the statements.
 class Aktarim {
 public:
-    Aktarim(Db &db, const Cins &cins, const QStringList &baslik) : db_(db), cins_(cins)
+    Aktarim(Db &db, const Cins &cins, const CsvDosyasi &dosya) : db_(db), cins_(cins)
     {
         bool anahtarVar = false;
-        for (const QString &ham : baslik) {
+        for (const QString &ham : dosya.baslik) {
             const QString ad = ham.trimmed().toLower();
             if (ad == QLatin1String(cins.anahtar)) {
                 if (anahtarVar)
@@ -162,9 +162,14 @@ public:
         }
         if (!anahtarVar)
             satirHatasi(1, QLatin1String(cins.anahtar), QStringLiteral("the code column is missing"));
-        for (const Kolon *k : sutunlar_)
-            if (k)
-                dolu_.push_back(k);
+        std::vector<int> sayiSutunlari;
+        for (int i = 0; i < int(sutunlar_.size()); ++i) {
+            if (sutunlar_[i])
+                dolu_.push_back(sutunlar_[i]);
+            if (sutunlar_[i] && sutunlar_[i]->tur == Tur::Sayi)
+                sayiSutunlari.push_back(i);
+        }
+        sayilar_.emplace(dosya, sayiSutunlari);
         hazirlan();
     }
 
@@ -252,14 +257,7 @@ private:
         const QString alan = QLatin1String(k.ad);
         switch (k.tur) {
         case Tur::Metin: return s.isNull() ? QStringLiteral("") : s;  // a null text would be stored as NULL
-        case Tur::Sayi: {
-            if (s.isEmpty())
-                return 0.0;
-            const auto d = csvSayi(s);
-            if (!d)
-                satirHatasi(satir, alan, QStringLiteral("'%1' is not a number").arg(s));
-            return *d;
-        }
+        case Tur::Sayi: return sayilar_->oku(satir, alan, s);         // prices, rates, stock: none below 0
         case Tur::Tam: {
             if (s.isEmpty())
                 return 0;
@@ -340,6 +338,7 @@ private:
     std::vector<const Kolon *> sutunlar_;  // per file column; null for the code
     std::vector<const Kolon *> dolu_;      // the file's columns besides the code, in order
     int anahtarSira_ = 0;
+    std::optional<CsvSayilar> sayilar_;
     QHash<QString, Satir> mevcut_;
     QSet<int> saticilar_;
     QSqlQuery ekle_, guncelle_;
@@ -379,7 +378,7 @@ ImportReport importCsv(Db &db, const QString &kind, const QByteArray &data, bool
     ImportReport rapor;
     Transaction tx(db);
     if (cins) {
-        Aktarim a(db, *cins, dosya.baslik);
+        Aktarim a(db, *cins, dosya);
         for (const CsvKayit &r : dosya.kayitlar)
             a.uygula(r, rapor);
         if (!dryRun)

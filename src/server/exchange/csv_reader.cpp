@@ -85,10 +85,11 @@ CsvDosyasi csvOku(const QByteArray &veri)
 {
     const QString metin = rules::MetinCoz(veri);
     const QString ilkSatir = metin.left(metin.indexOf(u'\n'));
-    std::vector<CsvKayit> v = kayitlar(metin, ilkSatir.contains(u';') ? u';' : u',');
+    CsvDosyasi d;
+    d.ayirici = ilkSatir.contains(u';') ? u';' : u',';
+    std::vector<CsvKayit> v = kayitlar(metin, d.ayirici);
     if (v.empty())
         satirHatasi(1, QString(), QStringLiteral("the first line must name the columns"));
-    CsvDosyasi d;
     for (const QString &ad : v.front().alanlar)
         d.baslik << ad.trimmed().toLower();
     if (d.baslik.size() > 1 && d.baslik.last().isEmpty())
@@ -105,19 +106,109 @@ CsvDosyasi csvOku(const QByteArray &veri)
     return d;
 }
 
-// The last of ',' and '.' is the decimal mark when both occur.
-std::optional<double> csvSayi(QString s)
+namespace {
+
+bool rakamlar(QStringView s)
 {
+    for (QChar c : s)
+        if (c < u'0' || c > u'9')
+            return false;
+    return !s.isEmpty();
+}
+
+// A number cell without its spaces and sign.
+QString sayiGovdesi(const QString &ham)
+{
+    QString s = ham;
     s.remove(u' ');
-    const qsizetype virgul = s.lastIndexOf(u','), nokta = s.lastIndexOf(u'.');
-    if (virgul >= 0 && nokta >= 0)
-        s.remove(virgul > nokta ? u'.' : u',');
-    s.replace(u',', u'.');
+    if (s.startsWith(u'-') || s.startsWith(u'+'))
+        s.remove(0, 1);
+    return s;
+}
+
+// The decimal mark a cell shows whatever the file's convention, if any: of
+// both marks the last, of a mark that occurs twice the other one, a single
+// mark unless it could group a thousand ("1.500", "12,345").
+std::optional<QChar> gosterdigiOndalik(const QString &ham)
+{
+    const QString s = sayiGovdesi(ham);
+    const qsizetype virgul = s.count(u','), nokta = s.count(u'.');
+    if (virgul && nokta)
+        return s.lastIndexOf(u',') > s.lastIndexOf(u'.') ? u',' : u'.';
+    if (virgul > 1 || nokta > 1)
+        return virgul > 1 ? u'.' : u',';
+    if (virgul + nokta == 0)
+        return std::nullopt;
+    const QChar isaret = virgul ? u',' : u'.';
+    const qsizetype i = s.indexOf(isaret);
+    const QStringView once = QStringView(s).left(i), sonra = QStringView(s).mid(i + 1);
+    const bool binlikOlabilir = once.size() >= 1 && once.size() <= 3 && once[0] != u'0' && rakamlar(once)
+                                && sonra.size() == 3 && rakamlar(sonra);
+    return binlikOlabilir ? std::nullopt : std::optional<QChar>(isaret);
+}
+
+// `ham` read with `ondalik` as the decimal mark and the other mark between
+// groups of three digits.
+std::optional<double> sayiCoz(const QString &ham, QChar ondalik)
+{
+    QString s = ham;
+    s.remove(u' ');
+    const bool eksi = s.startsWith(u'-');
+    if (eksi || s.startsWith(u'+'))
+        s.remove(0, 1);
+    const QChar grup = ondalik == u',' ? u'.' : u',';
+    const QStringList parca = s.split(ondalik);
+    if (parca.size() > 2 || (parca.size() == 2 && !rakamlar(parca[1])))
+        return std::nullopt;
+    const QStringList gruplar = parca[0].split(grup);
+    QString tam = gruplar[0];
+    if (gruplar.size() > 1 && (tam.size() > 3 || !rakamlar(tam) || tam.startsWith(u'0')))
+        return std::nullopt;
+    for (qsizetype i = 1; i < gruplar.size(); ++i) {
+        if (gruplar[i].size() != 3 || !rakamlar(gruplar[i]))
+            return std::nullopt;
+        tam += gruplar[i];
+    }
+    if (!tam.isEmpty() && !rakamlar(tam))
+        return std::nullopt;
+    if (tam.isEmpty() && parca.size() == 1)
+        return std::nullopt;
+    const QString metin = (eksi ? QStringLiteral("-") : QString()) + (tam.isEmpty() ? QStringLiteral("0") : tam)
+                          + (parca.size() == 2 ? u'.' + parca[1] : QString());
     bool ok = false;
-    const double d = s.toDouble(&ok);
+    const double d = metin.toDouble(&ok);
     if (!ok || !std::isfinite(d))
         return std::nullopt;
-    return d;
+    return d == 0 ? 0.0 : d;  // no negative zero
+}
+
+}  // namespace
+
+CsvSayilar::CsvSayilar(const CsvDosyasi &d, const std::vector<int> &sutunlar)
+    : ondalik_(d.ayirici == u';' ? u',' : u'.')
+{
+    for (const CsvKayit &r : d.kayitlar)
+        for (int i : sutunlar)
+            if (const auto o = gosterdigiOndalik(r.alanlar[i].trimmed())) {
+                ondalik_ = *o;
+                return;
+            }
+}
+
+double CsvSayilar::oku(int satir, const QString &alan, const QString &ham, bool eksiOlur) const
+{
+    const QString s = ham.trimmed();
+    if (s.isEmpty())
+        return 0;
+    const auto d = sayiCoz(s, ondalik_);
+    if (!d)
+        satirHatasi(satir, alan,
+                    QStringLiteral("'%1' is not a number with this file's decimal %2 (its thousands: %3)")
+                        .arg(s, ondalik_ == u',' ? QStringLiteral("comma") : QStringLiteral("point"),
+                             ondalik_ == u',' ? QStringLiteral("1.234,56") : QStringLiteral("1,234.56")));
+    if (*d < 0 && !eksiOlur)
+        satirHatasi(satir, alan, QStringLiteral("must not be negative ('%1')").arg(s));
+    return *d;
 }
 
 std::optional<int> csvBayrak(const QString &s)

@@ -39,11 +39,29 @@ struct CsvKayit {
 struct CsvDosyasi {
     QStringList baslik;
     std::vector<CsvKayit> kayitlar;
+    QChar ayirici;
 };
 CsvDosyasi csvOku(const QByteArray &veri);
 
-// "1.234,56", "1234,56", "1,234.56" and "1234.56" are all 1234.56.
-std::optional<double> csvSayi(QString s);
+// The numbers of one file, all in one convention: the decimal mark is ',' or
+// '.', the other one groups thousands. The first number that shows its
+// decimal mark decides (both marks: the last one; a mark twice: it groups; one
+// mark not followed by exactly three digits: it is the decimal one); a file
+// where none does takes ',' when ';' separates its fields, else '.'. A number
+// that shows the other convention is an error, so "1.500" is 1500 or an error,
+// never 1.5.
+class CsvSayilar {
+public:
+    // `sutunlar`: the indexes of the file's number columns.
+    CsvSayilar(const CsvDosyasi &d, const std::vector<int> &sutunlar);
+    // The cell `s` of column `alan` on line `satir`; empty is 0. A negative
+    // value is an error unless `eksiOlur`.
+    double oku(int satir, const QString &alan, const QString &s, bool eksiOlur = false) const;
+    QChar ondalik() const { return ondalik_; }
+
+private:
+    QChar ondalik_;
+};
 // 1/0, E/H, EVET/HAYIR, X/empty, TRUE/FALSE.
 std::optional<int> csvBayrak(const QString &s);
 std::optional<int> csvTam(const QString &s);

@@ -256,21 +256,6 @@ void KargolarVer(Call &c)
         c.db().run("SELECT sirano, adi, uyari, turid FROM kargo_firma WHERE turid = ? ORDER BY adi", {c.int32(0)})));
 }
 
-// Totals of every order of one account, from its lines.
-std::map<int, SiparisToplam> cariSiparisToplamlari(Db &db, int carino)
-{
-    std::map<int, SiparisToplam> m;
-    QSqlQuery &q = db.run("SELECT l.idno, l.miktar, l.birimfiyat, l.kdv, l.ind1, l.ind2, l.ind3, l.ind4 "
-                          "FROM siparis_satir l JOIN siparis o ON o.idno = l.idno WHERE o.carino = ?",
-                          {carino});
-    while (q.next())
-        toplamaEkle(m[q.value(0).toInt()],
-                    rules::SatirHesapla(
-                        q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble(),
-                        {q.value(4).toDouble(), q.value(5).toDouble(), q.value(6).toDouble(), q.value(7).toDouble()}));
-    return m;
-}
-
 // One order with the totals of its lines.
 struct OncekiSiparis {
     const QSqlQuery &q;
@@ -304,7 +289,7 @@ void OncekiSiparisler(Call &c)
 {
     Db &db = c.db();
     const int carino = c.int32(0);
-    const auto toplam = cariSiparisToplamlari(db, carino);
+    const auto toplam = siparisToplamlari(db.run(SIPARIS_TOPLAM_SATIRLARI "WHERE o.carino = ?", {carino}));
     wire::Table t = makeTable<OncekiSiparis>(kOncekiSiparisKolonlari);
     QSqlQuery &q = db.run(
         "SELECT o.carino, o.idno, o.tarih, o.verenid, kt.adi, t.adi, u.adi, ca.carikod, ca.cariadi, "

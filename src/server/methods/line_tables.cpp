@@ -13,6 +13,18 @@ void toplamaEkle(SiparisToplam &t, const rules::SatirTutari &h)
     t.vergi = rules::IkiHaneYuvarla(t.vergi + h.vergi);
 }
 
+std::map<qint64, SiparisToplam> siparisToplamlari(QSqlQuery &q)
+{
+    std::map<qint64, SiparisToplam> m;
+    while (q.next())
+        toplamaEkle(m[q.value(0).toLongLong()],
+                    rules::SatirHesapla(
+                        q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble(),
+                        {q.value(4).toDouble(), q.value(5).toDouble(), q.value(6).toDouble(), q.value(7).toDouble()}));
+    q.finish();
+    return m;
+}
+
 QString indirimYazisi(bool kampanya, const std::array<double, 4> &oranlar)
 {
     return kampanya ? QStringLiteral("Net") : rules::IndirimYazi(oranlar);

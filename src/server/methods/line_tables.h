@@ -3,6 +3,7 @@
 // computed amount. One builder per kind of line, used by all its readers.
 #include <QSqlQuery>
 #include <array>
+#include <map>
 
 #include "rules/line_amounts.h"
 #include "server/methods/server_rules.h"
@@ -29,11 +30,21 @@ QString indirimYazisi(bool kampanya, const std::array<double, 4> &oranlar);
     "JOIN teslim_cinsi t ON t.id = o.teslimid JOIN kargo_turu kt ON kt.id = o.kargoturid "
 wire::Table siparisSatirTablosu(QSqlQuery &q);
 
-// Amount totals of orders, by order number.
+// Amount totals of orders, by order number: each line's amounts rounded as the
+// client rounds them (SatirHesapla), then added up. Every page and answer that
+// shows an order's total takes it from here.
 struct SiparisToplam {
     double tutar = 0, net = 0, vergi = 0;
 };
 void toplamaEkle(SiparisToplam &t, const rules::SatirTutari &h);
+
+// The order lines that totals are made of; a JOIN or WHERE over `l` (the line)
+// and `o` (its order) follows.
+#define SIPARIS_TOPLAM_SATIRLARI                                                    \
+    "SELECT l.idno, l.miktar, l.birimfiyat, l.kdv, l.ind1, l.ind2, l.ind3, l.ind4 " \
+    "FROM siparis_satir l JOIN siparis o ON o.idno = l.idno "
+// The totals of the orders whose lines `q` (a SIPARIS_TOPLAM_SATIRLARI query) gives.
+std::map<qint64, SiparisToplam> siparisToplamlari(QSqlQuery &q);
 
 // The totals of one invoice (account movement `idno`) from its lines: what
 // the client shows under the invoice and what its movement's amount must be.

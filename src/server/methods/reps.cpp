@@ -193,15 +193,8 @@ void RaporAlinanSiparisler(Call &c)
     Db &db = c.db();
     const int satici = kapsam(c);
     const QString t1 = gun(c.date(1)), t2 = gun(c.date(2));
-    std::map<int, SiparisToplam> toplam;
-    QSqlQuery &l = db.run("SELECT l.idno, l.miktar, l.birimfiyat, l.kdv, l.ind1, l.ind2, l.ind3, l.ind4 "
-                          "FROM siparis_satir l JOIN siparis o ON o.idno = l.idno WHERE o.tarih >= ? AND o.tarih <= ?",
-                          {t1, t2});
-    while (l.next())
-        toplamaEkle(toplam[l.value(0).toInt()],
-                    rules::SatirHesapla(
-                        l.value(1).toDouble(), l.value(2).toDouble(), l.value(3).toDouble(),
-                        {l.value(4).toDouble(), l.value(5).toDouble(), l.value(6).toDouble(), l.value(7).toDouble()}));
+    std::map<qint64, SiparisToplam> toplam = siparisToplamlari(
+        db.run(SIPARIS_TOPLAM_SATIRLARI "WHERE o.tarih >= ? AND o.tarih <= ?", {t1, t2}));
     wire::Table t = makeTable<AlinanSiparis>(kAlinanSiparisKolonlari);
     QSqlQuery &q = db.run(
         "SELECT COALESCE(sa.adi, ''), o.tarih, o.idno, o.carino, o.verenid, kt.adi, t.adi, u.adi, "

@@ -4,7 +4,9 @@
 #include <QUrlQuery>
 
 #include "rules/line_amounts.h"
+#include "rules/rounding.h"
 #include "rules/turkish_folding.h"
+#include "server/methods/line_tables.h"
 #include "server/methods/server_rules.h"
 #include "server/office/page.h"
 
@@ -14,18 +16,13 @@ namespace {
 
 constexpr int kSayfaBoyu = 50;
 
-// The net amount of an order's lines: the discount chain, rates of 0 or less skipped.
-#define SIPARIS_TUTARI                                                                                         \
-    "(SELECT COALESCE(SUM(l.miktar * l.birimfiyat * (CASE WHEN l.ind1 > 0 THEN 1 - l.ind1 / 100 ELSE 1 END) "  \
-    "* (CASE WHEN l.ind2 > 0 THEN 1 - l.ind2 / 100 ELSE 1 END) * (CASE WHEN l.ind3 > 0 THEN 1 - l.ind3 / 100 " \
-    "ELSE 1 END) * (CASE WHEN l.ind4 > 0 THEN 1 - l.ind4 / 100 ELSE 1 END)), 0) FROM siparis_satir l "         \
-    "WHERE l.idno = s.idno)"
-
 // Every filter is optional: an empty text or 0 matches everything.
 #define SIPARIS_SUZGECI                                                                                  \
     "FROM siparis s JOIN cari c ON c.carino = s.carino LEFT JOIN satici sa ON sa.saticino = c.saticino " \
     "WHERE (? = 0 OR s.durum = ?) AND (? = '' OR c.arama LIKE ?) AND (? = 0 OR c.saticino = ?) "         \
     "AND (? = '' OR s.tarih >= ?) AND (? = '' OR s.tarih <= ?) "
+// One page of the list, newest first; LIMIT and OFFSET follow.
+#define SIPARIS_SAYFASI SIPARIS_SUZGECI "ORDER BY s.tarih DESC, s.saat DESC, s.idno DESC "
 
 mstch::array durumSecenekleri(int secili, bool hepsi)
 {
@@ -80,12 +77,14 @@ void siparislerSayfasi(Istek &r, HttpResponse &res)
     const Sayfalama sayfa = sayfala(r, toplam, kSayfaBoyu);
     QVariantList binds = suzgec;
     binds << sayfa.boyut << sayfa.atla();
+    const auto tutarlar = siparisToplamlari(r.db.run(
+        SIPARIS_TOPLAM_SATIRLARI "WHERE l.idno IN (SELECT s.idno " SIPARIS_SAYFASI "LIMIT ? OFFSET ?)", binds));
     QSqlQuery &q = r.db.run("SELECT s.idno, s.tarih, s.saat, c.carikod, c.cariadi, COALESCE(sa.adi, ''), s.durum, "
-                            "s.saticinotu, " SIPARIS_TUTARI " " SIPARIS_SUZGECI
-                            "ORDER BY s.tarih DESC, s.saat DESC, s.idno DESC LIMIT ? OFFSET ?",
+                            "s.saticinotu " SIPARIS_SAYFASI "LIMIT ? OFFSET ?",
                             binds);
     mstch::array satirlar;
-    while (q.next())
+    while (q.next()) {
+        const auto tutar = tutarlar.find(q.value(0).toLongLong());
         satirlar.push_back(mstch::map{{"no", std::to_string(q.value(0).toLongLong())},
                                       {"tarih", tarihYazi(q.value(1).toString() + u' ' + q.value(2).toString())},
                                       {"carikod", s(q.value(3).toString())},
@@ -93,7 +92,8 @@ void siparislerSayfasi(Istek &r, HttpResponse &res)
                                       {"satici", s(q.value(5).toString())},
                                       {"durum", s(siparisDurumYazi(q.value(6).toInt()))},
                                       {"not", s(q.value(7).toString())},
-                                      {"tutar", para(q.value(8).toDouble())}});
+                                      {"tutar", para(tutar == tutarlar.end() ? 0.0 : tutar->second.net)}});
+    }
     q.finish();
 
     mstch::array saticilar{
@@ -159,14 +159,13 @@ void siparisSayfasi(Istek &r, HttpResponse &res)
                             "ind4, aciklama FROM siparis_satir WHERE idno = ? ORDER BY stokhar_no",
                             {no});
     mstch::array satirlar;
-    double toplamNet = 0, toplamKdv = 0;
+    SiparisToplam toplam;
     while (l.next()) {
         const double miktar = l.value(2).toDouble(), teslim = l.value(3).toDouble(), iptal = l.value(4).toDouble();
         const rules::SatirTutari tutar = rules::SatirHesapla(
             miktar, l.value(5).toDouble(), l.value(6).toDouble(),
             {l.value(7).toDouble(), l.value(8).toDouble(), l.value(9).toDouble(), l.value(10).toDouble()});
-        toplamNet += tutar.net;
-        toplamKdv += tutar.vergi;
+        toplamaEkle(toplam, tutar);
         satirlar.push_back(
             mstch::map{{"barkod", s(l.value(0).toString())},
                        {"stokadi", s(l.value(1).toString())},
@@ -182,9 +181,9 @@ void siparisSayfasi(Istek &r, HttpResponse &res)
     }
     l.finish();
     v["satirlar"] = satirlar;
-    v["toplamNet"] = para(toplamNet);
-    v["toplamKdv"] = para(toplamKdv);
-    v["toplam"] = para(toplamNet + toplamKdv);
+    v["toplamNet"] = para(toplam.net);
+    v["toplamKdv"] = para(toplam.vergi);
+    v["toplam"] = para(rules::IkiHaneYuvarla(toplam.net + toplam.vergi));
     sayfaGoster(r, res, "siparis.mustache", "Sipariş " + std::to_string(no), v);
 }
 

@@ -4,6 +4,8 @@
 #include <QSqlQuery>
 #include <cmath>
 
+#include "rules/rounding.h"
+#include "server/methods/line_tables.h"
 #include "server/methods/server_rules.h"
 #include "server/office/page.h"
 
@@ -11,21 +13,23 @@ namespace orvel::server::office {
 
 namespace {
 
-#define SATIR_NETI                                                                                               \
-    "l.miktar * l.birimfiyat * (CASE WHEN l.ind1 > 0 THEN 1 - l.ind1 / 100 ELSE 1 END) * (CASE WHEN l.ind2 > 0 " \
-    "THEN 1 - l.ind2 / 100 ELSE 1 END) * (CASE WHEN l.ind3 > 0 THEN 1 - l.ind3 / 100 ELSE 1 END) * (CASE WHEN "  \
-    "l.ind4 > 0 THEN 1 - l.ind4 / 100 ELSE 1 END)"
-
 // Orders and their net amounts per day from `ilk` on (a kind-1 user: his salesperson's only).
 std::map<QString, std::pair<int, double>> gunluk(Db &db, const QString &ilk, int satici)
 {
+    const auto toplam = siparisToplamlari(db.run(SIPARIS_TOPLAM_SATIRLARI
+                                                 "JOIN cari c ON c.carino = o.carino WHERE o.tarih >= ? "
+                                                 "AND (? = 0 OR c.saticino = ?)",
+                                                 {ilk, satici, satici}));
     std::map<QString, std::pair<int, double>> m;
-    QSqlQuery &q = db.run("SELECT s.tarih, COUNT(DISTINCT s.idno), COALESCE(SUM(" SATIR_NETI "), 0) FROM siparis s "
-                          "JOIN cari c ON c.carino = s.carino LEFT JOIN siparis_satir l ON l.idno = s.idno "
-                          "WHERE s.tarih >= ? AND (? = 0 OR c.saticino = ?) GROUP BY s.tarih",
+    QSqlQuery &q = db.run("SELECT s.idno, s.tarih FROM siparis s JOIN cari c ON c.carino = s.carino "
+                          "WHERE s.tarih >= ? AND (? = 0 OR c.saticino = ?)",
                           {ilk, satici, satici});
-    while (q.next())
-        m[q.value(0).toString()] = {q.value(1).toInt(), q.value(2).toDouble()};
+    while (q.next()) {
+        auto &[adet, tutar] = m[q.value(1).toString()];
+        ++adet;
+        if (const auto it = toplam.find(q.value(0).toLongLong()); it != toplam.end())
+            tutar = rules::IkiHaneYuvarla(tutar + it->second.net);
+    }
     q.finish();
     return m;
 }
@@ -100,11 +104,11 @@ void ozetSayfasi(Istek &r, HttpResponse &res)
         const QDate d = QDate::fromString(g, QStringLiteral("yyyy-MM-dd"));
         if (d == bugun) {
             bugunAdet += v.first;
-            bugunTutar += v.second;
+            bugunTutar = rules::IkiHaneYuvarla(bugunTutar + v.second);
         }
         if (d >= haftaBasi) {
             haftaAdet += v.first;
-            haftaTutar += v.second;
+            haftaTutar = rules::IkiHaneYuvarla(haftaTutar + v.second);
         }
     }
     mstch::array durumlar;

@@ -156,6 +156,11 @@ CREATE TABLE adres_hatasi (adres TEXT PRIMARY KEY, sayi INTEGER NOT NULL DEFAULT
   kilit TEXT NOT NULL DEFAULT '')
 )SQL";
 
+// The ERP's rate of a movement booked in a currency other than TL (TL per unit).
+const char *const kV8 = R"SQL(
+ALTER TABLE cari_hareket ADD COLUMN kurtl {REAL} NOT NULL DEFAULT 1
+)SQL";
+
 // Every password kept as typed becomes its hash: the users' and the one a
 // password-change request asks for.
 void hashStoredPasswords(Db &db)
@@ -221,7 +226,7 @@ int schemaVersion(Db &db)
 
 void migrate(Db &db, int upTo)
 {
-    const Step steps[] = {{kV1}, {kV2}, {kV3}, {kV4}, {kV5}, {kV6}, {kV7, hashStoredPasswords}};
+    const Step steps[] = {{kV1}, {kV2}, {kV3}, {kV4}, {kV5}, {kV6}, {kV7, hashStoredPasswords}, {kV8}};
     Transaction tx(db);
     if (!hasVersionTable(db))
         db.execute(QStringLiteral("CREATE TABLE surum (surum INTEGER NOT NULL)"));
