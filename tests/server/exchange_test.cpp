@@ -446,7 +446,7 @@ protected:
                              << QStringLiteral("1");
         std::string why;
         ASSERT_TRUE(server_.start(GetParam(), 300, why)) << why;
-        ASSERT_TRUE(waitFor([&] { return QDir(path(QStringLiteral("in"))).exists(); }, 30));
+        ASSERT_TRUE(logged(QStringLiteral("exchange: watching")));
     }
     // True once the server's log has said `text` (within `seconds`).
     bool logged(const QString &text, int seconds = 30)
@@ -609,7 +609,9 @@ TEST_P(ExchangeFolder, AFileStillBeingWrittenWaitsForItsLastLine)
     EXPECT_TRUE(files("done").isEmpty());
     f.write("THS2;120.01.001;06.01.2027;Tahsilat;0;20\n");
     f.close();
-    ASSERT_TRUE(waitFor([&] { return files("done") == QStringList{QStringLiteral("movements-slow.csv")}; }, 30));
+    ASSERT_TRUE(waitFor([&] { return files("done") == QStringList{QStringLiteral("movements-slow.csv")}; }, 30))
+        << files("in").join(u' ').toStdString() << " / " << files("failed").join(u' ').toStdString() << "\n"
+        << (log_ += server_.output()).toStdString();
     EXPECT_TRUE(logged(QStringLiteral("movements-slow.csv: movements: 2 new, 0 changed, 0 unchanged")))
         << log_.toStdString();
     const TableView e = server_.table(QStringLiteral("CariEkstreVer"), {1});

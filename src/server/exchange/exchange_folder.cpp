@@ -181,6 +181,7 @@ void ExchangeFolder::prepare()
 void ExchangeFolder::start()
 {
     prepare();
+    writers_.update();  // watching in/ before saying so
     log(QStringLiteral("watching %1").arg(QDir(s_.dir).absolutePath()));
     thread_ = std::thread([this] { run(); });
 }
