@@ -154,7 +154,8 @@ void ExchangeFolder::apply(Db &db, const QString &name)
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
             throw ImportError(("cannot read: " + f.errorString()).toStdString());
-        const ImportReport report = importCsv(db, kind, f.readAll(), false);
+        const ImportReport report =
+            importCsv(db, kind, f.readAll(), false, {QStringLiteral("in/") + name, QFileInfo(f).lastModified()});
         f.close();
         moveInto(path, QDir(base.filePath(QStringLiteral("done"))));
         for (const QString &w : report.warnings)
