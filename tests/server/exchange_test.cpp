@@ -546,6 +546,7 @@ TEST_P(ExchangeFolder, AppliesDroppedFilesAndWritesNewOrders)
 TEST_P(ExchangeFolder, OrderStateFilesAreNamedAndAFileOlderThanTheLastChangeIsSkipped)
 {
     const int idno = 2;  // a demo order in Onaylandı
+    ASSERT_TRUE(waitFor([&] { return QDir(path(QStringLiteral("in"))).exists(); }, 30));  // the folder is set up
     drop(QStringLiteral("order-states-a.csv"), "IDNO;DURUM\n2;3\n");
     ASSERT_TRUE(waitFor([&] { return files("done").size() == 1; }, 30)) << files("failed").join(u' ').toStdString();
     EXPECT_EQ(stateLog(server_.databaseUrl, idno),
