@@ -294,7 +294,7 @@ std::string demoUsers()
     std::string out;
     for (const DemoKullanici &k : kDemoKullanicilari)
         out += "\n  " + std::string(k.adi) + " (kind " + std::to_string(k.tip) + ", "
-               + (k.istasyon ? std::string(k.istasyon) : std::string("--workstation")) + "): " + k.rol;
+               + (k.istasyon ? std::string(k.istasyon) : std::string("this machine's id or --workstation")) + "): " + k.rol;
     return out;
 }
 

@@ -32,11 +32,11 @@ struct DemoKullanici {
     const char *rol;       // what `demo --help` calls it
 };
 inline constexpr DemoKullanici kDemoKullanicilari[] = {
-    {"DEMO", 5, true, 1, 0, false, nullptr, "dealer, bound to this machine's computer id or --workstation"},
+    {"DEMO", 5, true, 1, 0, false, nullptr, "dealer"},
     {"TEMSILCI", 2, true, 0, 1, true, kDemoTemsilciIstasyon, "representative, administrator of the back office"},
     {"PASIF", 5, false, 2, 0, false, kDemoPasifIstasyon, "inactive dealer"},
     {"BAYI2", 5, true, 3, 0, false, "DEMO-BAYI2", "dealer"},
-    {"SATICI2", 1, true, 0, 2, false, "DEMO-SATICI2", "salesperson (kind 1), sees his own customers"},
+    {"SATICI2", 1, true, 0, 2, false, "DEMO-SATICI2", "salesperson, sees only his own customers"},
 };
 
 }  // namespace orvel::server
