@@ -63,9 +63,9 @@ void BM_ImportMovements(benchmark::State &state, bool postgres)
         BenchStore store(postgres, QStringLiteral("exchange"));
         createDemo(*store.db, DemoOptions{300, QString()});
         if (step > 0)
-            importCsv(*store.db, QStringLiteral("movements"), file, false);
+            importCsv(*store.db, QStringLiteral("movements"), file, false, {});
         state.ResumeTiming();
-        const ImportReport r = importCsv(*store.db, QStringLiteral("movements"), file, false);
+        const ImportReport r = importCsv(*store.db, QStringLiteral("movements"), file, false, {});
         state.PauseTiming();
         if ((step == 0 ? r.added : r.unchanged) != lines)
             state.SkipWithError("the import did not touch every movement as expected");

@@ -68,11 +68,11 @@ void BM_ImportItems(benchmark::State &state, bool postgres)
         BenchStore store(postgres, QStringLiteral("import"));
         migrate(*store.db);
         if (step > 0)
-            importCsv(*store.db, QStringLiteral("items"), first, false);
+            importCsv(*store.db, QStringLiteral("items"), first, false, {});
         if (step > 1)
-            importCsv(*store.db, QStringLiteral("items"), second, false);
+            importCsv(*store.db, QStringLiteral("items"), second, false, {});
         state.ResumeTiming();
-        const ImportReport r = importCsv(*store.db, QStringLiteral("items"), step == 0 ? first : second, false);
+        const ImportReport r = importCsv(*store.db, QStringLiteral("items"), step == 0 ? first : second, false, {});
         state.PauseTiming();
         const int expected = step == 0 ? r.added : step == 1 ? r.changed : r.unchanged;
         if (expected != itemCount())

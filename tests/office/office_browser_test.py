@@ -394,6 +394,132 @@ class OfficeInBrowser:
         self.menu("Kayıt")
         self.assertIn("Sipariş %d: Alındı → Sevk Edildi" % number, self.browser.find_element(By.TAG_NAME, "table").text)
 
+    def order_in_state(self, state, account=1):
+        orders = self.server.call("OncekiSiparisler", [account], "TEMSILCI")[-1]
+        return orders["IDNO"][orders["DURUM"].index(state)]
+
+    def state_of(self, number, account=1):
+        orders = self.server.call("OncekiSiparisler", [account], "TEMSILCI")[-1]
+        return orders["DURUM"][orders["IDNO"].index(number)]
+
+    def save_order_state(self, number, state, note=None):
+        self.browser.get(self.server.url("/siparis?no=%d" % number))
+        form = self.browser.find_element(By.CSS_SELECTOR, "form[action='/siparis']")
+        Select(form.find_element(By.NAME, "durum")).select_by_visible_text(state)
+        if note is not None:
+            form.find_element(By.NAME, "saticinotu").clear()
+            form.find_element(By.NAME, "saticinotu").send_keys(note)
+        self.button("Kaydet", form)
+
+    def test_erp_file_written_before_an_office_change_does_not_undo_it(self):
+        number = self.order_in_state("Görüldü", account=2)
+        with tempfile.TemporaryDirectory() as folder:
+            erp = os.path.join(folder, "order-states.csv")
+            with open(erp, "w", encoding="utf-8") as f:
+                f.write("IDNO;DURUM;SATICINOTU\n%d;3;Depoya iletildi\n" % number)
+            hour_ago = time.time() - 3600
+            os.utime(erp, (hour_ago, hour_ago))
+
+            def import_file():
+                return subprocess.run([SERVER, "import", "order-states", erp, "--database", self.server.database],
+                                      check=True, capture_output=True, text=True)
+
+            self.assertIn("1 changed", import_file().stdout)
+            self.login("TEMSILCI", "1234")  # an administrator may move a state back
+            self.save_order_state(number, "Onaylandı", "Müşteri onayı bekleniyor")
+            self.assertEqual(self.message(), "Sipariş %d kaydedildi: Onaylandı." % number)
+
+            again = import_file()  # the same file dropped again
+            self.assertIn("0 changed, 0 unchanged, 1 skipped", again.stdout)
+            self.assertIn("warning: line 2: order %d was changed by TEMSILCI at " % number, again.stderr)
+        self.assertEqual(self.state_of(number, account=2), "Onaylandı")
+        self.browser.refresh()
+        self.assertEqual(self.browser.find_element(By.NAME, "saticinotu").get_attribute("value"),
+                         "Müşteri onayı bekleniyor")
+        self.assertRegex(self.browser.find_element(By.CSS_SELECTOR, "dl.bilgi").text,
+                         r"Durum\nOnaylandı \(\d\d\.\d\d\.\d{4} \d\d:\d\d, TEMSILCI\)", "the last change and its source")
+        self.menu("Kayıt")
+        for source, change in (("import command: " + erp, "Sipariş %d: Görüldü → Görüldü; satıcı notu" % number),
+                               ("TEMSILCI", "Sipariş %d: Görüldü → Onaylandı" % number)):
+            self.assertEqual(len(self.browser.find_elements(
+                By.XPATH, "//tr[td[2][normalize-space()='%s'] and td[3]='Sipariş durumu' and td[4][starts-with(., "
+                          "'%s')]]" % (source, change))), 1, source)
+
+    def test_only_an_administrator_moves_a_state_back(self):
+        self.server.tool("user-add", "--name", "PERSONEL", "--kind", "2", stdin=b"1234\n")
+        number = self.order_in_state("Sevk Edildi")
+        self.login("PERSONEL", "1234")
+        self.save_order_state(number, "Alındı")
+        self.assertEqual(self.message(),
+                         "Sipariş durumu geri alınamaz (Sevk Edildi → Alındı); bunu yalnız bir yönetici yapabilir.")
+        self.assertEqual(self.state_of(number), "Sevk Edildi")
+        self.save_order_state(number, "Sevk Edildi", "Kargo yolda")  # the note alone may change
+        self.assertEqual(self.message(), "Sipariş %d kaydedildi: Sevk Edildi." % number)
+
+    def test_access_request_for_a_bound_workstation_needs_a_confirmation_naming_its_user(self):
+        self.server.tool("user-add", "--name", "ESKI", "--kind", "5", "--account", "3", stdin=b"1234\n")
+        self.server.tool("bind", "--workstation", "ESKI-WS", "--user", "ESKI")
+        status, _, _ = fetch("http://127.0.0.1:%d/formmailgonder.aspx" % self.server.web, {
+            "id": "ESKI-WS", "firmaadi": "Devralan Firma", "adres1": "Sanayi", "ilce": "Ostim", "sehir": "Ankara",
+            "telefon": "0312 555 44 31", "yetkili": "Veli", "kullaniciadi": "devralan", "mail": "veli@ornek.com.tr"})
+        self.assertEqual(status, 200)
+        self.login("TEMSILCI", "1234")
+        self.menu("Erişim İstekleri")
+        self.follow(self.browser.find_element(By.XPATH, "//tr[td[normalize-space()='ESKI-WS']]//a"))
+        request = self.browser.current_url
+        self.assertIn("Bu bilgisayar şu an ESKI kullanıcısına bağlı.",
+                      self.browser.find_element(By.CSS_SELECTOR, "p.uyari").text)
+        self.browser.find_element(By.NAME, "cariara").send_keys("120.01.005")
+        self.button("Ara")
+        self.browser.find_element(By.ID, "sifre").send_keys("gizli43")
+        self.shot("istek-devral")
+
+        # Posted without the confirmation (the form's id is anyone's to set): refused, nothing bound.
+        form = self.browser.find_element(By.CSS_SELECTOR, "form[action='/istek/onay']")
+        fields = {e.get_attribute("name"): e.get_attribute("value")
+                  for e in form.find_elements(By.CSS_SELECTOR, "input[type=hidden], input[id], select")}
+        fields.pop("devral")
+        for confirmation in ({}, {"devral": "BAYI2"}):
+            status, _, _ = fetch(self.server.url("/istek/onay"), {**fields, **confirmation},
+                                       self.session_cookie())
+            self.assertEqual(status, 303)
+        self.browser.get(request)
+        self.assertIn("Bilgisayar ESKI-WS şu an ESKI kullanıcısına bağlı.", self.message())
+        self.assertEqual(self.server.login_status("ESKI-WS", "ESKI", "1234"), 200)
+        self.assertIn("Bekliyor", self.browser.find_element(By.CSS_SELECTOR, "dl.bilgi").text)
+
+        self.browser.find_element(By.NAME, "cariara").send_keys("120.01.005")
+        self.button("Ara")
+        self.browser.find_element(By.ID, "sifre").send_keys("gizli43")
+        self.browser.find_element(By.ID, "devral").click()
+        self.button("Onayla")
+        self.assertIn("DEVRALAN oluşturuldu", self.message())
+        self.assertEqual(self.server.login_status("ESKI-WS", "DEVRALAN", "GIZLI43"), 200)
+        self.assertEqual(self.server.login_status("ESKI-WS", "ESKI", "1234"), 401)
+        self.menu("Kayıt")
+        self.assertIn("bilgisayar ESKI-WS bağlandı (önceki kullanıcısı ESKI)",
+                      self.browser.find_element(By.TAG_NAME, "table").text)
+
+    def test_salesperson_kind_without_a_salesperson_sees_and_changes_nothing(self):
+        self.server.tool("user-add", "--name", "SATICISIZ", "--kind", "1", stdin=b"1234\n")
+        orders = self.server.call("OncekiSiparisler", [8], "TEMSILCI")[-1]
+        number, state = orders["IDNO"][0], orders["DURUM"][0]
+        self.server.sql("UPDATE cari SET saticino = NULL WHERE carino = 8")  # a customer without one
+        try:
+            self.login("SATICISIZ", "1234")
+            self.menu("Siparişler")
+            self.assertEqual(self.browser.find_elements(By.CSS_SELECTOR, "tbody tr td a"), [])
+            self.browser.get(self.server.url("/siparis?no=%d" % number))
+            self.assertIn("Sipariş bulunamadı", self.error())
+            self.browser.get(self.server.url("/ozet"))
+            token = re.search(r'name="belirtec" value="([0-9a-f]{64})"', self.browser.page_source).group(1)
+            status, _, _ = fetch(self.server.url("/siparis"), {"no": number, "durum": 6, "belirtec": token},
+                                 self.session_cookie())
+            self.assertEqual(status, 404)
+            self.assertEqual(self.state_of(number, account=8), state)
+        finally:
+            self.server.sql("UPDATE cari SET saticino = 1 WHERE carino = 8")
+
     def test_user_added_bound_reset_deactivated_unbound(self):
         self.login("TEMSILCI", "1234")
         self.menu("Kullanıcılar")

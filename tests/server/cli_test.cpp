@@ -131,6 +131,32 @@ TEST(Cli, AdministrationCommands)
     EXPECT_EQ(serve.exitCode(), 0);
 }
 
+// `demo --help` names every user the demo makes, and `user-list` shows who
+// administers the back office.
+TEST(Cli, DemoHelpNamesEveryDemoUserAndTheListShowsAdministrators)
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("demo.db"));
+    ASSERT_EQ(orvelServer({"demo", "--database", db, "--items", "20", "--workstation", "PC-YARDIM"}).code, 0);
+    const Ran help = orvelServer({"demo", "--help"});
+    EXPECT_EQ(help.code, 0);
+    QStringList lines = orvelServer({"user-list", "--database", db}).out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.takeFirst(), QStringLiteral("NO\tADI\tTUR\tAKTIF\tCARI\tISTASYONLAR\tYONETICI"));
+    QStringList admins;
+    for (const QString &line : lines) {
+        const QStringList f = line.split(u'\t');
+        ASSERT_EQ(f.size(), 7) << line.toStdString();
+        EXPECT_TRUE(help.out.contains(f[1] + QStringLiteral(" (kind ") + f[2])) << f[1].toStdString();
+        EXPECT_TRUE(help.out.contains(f[5] == u"PC-YARDIM" ? QStringLiteral("--workstation") : f[5]))
+            << f[5].toStdString();
+        if (f[6] == u"1")
+            admins << f[1];
+    }
+    EXPECT_EQ(lines.size(), 5);
+    EXPECT_EQ(admins, QStringList{QStringLiteral("TEMSILCI")});
+}
+
 // A mistyped, unknown or malformed option, a missing value or a missing required
 // option is refused before anything runs, with an error that names it.
 TEST(Cli, RefusesAFaultyCommandLine)

@@ -2,6 +2,7 @@
 // once; the ERP's books imported with `import` change what the remote methods
 // answer over a real socket; the exchange folder of a serving server does both.
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -15,6 +16,7 @@
 
 #include "rules/text_encoding.h"
 #include "server_fixture.h"
+#include "support/server_database.h"
 
 using namespace orvel::test;
 
@@ -23,6 +25,27 @@ namespace {
 QString sample(const char *kind)
 {
     return QStringLiteral(ORVEL_TEST_DATA "/%1-2026-12.csv").arg(QLatin1String(kind));
+}
+
+// The audit log's rows about an order's state: "who|what".
+QStringList stateLog(const QString &database, int idno)
+{
+    SunucuVeritabani db(database);
+    QSqlQuery q = db.calistir(QStringLiteral("SELECT kullanici, ayrinti FROM kayit WHERE islem = 'Sipariş durumu' "
+                                             "AND ayrinti LIKE ? ORDER BY sirano"),
+                              {QStringLiteral("Sipariş %1:%").arg(idno)});
+    QStringList rows;
+    while (q.next())
+        rows << q.value(0).toString() + u'|' + q.value(1).toString();
+    return rows;
+}
+
+// An order's state and seller's note as the client's previous orders show them.
+QString stateOf(const ServerProcess &server, int idno)
+{
+    const TableView t = server.table(QStringLiteral("OncekiSiparisler"), {1});
+    const int row = t.rowWhere(QStringLiteral("IDNO"), idno);
+    return row < 0 ? QString() : t.at(QStringLiteral("DURUM"), row).toString();
 }
 
 QByteArray readAll(const QString &file)
@@ -431,6 +454,64 @@ TEST_P(Exchange, BadBookLinesApplyNothing)
     EXPECT_EQ(server().table(QStringLiteral("CariEkstreVer"), {1}).json, statementBefore.json);
 }
 
+// Order states take one rule from every source: never back (only an
+// administrator in the back office may), never undone by a file written before
+// the order's last change; every change is in the audit log with its source.
+TEST_P(Exchange, OrderStatesNeverGoBackAndOlderFilesAreSkipped)
+{
+    const int idno = sendOrder();
+    const QString id = QString::number(idno);
+    const Ran forward = importText("order-states", ("IDNO;DURUM;SATICINOTU\n" + id + ";3;Depoda\n").toUtf8());
+    ASSERT_EQ(forward.code, 0) << forward.err.toStdString();
+    EXPECT_EQ(forward.out, QStringLiteral("order-states: 0 new, 1 changed, 0 unchanged\n"));
+    const QString first = dir_.filePath(QStringLiteral("in%1.csv").arg(files_));
+    EXPECT_EQ(stateLog(server().databaseUrl, idno),
+              QStringList{QStringLiteral("import command: %1|Sipariş %2: Alındı → Görüldü; satıcı notu: \"\" → "
+                                         "\"Depoda\"")
+                              .arg(first, id)});
+
+    // A file written before that change: skipped, though it moves forward.
+    const QString old = dir_.filePath(QStringLiteral("old.csv"));
+    writeAll(old, ("IDNO;DURUM;SATICINOTU\n" + id + ";5;Eski dosya\n").toUtf8());
+    {
+        QFile f(old);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    const Ran stale = import("order-states", old);
+    EXPECT_EQ(stale.code, 0) << stale.err.toStdString();
+    EXPECT_EQ(stale.out, QStringLiteral("order-states: 0 new, 0 changed, 0 unchanged, 1 skipped\n"));
+    EXPECT_TRUE(stale.err.contains(QStringLiteral("warning: line 2: order %1 was changed by import command: %2 at ")
+                                       .arg(id, first)))
+        << stale.err.toStdString();
+    EXPECT_EQ(stateOf(server(), idno), QStringLiteral("Görüldü"));
+
+    // Backwards from any source is skipped, Sevk Edildi → Alındı too.
+    const struct {
+        const char *line;
+        const char *out, *warning, *state;
+    } cases[] = {
+        {";2;Geri", "0 changed, 0 unchanged, 1 skipped", "is Görüldü; Onaylandı would move it back", "Görüldü"},
+        {";6;Kargoda", "1 changed, 0 unchanged", nullptr, "Sevk Edildi"},
+        {";1;", "0 changed, 0 unchanged, 1 skipped", "is Sevk Edildi; Alındı would move it back", "Sevk Edildi"},
+        {";6;Kargoda", "0 changed, 1 unchanged", nullptr, "Sevk Edildi"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        const Ran r = importText("order-states", ("IDNO;DURUM;SATICINOTU\n" + id + QLatin1String(c.line) + u'\n').toUtf8());
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, QStringLiteral("order-states: 0 new, %1\n").arg(QLatin1String(c.out)));
+        if (c.warning)
+            EXPECT_TRUE(r.err.contains(QStringLiteral("warning: line 2: order %1 %2, line skipped")
+                                           .arg(id, QString::fromUtf8(c.warning))))
+                << r.err.toStdString();
+        else
+            EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+        EXPECT_EQ(stateOf(server(), idno), QString::fromUtf8(c.state));
+    }
+    EXPECT_EQ(stateLog(server().databaseUrl, idno).size(), 2);  // the two changes, nothing skipped
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, Exchange, ::testing::Values("sqlite", "postgresql"), backendName);
 
 // A serving server with an exchange folder: its own store, so that the
@@ -682,6 +763,45 @@ TEST_P(ExchangeFolder, AStuckFileStopsNothingElse)
     ASSERT_TRUE(waitFor([&] { return files("done") == QStringList{QStringLiteral("movements-stuck.csv")}; }, 30));
     log_ += server_.output();
     EXPECT_EQ(log_.count(QStringLiteral("movements-stuck.csv: movements:")), 1) << "moved, not applied again";
+}
+
+// A dropped file is named in the audit log, and its time decides: one written
+// before the order's last change is skipped, with the reason in the log.
+TEST_P(ExchangeFolder, OrderStateFilesAreNamedAndAFileOlderThanTheLastChangeIsSkipped)
+{
+    const int idno = 2;  // a demo order in Onaylandı
+    ASSERT_TRUE(waitFor([&] { return QDir(path(QStringLiteral("in"))).exists(); }, 30));  // the folder is set up
+    drop(QStringLiteral("order-states-a.csv"), "IDNO;DURUM\n2;3\n");
+    ASSERT_TRUE(waitFor([&] { return files("done").size() == 1; }, 30)) << files("failed").join(u' ').toStdString();
+    EXPECT_EQ(stateLog(server_.databaseUrl, idno),
+              QStringList{QStringLiteral("in/order-states-a.csv|Sipariş 2: Onaylandı → Görüldü")});
+
+    // Written an hour ago, dropped now: the change above is newer.
+    const QString part = path(QStringLiteral("in/order-states-b.csv.part"));
+    writeAll(part, "IDNO;DURUM\n2;4\n");
+    {
+        QFile f(part);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    ASSERT_TRUE(QFile::rename(part, path(QStringLiteral("in/order-states-b.csv"))));
+    QString log;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            log += server_.output();
+            return log.contains(QLatin1String("exchange: order-states-b.csv: order-states:"));
+        },
+        30))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("exchange: order-states-b.csv: warning: line 2: order 2 was changed by "
+                                            "in/order-states-a.csv at ")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("exchange: order-states-b.csv: order-states: 0 new, 0 changed, "
+                                            "0 unchanged, 1 skipped")))
+        << log.toStdString();
+    EXPECT_EQ(files("done").size(), 2);
+    EXPECT_EQ(stateOf(server_, idno), QStringLiteral("Görüldü"));
+    EXPECT_EQ(stateLog(server_.databaseUrl, idno).size(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ExchangeFolder, ::testing::Values("sqlite", "postgresql"), backendName);

@@ -10,6 +10,7 @@
 #include "rules/rounding.h"
 #include "rules/turkish_folding.h"
 #include "server_fixture.h"
+#include "support/server_database.h"
 
 using namespace orvel::test;
 
@@ -958,3 +959,89 @@ TEST_P(Methods, WebEndpoints)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Methods, ::testing::Values("sqlite", "postgresql"), backendName);
+
+// The doors to the outbox that need no login, on a server of their own (they
+// use up the hour's allowance of the test's address).
+class OutboxDoors : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == "postgresql" && qEnvironmentVariableIsEmpty("ORVEL_PG_URL"))
+            GTEST_SKIP() << "ORVEL_PG_URL is not set";
+        std::string why;
+        ASSERT_TRUE(server_.start(GetParam(), 300, why)) << why;
+    }
+    // The access form posted for workstation `id`; its status and page.
+    int postForm(const QString &id, std::string &page)
+    {
+        return server_.web("/formmailgonder.aspx", &page, nullptr,
+                           "id=" + id.toStdString()
+                               + "&firmaadi=%C3%96z+Oto&adres1=Sanayi&ilce=Merkez&sehir=Bolu&telefon=0374+111+22+33"
+                                 "&yetkili=Ali&kullaniciadi=ALI&mail=ali%40ozoto.com.tr");
+    }
+    int queued(const QString &tur)
+    {
+        return SunucuVeritabani(server_.databaseUrl)
+            .deger(QStringLiteral("SELECT COUNT(*) FROM giden_posta WHERE tur = ?"), {tur})
+            .toInt();
+    }
+    ServerProcess server_;
+};
+
+// The web form shares the remote mail methods' hourly limits: 10 a workstation,
+// 30 an address, counted together; beyond them the form comes back with the
+// typed values and nothing is queued.
+TEST_P(OutboxDoors, TheAccessFormHasTheHourlyLimitsOfTheMailMethods)
+{
+    std::string page;
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(postForm(QStringLiteral("PC-SINIR"), page), 200) << i;
+    EXPECT_EQ(postForm(QStringLiteral("PC-SINIR"), page), 429);
+    EXPECT_NE(page.find("Bir saatte çok fazla istek"), std::string::npos) << page;
+    EXPECT_NE(page.find("Öz Oto"), std::string::npos);  // what was typed is kept
+    EXPECT_EQ(queued(QStringLiteral("FORM")), 10);
+
+    // The address: 30 in all, whatever the workstation, the remote methods' too.
+    QJsonArray mail{kWorkstation, "Fiyat sorusu"};
+    for (int i = 0; i < 15; ++i)
+        mail << QStringLiteral("alan%1").arg(i);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(server_.call(QStringLiteral("MailGonserCariNormal"), mail).result().at(0).toInt(), 1) << i;
+    for (int i = 0; i < 15; ++i)
+        ASSERT_EQ(postForm(QStringLiteral("PC-%1").arg(i), page), 200) << i;
+    EXPECT_EQ(postForm(QStringLiteral("PC-YENI"), page), 429);
+    const Answer refused = server_.call(QStringLiteral("MailGonserCariNormal"), mail);
+    EXPECT_TRUE(refused.error().contains(QStringLiteral("Bir saatte çok fazla istek"))) << refused.error().toStdString();
+    EXPECT_EQ(queued(QStringLiteral("FORM")), 25);
+    EXPECT_EQ(queued(QStringLiteral("MAIL")), 5);
+}
+
+// A request with nobody to go to is refused, not queued; `firma-mail` names the
+// distributor's address, and requests go there.
+TEST_P(OutboxDoors, NoRecipientRefusesUntilFirmaMailIsSet)
+{
+    SunucuVeritabani(server_.databaseUrl).calistir(QStringLiteral("DELETE FROM ayar WHERE anahtar = 'firma_mail'"));
+    std::string page;
+    EXPECT_EQ(postForm(QStringLiteral("PC-ALICISIZ"), page), 503);
+    EXPECT_NE(page.find("dağıtıcının posta adresi tanımlı değil"), std::string::npos) << page;
+    EXPECT_NE(page.find("Öz Oto"), std::string::npos);
+    EXPECT_EQ(queued(QStringLiteral("FORM")), 0);
+
+    const QStringList store{QStringLiteral("--database"), server_.databaseUrl};
+    EXPECT_EQ(orvelServer(QStringList{QStringLiteral("firma-mail")} + store).out,
+              QStringLiteral("firma_mail: (not set)\n"));
+    const Ran bad = orvelServer(QStringList{QStringLiteral("firma-mail"), QStringLiteral("satis orvel")} + store);
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_TRUE(bad.err.contains(QLatin1String("not a mail address"))) << bad.err.toStdString();
+    const Ran set = orvelServer(QStringList{QStringLiteral("firma-mail"), QStringLiteral("satis@orvel.com.tr")} + store);
+    EXPECT_EQ(set.code, 0) << set.err.toStdString();
+    EXPECT_EQ(set.out, QStringLiteral("firma_mail: satis@orvel.com.tr\n"));
+
+    EXPECT_EQ(postForm(QStringLiteral("PC-ALICISIZ"), page), 200);
+    EXPECT_EQ(SunucuVeritabani(server_.databaseUrl)
+                  .deger(QStringLiteral("SELECT alici FROM giden_posta WHERE tur = 'FORM'"))
+                  .toString(),
+              QStringLiteral("satis@orvel.com.tr"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, OutboxDoors, ::testing::Values("sqlite", "postgresql"), backendName);

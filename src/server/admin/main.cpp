@@ -31,6 +31,7 @@
 #include "server/front/front.h"
 #include "server/log/server_log.h"
 #include "server/mail/mail_sender.h"
+#include "server/methods/messages.h"
 #include "server/office/office.h"
 #include "server/store/availability.h"
 #include "server/store/schema.h"
@@ -181,7 +182,14 @@ int serve(const ServeOptions &o)
         f.admin = officeHandler(s, !f.tlsCert.empty());
     // Schema ready before the first call; a service started before its
     // PostgreSQL waits for it.
-    migrate(*openWhenReady(s.database, s.storeWait * 6));
+    {
+        const std::unique_ptr<Db> db = openWhenReady(s.database, s.storeWait * 6);
+        migrate(*db);
+        if (firmaMail(*db).isEmpty())
+            std::fprintf(stderr, "orvel-server: warning: the setting firma_mail is empty: requests with no "
+                                 "salesperson's address (the web's access form among them) are refused; set it "
+                                 "with: orvel-server firma-mail ADDRESS\n");
+    }
     // Signals go to one waiting thread only.
     sigset_t set;
     sigemptyset(&set);
@@ -282,6 +290,16 @@ struct BackupOptions {
     std::string to;
 };
 
+// One line per demo user for `demo --help`: name, kind, workstation, role.
+std::string demoUsers()
+{
+    std::string out;
+    for (const DemoKullanici &k : kDemoKullanicilari)
+        out += "\n  " + std::string(k.adi) + " (kind " + std::to_string(k.tip) + ", "
+               + (k.istasyon ? std::string(k.istasyon) : std::string("this machine's id or --workstation")) + "): " + k.rol;
+    return out;
+}
+
 // Looks at the store as it is: no migration, and a missing file is not created.
 struct CheckOptions {
     Store database;
@@ -340,6 +358,24 @@ int userList(Db &db, const StoreOptions &)
     return 0;
 }
 
+struct FirmaMailOptions : StoreOptions {
+    std::optional<std::string> address;
+};
+
+// Shows or sets the distributor's address, where requests without a salesperson's go.
+int firmaMailCommand(Db &db, const FirmaMailOptions &o)
+{
+    if (o.address) {
+        const QString adres = qs(*o.address).trimmed();
+        if (!isMailAddress(adres))
+            throw std::runtime_error("not a mail address: " + *o.address);
+        firmaMailYaz(db, adres);
+    }
+    const QString adres = firmaMail(db);
+    std::printf("firma_mail: %s\n", adres.isEmpty() ? "(not set)" : adres.toUtf8().constData());
+    return 0;
+}
+
 struct BindOptions : StoreOptions {
     std::string workstation, user;
 };
@@ -394,7 +430,8 @@ int importCommand(Db &db, const ImportOptions &o)
     QFile f(qs(o.file));
     if (!f.open(QIODevice::ReadOnly))
         throw std::runtime_error("cannot read " + o.file + ": " + f.errorString().toStdString());
-    const ImportReport report = importCsv(db, qs(o.kind), f.readAll(), o.dryRun);
+    const ImportReport report = importCsv(db, qs(o.kind), f.readAll(), o.dryRun,
+                                          {QStringLiteral("import command: ") + qs(o.file), QFileInfo(f).lastModified()});
     for (const QString &w : report.warnings)
         std::fprintf(stderr, "warning: %s\n", w.toUtf8().constData());
     std::printf("%s", report.text(qs(o.kind), o.dryRun).toUtf8().constData());
@@ -674,13 +711,11 @@ void declareCommands(Commands &commands)
 {
     declareServe(commands);
     {
-        auto [c, o] = commands.add("demo",
-                                   "Creates the schema and a deterministic demo data set (an SQLite file is\n"
-                                   "replaced). Binds this machine's computer id (or ID) to the dealer DEMO.\n"
-                                   "Users: DEMO / 1234 (dealer), TEMSILCI / 1234 (representative, bound to\n"
-                                   "the id DEMO-TEMSILCI, administrator of the back office), PASIF / 1234\n"
-                                   "(inactive, DEMO-PASIF).",
-                                   demo);
+        static const std::string about = "Creates the schema and a deterministic demo data set (an SQLite file is\n"
+                                         "replaced). Binds this machine's computer id (or ID) to the dealer DEMO.\n"
+                                         "Users, each with the password 1234:"
+                                         + demoUsers();
+        auto [c, o] = commands.add("demo", about.c_str(), demo);
         o->database.fromEnvironment = false;  // it replaces its store: only an option names that
         databaseOption(c, o->database);
         number(c, "--items", o->items, "items in the demo catalogue");
@@ -712,6 +747,15 @@ void declareCommands(Commands &commands)
             "bind", "Binds a computer id to a user (replaces an earlier binding of that id).", bindCommand);
         c->add_option("--workstation", o->workstation, "the computer id")->required()->type_name("ID");
         c->add_option("--user", o->user, "the user's name")->required()->type_name("NAME");
+    }
+    {
+        auto [c, o] = commands.addOnStore(
+            "firma-mail",
+            "Shows the distributor's mail address (the setting firma_mail) or sets it to\n"
+            "ADDRESS. Access requests, and dealers' mails and requests whose account has no\n"
+            "salesperson with an address, go there; while it is empty they are refused.",
+            firmaMailCommand);
+        c->add_option("ADDRESS,--address", o->address, "the new address")->type_name("ADDRESS");
     }
     {
         auto [c, o] = commands.addOnStore("unbind", "Removes the binding of a computer id.", unbindCommand);

@@ -247,31 +247,20 @@ void kisiler(Db &db, const QString &istasyon)
              45,
              cariAramaMetni(QString::fromUtf8(c.kod), adi)});
     }
-    struct K {
-        const char *adi;
-        int tip, aktif, cari, satici;
-    };
-    const K kullanicilar[] = {{"DEMO", 5, 1, 1, 0},
-                              {"TEMSILCI", 2, 1, 0, 1},
-                              {"PASIF", 5, 0, 2, 0},
-                              {"BAYI2", 5, 1, 3, 0},
-                              {"SATICI2", 1, 1, 0, 2}};
     const QString sifre = hashPassword(QStringLiteral("1234"));  // every demo user's
-    for (const K &k : kullanicilar)
-        db.run("INSERT INTO kullanici (adi, sifre, musteritipi, aktif, carino, saticino, mail) VALUES (?, ?, ?, "
-               "?, ?, ?, ?)",
-               {QString::fromUtf8(k.adi), sifre, k.tip, k.aktif,
-                k.cari ? QVariant(k.cari) : QVariant(QMetaType(QMetaType::Int)),
-                k.satici ? QVariant(k.satici) : QVariant(QMetaType(QMetaType::Int)),
-                QStringLiteral("%1@ornek.com.tr").arg(QString::fromUtf8(k.adi).toLower())});
-    db.run("UPDATE kullanici SET yonetici = 1 WHERE adi = 'TEMSILCI'");  // the demo shows every back-office page
-    if (!istasyon.isEmpty())
-        db.run("INSERT INTO istasyon (bilgisayarid, kullanici) VALUES (?, 1)", {istasyon});
-    db.run("INSERT INTO istasyon (bilgisayarid, kullanici) VALUES (?, 2)",
-           {QString::fromLatin1(kDemoTemsilciIstasyon)});
-    db.run("INSERT INTO istasyon (bilgisayarid, kullanici) VALUES (?, 3)", {QString::fromLatin1(kDemoPasifIstasyon)});
-    db.run("INSERT INTO istasyon (bilgisayarid, kullanici) VALUES ('DEMO-BAYI2', 4)");
-    db.run("INSERT INTO istasyon (bilgisayarid, kullanici) VALUES ('DEMO-SATICI2', 5)");
+    auto yoksaBos = [](int n) { return n ? QVariant(n) : QVariant(QMetaType(QMetaType::Int)); };
+    for (const DemoKullanici &k : kDemoKullanicilari) {
+        const int sirano = ekleDondur(db,
+                                      "INSERT INTO kullanici (adi, sifre, musteritipi, aktif, carino, saticino, mail, "
+                                      "yonetici) VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING sirano",
+                                      {QString::fromUtf8(k.adi), sifre, k.tip, k.aktif ? 1 : 0, yoksaBos(k.cari),
+                                       yoksaBos(k.satici),
+                                       QStringLiteral("%1@ornek.com.tr").arg(QString::fromUtf8(k.adi).toLower()),
+                                       k.yonetici ? 1 : 0});
+        const QString id = k.istasyon ? QString::fromLatin1(k.istasyon) : istasyon;
+        if (!id.isEmpty())
+            db.run("INSERT INTO istasyon (bilgisayarid, kullanici) VALUES (?, ?)", {id, sirano});
+    }
 }
 
 void stoklar(Db &db, int adet, Rng &r)

@@ -125,7 +125,9 @@ QString sayiYazi(double d)
 
 const QVariant kBos = QVariant(QMetaType(QMetaType::Int));  // NULL
 
-void siparisDurumlari(Db &db, const CsvDosyasi &d, ImportReport &rapor)
+// Through the back office's rule: a line that would move a state back, or that
+// the file's time puts before the order's last change, is skipped with a warning.
+void siparisDurumlari(Db &db, const CsvDosyasi &d, const ImportSource &kaynak, ImportReport &rapor)
 {
     const Okuyucu o(d, QStringLiteral("order-states"),
                     {{"idno", Tur::Tam, true}, {"durum", Tur::Tam}, {"saticinotu", Tur::Metin}});
@@ -144,17 +146,34 @@ void siparisDurumlari(Db &db, const CsvDosyasi &d, ImportReport &rapor)
         q.finish();
         if (durum < Alindi || durum > SevkEdildi)
             satirHatasi(r.satir, QStringLiteral("durum"), QStringLiteral("%1 is not an order state (1-6)").arg(durum));
-        if (degisen.isEmpty()) {
-            ++rapor.unchanged;
-            continue;
-        }
+        DurumKarari k;
         try {
-            siparisDurumuDegistir(db, idno, durum, not_);
+            k = siparisDurumuDegistir(db, idno, durum, not_, {kaynak.name, kaynak.written});
         } catch (const RpcError &e) {
             satirHatasi(r.satir, QStringLiteral("durum"), QString::fromUtf8(e.what()));
         }
-        ++rapor.changed;
-        rapor.changes << QStringLiteral("changed %1: %2").arg(idno).arg(degisen.join(QStringLiteral(", ")));
+        switch (k.sonuc) {
+        case DurumKarari::Ayni: ++rapor.unchanged; break;
+        case DurumKarari::Degisti:
+            ++rapor.changed;
+            rapor.changes << QStringLiteral("changed %1: %2").arg(idno).arg(degisen.join(QStringLiteral(", ")));
+            break;
+        case DurumKarari::Geri:
+            ++rapor.skipped;
+            rapor.warnings << QStringLiteral("line %1: order %2 is %3; %4 would move it back, line skipped")
+                                  .arg(r.satir)
+                                  .arg(idno)
+                                  .arg(siparisDurumYazi(k.eskiDurum), siparisDurumYazi(durum));
+            break;
+        case DurumKarari::Eski:
+            ++rapor.skipped;
+            rapor.warnings << QStringLiteral("line %1: order %2 was changed by %3 at %4, after this file was "
+                                             "written; line skipped")
+                                  .arg(r.satir)
+                                  .arg(idno)
+                                  .arg(k.sonKaynak, k.sonTarih.left(19));
+            break;
+        }
     }
 }
 
@@ -530,11 +549,12 @@ QStringList bookKinds()
             QStringLiteral("invoice-lines"), QStringLiteral("collection-lines")};
 }
 
-void importBooks(Db &db, const QString &kind, const CsvDosyasi &dosya, ImportReport &rapor)
+void importBooks(Db &db, const QString &kind, const CsvDosyasi &dosya, const ImportSource &kaynak,
+                 ImportReport &rapor)
 {
     try {
         if (kind == QLatin1String("order-states")) {
-            siparisDurumlari(db, dosya, rapor);
+            siparisDurumlari(db, dosya, kaynak, rapor);
         } else if (kind == QLatin1String("deliveries")) {
             teslimler(db, dosya, rapor);
         } else if (kind == QLatin1String("movements")) {

@@ -12,6 +12,7 @@ QStringList bookKinds();
 
 // Applies a file of one of those kinds in the caller's transaction; a line
 // that cannot be applied throws ImportError.
-void importBooks(Db &db, const QString &kind, const CsvDosyasi &dosya, ImportReport &rapor);
+void importBooks(Db &db, const QString &kind, const CsvDosyasi &dosya, const ImportSource &kaynak,
+                 ImportReport &rapor);
 
 }  // namespace orvel::server

@@ -355,7 +355,8 @@ QString ImportReport::text(const QString &kind, bool dryRun) const
                  .arg(added)
                  .arg(changed)
                  .arg(unchanged)
-                 .arg(dryRun ? QStringLiteral(" (dry run: nothing applied)") : QString());
+                 .arg((skipped ? QStringLiteral(", %1 skipped").arg(skipped) : QString())
+                      + (dryRun ? QStringLiteral(" (dry run: nothing applied)") : QString()));
 }
 
 QStringList importKinds()
@@ -366,7 +367,7 @@ QStringList importKinds()
     return v + bookKinds();
 }
 
-ImportReport importCsv(Db &db, const QString &kind, const QByteArray &data, bool dryRun)
+ImportReport importCsv(Db &db, const QString &kind, const QByteArray &data, bool dryRun, const ImportSource &source)
 {
     const Cins *cins = nullptr;
     for (const Cins &c : cinsler())
@@ -384,7 +385,7 @@ ImportReport importCsv(Db &db, const QString &kind, const QByteArray &data, bool
         if (!dryRun)
             a.siraIlerlet();
     } else {
-        importBooks(db, kind, dosya, rapor);
+        importBooks(db, kind, dosya, source, rapor);
     }
     if (!dryRun)
         tx.commit();

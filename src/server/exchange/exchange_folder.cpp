@@ -117,6 +117,12 @@ QByteArray readRegular(const QString &path, qint64 limit)
     return bytes;
 }
 
+QDateTime writtenAt(const QString &path)
+{
+    const std::optional<ExchangeFolder::Stand> stand = standOf(path);
+    return stand ? QDateTime::fromMSecsSinceEpoch(stand->mtimeNs / 1000000) : QDateTime();
+}
+
 // A reason as it goes into the log and NAME.err: one line, escaped, short,
 // whatever bytes of the file it quotes.
 QString excerpt(const QString &reason)
@@ -285,7 +291,7 @@ void ExchangeFolder::apply(Db &db, const QString &name)
     ImportReport report;
     try {
         bytes = readRegular(path("in", name), s_.maxFileBytes);
-        report = importCsv(db, kind, bytes, false);
+        report = importCsv(db, kind, bytes, false, {QStringLiteral("in/") + name, writtenAt(path("in", name))});
     } catch (const MissingRecord &e) {
         if (!storeAnswers(db))
             throw;

@@ -17,10 +17,6 @@ namespace {
 constexpr int kAlanSiniri = 1000;
 constexpr int kKonuSiniri = 100000;
 constexpr int kSifre = 13;  // index of `sifre` in the call's texts
-// Requests and mails need no login: an hour holds at most so many per
-// workstation and per caller address, so that no one floods the salespeople.
-constexpr int kSaatlikIstasyon = 10;
-constexpr int kSaatlikAdres = 30;
 
 // The salesperson of the workstation's account, else the distributor.
 QString alici(Db &db, const QString &idsi)
@@ -31,17 +27,19 @@ QString alici(Db &db, const QString &idsi)
                           {idsi});
     if (q.next() && !q.value(0).toString().isEmpty())
         return q.value(0).toString();
-    QSqlQuery &f = db.run("SELECT deger FROM ayar WHERE anahtar = 'firma_mail'");
-    return f.next() ? f.value(0).toString() : QString();
+    q.finish();
+    return firmaMail(db);
 }
-// Refuses a request or mail beyond the hourly limits.
-void sinirDenetle(Db &db, const QString &idsi, const QString &ip)
+
+}  // namespace
+
+void postaSiniri(Db &db, const QString &idsi, const QString &ip)
 {
     const QString saatOnce = QDateTime::currentDateTime().addSecs(-3600).toString(
         QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
     QSqlQuery &q = db.run("SELECT COALESCE(SUM(CASE WHEN bilgisayarid = ? THEN 1 ELSE 0 END), 0), "
                           "COALESCE(SUM(CASE WHEN ip = ? THEN 1 ELSE 0 END), 0) FROM giden_posta "
-                          "WHERE tarih >= ? AND tur IN ('ISTEK', 'MAIL')",
+                          "WHERE tarih >= ? AND tur IN ('ISTEK', 'MAIL', 'FORM')",
                           {idsi, ip, saatOnce});
     const bool asildi = q.next() && (q.value(0).toInt() >= kSaatlikIstasyon || q.value(1).toInt() >= kSaatlikAdres);
     q.finish();
@@ -49,7 +47,21 @@ void sinirDenetle(Db &db, const QString &idsi, const QString &ip)
         throw refused(QStringLiteral("Bir saatte çok fazla istek; lütfen daha sonra tekrar deneyin"));
 }
 
-}  // namespace
+QString firmaMail(Db &db)
+{
+    QSqlQuery &q = db.run("SELECT deger FROM ayar WHERE anahtar = 'firma_mail'");
+    const QString adres = q.next() ? q.value(0).toString().trimmed() : QString();
+    q.finish();
+    return adres;
+}
+
+void firmaMailYaz(Db &db, const QString &adres)
+{
+    Transaction tx(db);
+    db.run("DELETE FROM ayar WHERE anahtar = 'firma_mail'");
+    db.run("INSERT INTO ayar (anahtar, deger) VALUES ('firma_mail', ?)", {adres});
+    tx.commit();
+}
 
 int postaKaydet(Db &db, const QString &tur, const QStringList &a, const QString &konu, const QString &ip)
 {
@@ -64,7 +76,11 @@ int postaKaydet(Db &db, const QString &tur, const QStringList &a, const QString 
     QVariantList v{simdi(), tur, a[0], ip};
     for (int i = 1; i < 16; ++i)  // only a change request keeps a password: the wanted one's hash
         v << (i != kSifre ? a[i] : tur == u"ISTEK" && !a[i].isEmpty() ? hashPassword(a[i]) : QString());
-    v << konu << alici(db, a[0]);
+    const QString kime = alici(db, a[0]);
+    if (kime.isEmpty())
+        throw refused(QStringLiteral("İstek iletilemedi: dağıtıcının posta adresi tanımlı değil. Lütfen "
+                                     "dağıtıcınızı telefonla arayın"));
+    v << konu << kime;
     QSqlQuery &q = db.run(
         "INSERT INTO giden_posta (tarih, tur, bilgisayarid, ip, baslik, firmaadi, adres1, adres2, ilce, "
         "sehir, telefon, fax, vd, vn, yetkili, kullaniciadi, sifre, mail, kargoambar, konu, alici) "
@@ -88,7 +104,7 @@ QStringList alanlar(Call &c)
 
 void MailGonserCari(Call &c)
 {
-    sinirDenetle(c.db(), c.text(0), c.peer);
+    postaSiniri(c.db(), c.text(0), c.peer);
     postaKaydet(c.db(), QStringLiteral("ISTEK"), alanlar(c), QString(), c.peer);
     c.answerInt(1);
 }
@@ -97,7 +113,7 @@ void MailGonserCariNormal(Call &c)
 {
     if (c.text(1).trimmed().isEmpty())
         throw refused(QStringLiteral("Konu boş olamaz"));
-    sinirDenetle(c.db(), c.text(0), c.peer);
+    postaSiniri(c.db(), c.text(0), c.peer);
     postaKaydet(c.db(), QStringLiteral("MAIL"), alanlar(c), c.text(16), c.peer);
     c.answerInt(1);
 }

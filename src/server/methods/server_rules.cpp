@@ -19,13 +19,58 @@ QString siparisDurumYazi(int durum)
     }
 }
 
-void siparisDurumuDegistir(Db &db, qint64 idno, int durum, const QString &saticiNotu)
+namespace {
+QString zamanYazi(const QDateTime &t)
+{
+    return t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+}
+}  // namespace
+
+DurumKarari siparisDurumuDegistir(Db &db, qint64 idno, int durum, const QString &saticiNotu,
+                                  const DurumKaynagi &kaynak)
 {
     if (durum < Alindi || durum > SevkEdildi)
         throw refused(QStringLiteral("Bilinmeyen sipariş durumu: %1").arg(durum));
-    QSqlQuery &q = db.run("UPDATE siparis SET durum = ?, saticinotu = ? WHERE idno = ?", {durum, saticiNotu, idno});
-    if (q.numRowsAffected() != 1)
+    QSqlQuery &q = db.run(db.postgres() ? "SELECT durum, saticinotu, COALESCE(durum_tarihi, ''), durum_kaynak "
+                                          "FROM siparis WHERE idno = ? FOR UPDATE"
+                                        : "SELECT durum, saticinotu, COALESCE(durum_tarihi, ''), durum_kaynak "
+                                          "FROM siparis WHERE idno = ?",
+                          {idno});
+    if (!q.next())
         throw refused(QStringLiteral("Sipariş bulunamadı: %1").arg(idno));
+    DurumKarari k;
+    k.eskiDurum = q.value(0).toInt();
+    const QString eskiNot = q.value(1).toString();
+    k.sonTarih = q.value(2).toString();
+    k.sonKaynak = q.value(3).toString();
+    q.finish();
+    const QDateTime simdiki = QDateTime::currentDateTime();
+    const QString zaman =
+        zamanYazi(kaynak.yazildi.isValid() && kaynak.yazildi < simdiki ? kaynak.yazildi : simdiki);
+    if (durum == k.eskiDurum && saticiNotu == eskiNot)
+        k.sonuc = DurumKarari::Ayni;
+    else if (zaman < k.sonTarih)
+        k.sonuc = DurumKarari::Eski;
+    else if (durum < k.eskiDurum && !kaynak.geriAlabilir)
+        k.sonuc = DurumKarari::Geri;
+    else
+        k.sonuc = DurumKarari::Degisti;
+    if (k.sonuc != DurumKarari::Degisti)
+        return k;
+    db.run("UPDATE siparis SET durum = ?, saticinotu = ?, durum_tarihi = ?, durum_kaynak = ? WHERE idno = ?",
+           {durum, saticiNotu, zaman, kaynak.ad, idno});
+    QString ayrinti =
+        QStringLiteral("Sipariş %1: %2 → %3").arg(idno).arg(siparisDurumYazi(k.eskiDurum), siparisDurumYazi(durum));
+    if (eskiNot != saticiNotu)
+        ayrinti += QStringLiteral("; satıcı notu: \"%1\" → \"%2\"").arg(eskiNot, saticiNotu);
+    kayitYaz(db, kaynak.ad, QStringLiteral("Sipariş durumu"), ayrinti);
+    return k;
+}
+
+void kayitYaz(Db &db, const QString &kim, const QString &islem, const QString &ayrinti)
+{
+    db.run("INSERT INTO kayit (tarih, kullanici, islem, ayrinti) VALUES (?, ?, ?, ?)",
+           {simdi(), kim, islem, ayrinti.left(4000)});
 }
 
 void cariVarOlmali(Db &db, int carino)
@@ -43,7 +88,7 @@ QString bugun()
 }
 QString simdi()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    return zamanYazi(QDateTime::currentDateTime());
 }
 
 }  // namespace orvel::server

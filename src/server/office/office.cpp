@@ -480,8 +480,7 @@ void yoneticiGerekli(const Istek &r)
 
 void kayitYaz(Db &db, const Personel &kim, const QString &islem, const QString &ayrinti)
 {
-    db.run("INSERT INTO kayit (tarih, kullanici, islem, ayrinti) VALUES (?, ?, ?, ?)",
-           {simdi(), kim.adi, islem, ayrinti.left(4000)});
+    server::kayitYaz(db, kim.adi, islem, ayrinti);
 }
 
 Sayfalama sayfala(const Istek &r, int toplam, int boyut)

@@ -38,7 +38,7 @@ mstch::array durumSecenekleri(int secili, bool hepsi)
 // A kind-1 user's salesperson, or the chosen one (0: all).
 int saticiSuzgeci(const Istek &r)
 {
-    return r.kim.kisitli() ? (r.kim.saticino > 0 ? r.kim.saticino : -1) : r.sayi("satici");
+    return r.kim.kisitli() ? r.kim.saticiKapsami() : r.sayi("satici");
 }
 
 QString tarihAlani(const Istek &r, const char *ad)
@@ -56,7 +56,7 @@ void siparisYetkisi(const Istek &r, qint64 no)
     const bool var = q.next();
     const int satici = var ? q.value(0).toInt() : 0;
     q.finish();
-    if (!var || (r.kim.kisitli() && satici != r.kim.saticino))
+    if (!var || (r.kim.kisitli() && satici != r.kim.saticiKapsami()))
         throw SayfaHatasi(QStringLiteral("Sipariş bulunamadı: %1").arg(no), 404);
 }
 
@@ -130,7 +130,8 @@ void siparisSayfasi(Istek &r, HttpResponse &res)
     siparisYetkisi(r, no);
     QSqlQuery &q = r.db.run(
         "SELECT s.idno, s.tarih, s.saat, c.carikod, c.cariadi, COALESCE(sa.adi, ''), s.durum, s.saticinotu, "
-        "s.aciklama, s.alannotu, u.adi, t.adi, k.adi, COALESCE(f.adi, ''), COALESCE(s.aktarildi, '') FROM siparis s "
+        "s.aciklama, s.alannotu, u.adi, t.adi, k.adi, COALESCE(f.adi, ''), COALESCE(s.aktarildi, ''), "
+        "COALESCE(s.durum_tarihi, ''), s.durum_kaynak FROM siparis s "
         "JOIN cari c ON c.carino = s.carino LEFT JOIN satici sa ON sa.saticino = c.saticino "
         "JOIN kullanici u ON u.sirano = s.verenid JOIN teslim_cinsi t ON t.id = s.teslimid "
         "JOIN kargo_turu k ON k.id = s.kargoturid LEFT JOIN kargo_firma f ON f.sirano = s.kargofirma "
@@ -153,7 +154,9 @@ void siparisSayfasi(Istek &r, HttpResponse &res)
                  {"teslim", t(11)},
                  {"kargo", t(12) + (q.value(13).toString().isEmpty() ? "" : " / " + t(13))},
                  {"aktarildi",
-                  q.value(14).toString().isEmpty() ? std::string("Aktarılmadı") : tarihYazi(q.value(14).toString())}};
+                  q.value(14).toString().isEmpty() ? std::string("Aktarılmadı") : tarihYazi(q.value(14).toString())},
+                 {"durumTarihi", tarihYazi(q.value(15).toString())},
+                 {"durumKaynak", t(16)}};
     q.finish();
     QSqlQuery &l = r.db.run("SELECT barkod, stokadi, miktar, teslimedilen, iptal, birimfiyat, kdv, ind1, ind2, ind3, "
                             "ind4, aciklama FROM siparis_satir WHERE idno = ? ORDER BY stokhar_no",
@@ -197,17 +200,10 @@ void siparisKaydet(Istek &r, HttpResponse &res)
         throw SayfaHatasi(QStringLiteral("Satıcı notu en fazla 500 karakter olabilir."));
     Transaction tx(r.db);
     siparisYetkisi(r, no);
-    QSqlQuery &q = r.db.run("SELECT durum, saticinotu FROM siparis WHERE idno = ?", {no});
-    q.next();
-    const int eski = q.value(0).toInt();
-    const QString eskiNot = q.value(1).toString();
-    q.finish();
-    siparisDurumuDegistir(r.db, no, durum, not_);
-    QString ayrinti =
-        QStringLiteral("Sipariş %1: %2 → %3").arg(no).arg(siparisDurumYazi(eski), siparisDurumYazi(durum));
-    if (eskiNot != not_)
-        ayrinti += QStringLiteral("; satıcı notu: \"%1\" → \"%2\"").arg(eskiNot, not_);
-    kayitYaz(r.db, r.kim, QStringLiteral("Sipariş durumu"), ayrinti);
+    const DurumKarari k = siparisDurumuDegistir(r.db, no, durum, not_, {r.kim.adi, {}, r.kim.yonetici});
+    if (k.sonuc == DurumKarari::Geri)
+        throw SayfaHatasi(QStringLiteral("Sipariş durumu geri alınamaz (%1 → %2); bunu yalnız bir yönetici yapabilir.")
+                              .arg(siparisDurumYazi(k.eskiDurum), siparisDurumYazi(durum)));
     tx.commit();
     r.ileti = QStringLiteral("Sipariş %1 kaydedildi: %2.").arg(no).arg(siparisDurumYazi(durum));
     yonlendir(res, r.donus);

@@ -21,6 +21,8 @@ struct Personel {
     bool yonetici = false;
     // Kind 1 sees only the customers and orders of his own salesperson.
     bool kisitli() const { return tip == 1; }
+    // The salesperson whose customers he sees: 0 all, -1 none (kind 1 without one).
+    int saticiKapsami() const { return !kisitli() ? 0 : saticino > 0 ? saticino : -1; }
 };
 
 struct Yukleme {

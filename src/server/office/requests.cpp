@@ -52,8 +52,9 @@ Talep bekleyenTalep(Db &db, int no)
     return t;
 }
 
-// The user a password change is for: the one bound to the requesting workstation.
-int sifreSahibi(Db &db, const Talep &t, QString &adi)
+// The user bound to the requesting workstation: whose password a change sets,
+// whose binding an approved access request would take over.
+int istasyonSahibi(Db &db, const Talep &t, QString &adi)
 {
     QSqlQuery &q = db.run("SELECT u.sirano, u.adi FROM istasyon i JOIN kullanici u ON u.sirano = i.kullanici "
                           "WHERE i.bilgisayarid = ?",
@@ -144,12 +145,10 @@ void istekSayfasi(Istek &r, HttpResponse &res)
                  {"erisim", tur == u"FORM"},
                  {"kullaniciadi", s(t.kullaniciadi.trimmed().toUpper())}};
     q.finish();
-    if (tur == u"ISTEK") {
-        QString sahip;
-        sifreSahibi(r.db, t, sahip);
-        v["sahip"] = sahip.isEmpty() ? std::string() : s(sahip);
-        v["sahipYok"] = sahip.isEmpty();
-    }
+    QString sahip;
+    istasyonSahibi(r.db, t, sahip);
+    v["sahip"] = s(sahip);
+    v["sahipYok"] = sahip.isEmpty();
     // The customer account of a new dealer is chosen from a search.
     const QString ara = r.alan("cariara").trimmed().left(100);
     v["cariara"] = s(ara);
@@ -193,20 +192,29 @@ void istekOnayla(Istek &r, HttpResponse &res)
             throw SayfaHatasi(QStringLiteral("Cari hesap bulunamadı."));
         const QString carikod = c.value(0).toString();
         c.finish();
+        // Anyone may name any workstation in the form: taking one over from its
+        // user needs a confirmation that names him.
+        QString sahip;
+        istasyonSahibi(r.db, t, sahip);
+        if (!sahip.isEmpty() && r.alan("devral") != sahip)
+            throw SayfaHatasi(QStringLiteral("Bilgisayar %1 şu an %2 kullanıcısına bağlı. Bağlantıyı yeni "
+                                             "kullanıcıya devretmek için onay kutusunu işaretleyin.")
+                                  .arg(t.bilgisayarid, sahip));
         kullaniciEkle(r.db, k);
         istasyonBagla(r.db, t.bilgisayarid, k.adi);
         kararYaz(r, no, "ONAY", QString());
         kayitYaz(r.db, r.kim, QStringLiteral("Erişim isteği onaylandı"),
-                 QStringLiteral("İstek %1: kullanıcı %2 (tür %3, cari %4), bilgisayar %5 bağlandı")
+                 QStringLiteral("İstek %1: kullanıcı %2 (tür %3, cari %4), bilgisayar %5 bağlandı%6")
                      .arg(no)
                      .arg(k.adi.toUpper())
                      .arg(k.tip)
-                     .arg(carikod, t.bilgisayarid));
+                     .arg(carikod, t.bilgisayarid,
+                          sahip.isEmpty() ? QString() : QStringLiteral(" (önceki kullanıcısı %1)").arg(sahip)));
         r.ileti =
             QStringLiteral("Kullanıcı %1 oluşturuldu ve bilgisayar %2 bağlandı.").arg(k.adi.toUpper(), t.bilgisayarid);
     } else {
         QString adi;
-        const int sirano = sifreSahibi(r.db, t, adi);
+        const int sirano = istasyonSahibi(r.db, t, adi);
         if (!sirano)
             throw SayfaHatasi(QStringLiteral("İsteği gönderen bilgisayar hiçbir kullanıcıya bağlı değil."));
         if (!isPasswordHash(t.sifre))

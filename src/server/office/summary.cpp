@@ -94,7 +94,7 @@ mstch::map grafik(const std::map<QString, std::pair<int, double>> &gunler, const
 
 void ozetSayfasi(Istek &r, HttpResponse &res)
 {
-    const int satici = r.kim.kisitli() ? (r.kim.saticino > 0 ? r.kim.saticino : -1) : 0;
+    const int satici = r.kim.saticiKapsami();
     const QDate bugun = QDate::currentDate();
     const QDate haftaBasi = bugun.addDays(1 - bugun.dayOfWeek());
     const auto gunler = gunluk(r.db, bugun.addDays(-29).toString(QStringLiteral("yyyy-MM-dd")), satici);

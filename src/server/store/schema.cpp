@@ -161,6 +161,14 @@ const char *const kV8 = R"SQL(
 ALTER TABLE cari_hareket ADD COLUMN kurtl {REAL} NOT NULL DEFAULT 1
 )SQL";
 
+// Order states from the back office, the ERP's files and the command line: when
+// the state last changed (the time of the file it came from, or of the change)
+// and by whom, so that an older file does not undo a newer change.
+const char *const kV9 = R"SQL(
+ALTER TABLE siparis ADD COLUMN durum_tarihi TEXT;
+ALTER TABLE siparis ADD COLUMN durum_kaynak TEXT NOT NULL DEFAULT ''
+)SQL";
+
 // Every password kept as typed becomes its hash: the users' and the one a
 // password-change request asks for.
 void hashStoredPasswords(Db &db)
@@ -226,7 +234,7 @@ int schemaVersion(Db &db)
 
 void migrate(Db &db, int upTo)
 {
-    const Step steps[] = {{kV1}, {kV2}, {kV3}, {kV4}, {kV5}, {kV6}, {kV7, hashStoredPasswords}, {kV8}};
+    const Step steps[] = {{kV1}, {kV2}, {kV3}, {kV4}, {kV5}, {kV6}, {kV7, hashStoredPasswords}, {kV8}, {kV9}};
     Transaction tx(db);
     if (!hasVersionTable(db))
         db.execute(QStringLiteral("CREATE TABLE surum (surum INTEGER NOT NULL)"));

@@ -96,14 +96,14 @@ bool istasyonCoz(Db &db, const QString &id)
 
 QString kullaniciListesi(Db &db)
 {
-    QString out = QStringLiteral("NO\tADI\tTUR\tAKTIF\tCARI\tISTASYONLAR\n");
+    QString out = QStringLiteral("NO\tADI\tTUR\tAKTIF\tCARI\tISTASYONLAR\tYONETICI\n");
     QSqlQuery &q = db.run("SELECT u.sirano, u.adi, u.musteritipi, u.aktif, COALESCE(c.carikod, ''), "
-                          "COALESCE((SELECT MIN(bilgisayarid) FROM istasyon i WHERE i.kullanici = u.sirano), '') "
-                          "FROM kullanici u LEFT JOIN cari c ON c.carino = u.carino ORDER BY u.sirano");
+                          "COALESCE((SELECT MIN(bilgisayarid) FROM istasyon i WHERE i.kullanici = u.sirano), ''), "
+                          "u.yonetici FROM kullanici u LEFT JOIN cari c ON c.carino = u.carino ORDER BY u.sirano");
     while (q.next())
-        out += QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\n")
+        out += QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7\n")
                    .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                        q.value(4).toString(), q.value(5).toString());
+                        q.value(4).toString(), q.value(5).toString(), q.value(6).toString());
     return out;
 }
 

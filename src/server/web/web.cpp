@@ -165,8 +165,21 @@ void accessRequest(const ServerSettings &settings, const HttpRequest &req, HttpR
          {"firmaadi", "adres1", "adres2", "ilce", "sehir", "telefon", "fax", "vd", "vn", "yetkili", "kullaniciadi"})
         alanlar << deger(ad);
     alanlar << QString() << deger("mail") << deger("kargoambar");
-    const int no = postaKaydet(Db::forThread(settings.database), QStringLiteral("FORM"), alanlar, deger("not"),
-                               QString::fromStdString(req.peer));
+    Db &db = Db::forThread(settings.database);
+    const QString ip = QString::fromStdString(req.peer);
+    int no = 0;
+    bool sinirda = true;
+    try {
+        postaSiniri(db, deger("id"), ip);
+        sinirda = false;
+        no = postaKaydet(db, QStringLiteral("FORM"), alanlar, deger("not"), ip);
+    } catch (const RpcError &e) {  // refused: the form again with the typed values and why
+        res.status = sinirda ? 429 : 503;
+        if (sinirda)
+            res.headers.emplace_back("Retry-After", "3600");
+        res.body = formSayfasi(v, {QString::fromUtf8(e.what())}).toStdString();
+        return;
+    }
     res.body = QStringLiteral(
                    "<!DOCTYPE html><html lang=\"tr\"><head><meta charset=\"utf-8\"><title>Teşekkürler</title>"
                    "</head><body style=\"font-family:Tahoma,sans-serif\"><h2>İsteğiniz alındı</h2>"
