@@ -176,7 +176,7 @@ public:
     // Applies one record; its change goes to `rapor`.
     void uygula(const CsvKayit &r, ImportReport &rapor)
     {
-        const QStringList &alanlar = r.alanlar;
+        const CsvAlanlar &alanlar = r.alanlar;
         const QString kod = anahtar(r.satir, alanlar);
         QVariantList degerler;
         for (int i = 0; i < int(sutunlar_.size()); ++i)
@@ -236,7 +236,7 @@ private:
                                          .arg(tablo, adlar.join(QStringLiteral(" = ?, ")), id));
     }
 
-    QString anahtar(int satir, const QStringList &alanlar) const
+    QString anahtar(int satir, const CsvAlanlar &alanlar) const
     {
         const QString kod = alanlar[anahtarSira_].trimmed();
         if (kod.isEmpty())
@@ -286,7 +286,7 @@ private:
         return {};
     }
 
-    void ekle(int satir, const QStringList &alanlar, const QString &kod, const QVariantList &degerler,
+    void ekle(int satir, const CsvAlanlar &alanlar, const QString &kod, const QVariantList &degerler,
               ImportReport &rapor)
     {
         if (cins_.gerekli.empty())

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <cmath>
+#include <limits>
 
 #include "rules/text_encoding.h"
 #include "rules/turkish_folding.h"
@@ -9,53 +10,9 @@
 namespace orvel::server {
 namespace {
 
-// Records of a CSV text: fields between `ayirici`, double quotes around a field
-// that holds the separator, a quote ("") or a line break. Empty lines are skipped.
-std::vector<CsvKayit> kayitlar(const QString &metin, QChar ayirici)
+bool bosluk(const QChar *bas, qsizetype uzunluk)
 {
-    std::vector<CsvKayit> v;
-    int satir = 1, baslangic = 1;
-    QStringList alanlar;
-    QString alan;
-    bool tirnakta = false, tirnakliydi = false;
-    auto kayitBitti = [&] {
-        alanlar << alan;
-        if (alanlar.size() > 1 || !alanlar[0].trimmed().isEmpty() || tirnakliydi)
-            v.push_back({baslangic, alanlar});
-        alanlar.clear();
-        alan.clear();
-        tirnakliydi = false;
-    };
-    for (qsizetype i = 0; i < metin.size(); ++i) {
-        const QChar c = metin[i];
-        if (tirnakta) {
-            if (c == u'"' && i + 1 < metin.size() && metin[i + 1] == u'"') {
-                alan += c;
-                ++i;
-            } else if (c == u'"') {
-                tirnakta = false;
-            } else {
-                if (c == u'\n')
-                    ++satir;
-                alan += c;
-            }
-        } else if (c == u'"' && alan.trimmed().isEmpty()) {
-            alan.clear();
-            tirnakta = tirnakliydi = true;
-        } else if (c == ayirici) {
-            alanlar << alan;
-            alan.clear();
-        } else if (c == u'\n') {
-            kayitBitti();
-            baslangic = ++satir;
-        } else if (c != u'\r') {
-            alan += c;
-        }
-    }
-    if (tirnakta)
-        satirHatasi(baslangic, QString(), QStringLiteral("a quoted field is not closed"));
-    kayitBitti();
-    return v;
+    return QStringView(bas, uzunluk).trimmed().isEmpty();
 }
 
 }  // namespace
@@ -81,27 +38,101 @@ void eksikKayit(int satir, const QString &alan, const QString &neden)
     throw MissingRecord(satirYeri(satir, alan, neden));
 }
 
+void CsvDosyasi::kayitEkle(int satir, std::size_t ilk, qsizetype adet)
+{
+    CsvKayit r{satir, {}};
+    r.alanlar.adet_ = adet;
+    kayitlar.push_back(r);
+    ilkler_.push_back(ilk);
+}
+
+// Records of a CSV text: fields between the separator, double quotes around a
+// field that holds the separator, a quote ("") or a line break. Empty lines are
+// skipped. The values are written over the text itself as they are read (a
+// value is never longer than its text), so the text becomes the buffer of values.
 CsvDosyasi csvOku(const QByteArray &veri)
 {
-    const QString metin = rules::MetinCoz(veri);
-    const QString ilkSatir = metin.left(metin.indexOf(u'\n'));
     CsvDosyasi d;
+    d.havuz_ = rules::MetinCoz(veri);
+    if (d.havuz_.size() > qsizetype(std::numeric_limits<qint32>::max()))
+        satirHatasi(1, QString(), QStringLiteral("the file is too large"));
+    const QString ilkSatir = d.havuz_.left(d.havuz_.indexOf(u'\n'));
     d.ayirici = ilkSatir.contains(u';') ? u';' : u',';
-    std::vector<CsvKayit> v = kayitlar(metin, d.ayirici);
-    if (v.empty())
+    QChar *m = d.havuz_.data();
+    const qsizetype n = d.havuz_.size();
+    qsizetype yaz = 0, alanBasi = 0;
+    std::size_t kayitBasi = 0;
+    int satir = 1, baslangic = 1;
+    bool tirnakta = false, tirnakliydi = false;
+    const auto alanBitti = [&] {
+        d.araliklar_.push_back({quint32(alanBasi), quint32(yaz - alanBasi)});
+        alanBasi = yaz;
+    };
+    const auto kayitBitti = [&] {
+        alanBitti();
+        const qsizetype adet = qsizetype(d.araliklar_.size() - kayitBasi);
+        const CsvAralik &ilk = d.araliklar_[kayitBasi];
+        if (adet > 1 || !bosluk(m + ilk.bas, ilk.uzunluk) || tirnakliydi) {
+            d.kayitEkle(baslangic, kayitBasi, adet);
+            kayitBasi = d.araliklar_.size();
+        } else {
+            yaz = alanBasi = ilk.bas;
+            d.araliklar_.resize(kayitBasi);
+        }
+        tirnakliydi = false;
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = m[i];
+        if (tirnakta) {
+            if (c == u'"' && i + 1 < n && m[i + 1] == u'"') {
+                m[yaz++] = c;
+                ++i;
+            } else if (c == u'"') {
+                tirnakta = false;
+            } else {
+                if (c == u'\n')
+                    ++satir;
+                m[yaz++] = c;
+            }
+        } else if (c == u'"' && bosluk(m + alanBasi, yaz - alanBasi)) {
+            yaz = alanBasi;
+            tirnakta = tirnakliydi = true;
+        } else if (c == d.ayirici) {
+            alanBitti();
+        } else if (c == u'\n') {
+            kayitBitti();
+            baslangic = ++satir;
+        } else if (c != u'\r') {
+            m[yaz++] = c;
+        }
+    }
+    if (tirnakta)
+        satirHatasi(baslangic, QString(), QStringLiteral("a quoted field is not closed"));
+    kayitBitti();
+    d.havuz_.resize(yaz);
+    d.havuz_.squeeze();  // before any pointer into it is taken
+    d.araliklar_.shrink_to_fit();
+    for (std::size_t k = 0; k < d.kayitlar.size(); ++k) {
+        d.kayitlar[k].alanlar.havuz_ = d.havuz_.constData();
+        d.kayitlar[k].alanlar.aralik_ = d.araliklar_.data() + d.ilkler_[k];
+    }
+    d.ilkler_ = {};
+
+    if (d.kayitlar.empty())
         satirHatasi(1, QString(), QStringLiteral("the first line must name the columns"));
-    for (const QString &ad : v.front().alanlar)
-        d.baslik << ad.trimmed().toLower();
+    const CsvAlanlar &ilk = d.kayitlar.front().alanlar;
+    for (qsizetype i = 0; i < ilk.size(); ++i)
+        d.baslik << ilk[i].trimmed().toLower();
     if (d.baslik.size() > 1 && d.baslik.last().isEmpty())
         d.baslik.removeLast();  // a header that ends in a separator
-    for (std::size_t i = 1; i < v.size(); ++i) {
-        CsvKayit &r = v[i];
-        if (r.alanlar.size() == d.baslik.size() + 1 && r.alanlar.last().trimmed().isEmpty())
-            r.alanlar.removeLast();  // lines that end in a separator
-        if (r.alanlar.size() != d.baslik.size())
+    d.kayitlar.erase(d.kayitlar.begin());
+    for (CsvKayit &r : d.kayitlar) {
+        CsvAlanlar &a = r.alanlar;
+        if (a.adet_ == d.baslik.size() + 1 && a[a.adet_ - 1].trimmed().isEmpty())
+            --a.adet_;  // lines that end in a separator
+        if (a.adet_ != d.baslik.size())
             satirHatasi(r.satir, QString(),
-                        QStringLiteral("%1 fields, the header has %2").arg(r.alanlar.size()).arg(d.baslik.size()));
-        d.kayitlar.push_back(std::move(r));
+                        QStringLiteral("%1 fields, the header has %2").arg(a.adet_).arg(d.baslik.size()));
     }
     return d;
 }

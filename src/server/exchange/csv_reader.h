@@ -28,18 +28,55 @@ public:
 // The same as MissingRecord.
 [[noreturn]] void eksikKayit(int satir, const QString &alan, const QString &neden);
 
+struct CsvDosyasi;
+CsvDosyasi csvOku(const QByteArray &veri);
+
+// Where a field's value lies in its file's buffer of values.
+struct CsvAralik {
+    quint32 bas, uzunluk;
+};
+
+// The fields of one record: each a copy out of the file's one buffer of values,
+// so that a large file costs little more than its text.
+class CsvAlanlar {
+public:
+    qsizetype size() const { return adet_; }
+    QString operator[](qsizetype i) const { return QString(havuz_ + aralik_[i].bas, aralik_[i].uzunluk); }
+
+private:
+    friend struct CsvDosyasi;
+    friend CsvDosyasi csvOku(const QByteArray &veri);
+    const QChar *havuz_ = nullptr;
+    const CsvAralik *aralik_ = nullptr;
+    qsizetype adet_ = 0;
+};
+
 struct CsvKayit {
     int satir;  // the line the record starts on
-    QStringList alanlar;
+    CsvAlanlar alanlar;
 };
 
 // A decoded file (UTF-8 or Windows-1254; ';' or ',' between fields, taken from
 // the header row): the header's names trimmed and in lower case, and the
 // records, each with as many fields as the header. Empty lines are skipped.
+// Its records point into its own buffers: it moves, it is not copied.
 struct CsvDosyasi {
     QStringList baslik;
     std::vector<CsvKayit> kayitlar;
     QChar ayirici;
+
+    CsvDosyasi() = default;
+    CsvDosyasi(CsvDosyasi &&) = default;
+    CsvDosyasi &operator=(CsvDosyasi &&) = default;
+    CsvDosyasi(const CsvDosyasi &) = delete;
+    CsvDosyasi &operator=(const CsvDosyasi &) = delete;
+
+private:
+    friend CsvDosyasi csvOku(const QByteArray &veri);
+    void kayitEkle(int satir, std::size_t ilk, qsizetype adet);
+    QString havuz_;                    // every field's value, one after the other
+    std::vector<CsvAralik> araliklar_;  // the fields of the records, in order
+    std::vector<std::size_t> ilkler_;   // each record's first field, until the pointers are set
 };
 CsvDosyasi csvOku(const QByteArray &veri);
 
