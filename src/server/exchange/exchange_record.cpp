@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
@@ -106,11 +107,11 @@ void yenidenDene(const QString &klasor, const QString &ad)
     if (::renameat2(AT_FDCWD, QFile::encodeName(kaynak).constData(), AT_FDCWD, QFile::encodeName(hedef).constData(),
                     RENAME_NOREPLACE)
         != 0)
-        throw std::runtime_error(errno == EEXIST
-                                     ? QStringLiteral("in/ klasöründe aynı adla bir dosya bekliyor: %1").arg(ad).toStdString()
-                                     : QStringLiteral("%1 taşınamadı: %2")
-                                           .arg(ad, QString::fromLocal8Bit(std::strerror(errno)))
-                                           .toStdString());
+        throw std::runtime_error(
+            errno == EEXIST ? QStringLiteral("in/ klasöründe aynı adla bir dosya bekliyor: %1").arg(ad).toStdString()
+                            : QStringLiteral("%1 taşınamadı: %2")
+                                  .arg(ad, QString::fromLocal8Bit(std::strerror(errno)))
+                                  .toStdString());
     QFile::remove(kaynak + kHataUzantisi);
 }
 

@@ -83,7 +83,8 @@ std::pair<QString, QString> bildirimMetni(Db &db, const QStringList &paragraflar
     const QString imza = firmaImzasi(db);
     QString html = QStringLiteral("<!DOCTYPE html><html lang=\"tr\"><head><meta charset=\"utf-8\"></head><body>");
     for (const QString &p : paragraflar)
-        html += QStringLiteral("<p>") + p.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")) + QStringLiteral("</p>");
+        html += QStringLiteral("<p>") + p.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>"))
+                + QStringLiteral("</p>");
     if (!imza.isEmpty())
         html += QStringLiteral("<p>") + imza.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>"))
                 + QStringLiteral("</p>");
@@ -147,9 +148,10 @@ void hesapPostasi(Db &db, const QString &adres, const QString &kullanici, const 
 {
     if (!isMailAddress(adres.trimmed()))
         return;
-    QStringList p{QStringLiteral("Sayın %1,").arg(cariadi.trimmed().isEmpty() ? kullanici : cariadi.trimmed()),
-                  QStringLiteral("B2B sipariş programına erişim isteğiniz onaylandı. Kullanıcı adınız: %1").arg(kullanici),
-                  QStringLiteral("Şifreniz güvenlik nedeniyle postayla gönderilmez; size ayrıca bildirilir.")};
+    QStringList p{
+        QStringLiteral("Sayın %1,").arg(cariadi.trimmed().isEmpty() ? kullanici : cariadi.trimmed()),
+        QStringLiteral("B2B sipariş programına erişim isteğiniz onaylandı. Kullanıcı adınız: %1").arg(kullanici),
+        QStringLiteral("Şifreniz güvenlik nedeniyle postayla gönderilmez; size ayrıca bildirilir.")};
     bildirimKaydet(db, QStringLiteral("HESAP"), adres.trimmed(), QStringLiteral("B2B kullanıcınız açıldı"), p,
                    QVariant(QMetaType::fromType<qlonglong>()), 0);
 }

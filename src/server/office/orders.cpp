@@ -20,9 +20,10 @@ constexpr int kOnayBekleyen = -1;
 
 // Every filter is optional: an empty text or 0 matches everything. The state
 // kOnayBekleyen: orders in Alındı not yet exported.
-#define SIPARIS_SUZGECI                                                                                  \
-    "FROM siparis s JOIN cari c ON c.carino = s.carino LEFT JOIN satici sa ON sa.saticino = c.saticino " \
-    "WHERE (? = 0 OR s.durum = ? OR (? = -1 AND s.durum = 1 AND s.aktarildi IS NULL)) AND (? = '' OR c.arama LIKE ?) AND (? = 0 OR c.saticino = ?) "         \
+#define SIPARIS_SUZGECI                                                                                                \
+    "FROM siparis s JOIN cari c ON c.carino = s.carino LEFT JOIN satici sa ON sa.saticino = c.saticino "               \
+    "WHERE (? = 0 OR s.durum = ? OR (? = -1 AND s.durum = 1 AND s.aktarildi IS NULL)) AND (? = '' OR c.arama LIKE ?) " \
+    "AND (? = 0 OR c.saticino = ?) "                                                                                   \
     "AND (? = '' OR s.tarih >= ?) AND (? = '' OR s.tarih <= ?) "
 // One page of the list, newest first; LIMIT and OFFSET follow.
 #define SIPARIS_SAYFASI SIPARIS_SUZGECI "ORDER BY s.tarih DESC, s.saat DESC, s.idno DESC "

@@ -46,9 +46,8 @@ Talep bekleyenTalep(Db &db, int no)
                           {no});
     if (!q.next())
         throw SayfaHatasi(QStringLiteral("İstek bulunamadı: %1").arg(no), 404);
-    Talep t{q.value(0).toInt(),    q.value(1).toString(), q.value(2).toString(),
-            q.value(3).toString(), q.value(4).toString(), q.value(5).toString(),
-            q.value(6).toString(), q.value(7).toString()};
+    Talep t{q.value(0).toInt(),    q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+            q.value(4).toString(), q.value(5).toString(), q.value(6).toString(), q.value(7).toString()};
     q.finish();
     if (!t.durum.isEmpty())
         throw SayfaHatasi(QStringLiteral("İstek %1 zaten karara bağlanmış.").arg(no));

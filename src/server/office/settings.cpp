@@ -54,9 +54,8 @@ void ayarlarSayfasi(Istek &r, HttpResponse &res)
                                      {"cok", a.enCok > 254},
                                      {"tur", std::string(a.adres ? "email" : "text")}});
     for (const Anahtar &a : kAnahtarlar)
-        anahtarlar.push_back(mstch::map{{"ad", std::string(a.anahtar)},
-                                        {"etiket", std::string(a.etiket)},
-                                        {"acik", ayarAcik(r.db, a.anahtar)}});
+        anahtarlar.push_back(mstch::map{
+            {"ad", std::string(a.anahtar)}, {"etiket", std::string(a.etiket)}, {"acik", ayarAcik(r.db, a.anahtar)}});
     mstch::map v{{"alanlar", alanlar}, {"anahtarlar", anahtarlar}, {"aktarim", aktarimDurumu(r.db)}};
     sayfaGoster(r, res, "ayarlar.mustache", "Ayarlar", v);
 }
@@ -70,7 +69,8 @@ void ayarlarKaydet(Istek &r, HttpResponse &res)
     for (const Alan &a : kAlanlar) {
         const QString deger = r.alan(a.anahtar).trimmed();
         if (deger.size() > a.enCok)
-            throw SayfaHatasi(QStringLiteral("%1 en fazla %2 karakter olabilir.").arg(QString::fromUtf8(a.etiket)).arg(a.enCok));
+            throw SayfaHatasi(
+                QStringLiteral("%1 en fazla %2 karakter olabilir.").arg(QString::fromUtf8(a.etiket)).arg(a.enCok));
         if (a.adres && !deger.isEmpty() && !isMailAddress(deger))
             throw SayfaHatasi(QStringLiteral("Geçerli bir posta adresi yazın: %1").arg(deger));
         if (deger != ayarOku(r.db, a.anahtar)) {
@@ -82,7 +82,8 @@ void ayarlarKaydet(Istek &r, HttpResponse &res)
         const bool acik = r.alan(a.anahtar) == u"1";
         if (acik != ayarAcik(r.db, a.anahtar)) {
             ayarYaz(r.db, a.anahtar, acik ? QStringLiteral("1") : QStringLiteral("0"));
-            degisen << QStringLiteral("%1 = %2").arg(QLatin1String(a.anahtar), acik ? u"açık" : u"kapalı");
+            degisen << QStringLiteral("%1 = %2").arg(QLatin1String(a.anahtar),
+                                                     acik ? QStringLiteral("açık") : QStringLiteral("kapalı"));
         }
     }
     if (!degisen.isEmpty())

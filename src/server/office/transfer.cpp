@@ -27,12 +27,9 @@ std::string sonucYazi(const QString &sonuc)
 
 mstch::map satir(const QSqlQuery &q)
 {
-    return mstch::map{{"tarih", tarihYazi(q.value(0).toString())},
-                      {"dosya", s(q.value(1).toString())},
-                      {"tur", s(q.value(2).toString())},
-                      {"sonuc", sonucYazi(q.value(3).toString())},
-                      {"sinif", s(q.value(3).toString())},
-                      {"ayrinti", s(q.value(4).toString())}};
+    return mstch::map{{"tarih", tarihYazi(q.value(0).toString())}, {"dosya", s(q.value(1).toString())},
+                      {"tur", s(q.value(2).toString())},           {"sonuc", sonucYazi(q.value(3).toString())},
+                      {"sinif", s(q.value(3).toString())},         {"ayrinti", s(q.value(4).toString())}};
 }
 
 }  // namespace
