@@ -237,7 +237,7 @@ TEST_F(MailSenderTest, ADealersStateMailArrivesAsTextAndHtmlFromTheSenderSetting
     // Held a minute for a change back; the minute passes here.
     EXPECT_TRUE(outbox().contains(QStringLiteral("\tDURUM\tbayi@example.com\tSipariş %1: Onaylandı\tqueued").arg(no)))
         << outbox().toStdString();
-    EXPECT_TRUE(bekle([&] { return gelenler().empty(); }, 1500));
+    EXPECT_FALSE(bekle([&] { return !gelenler().empty(); }, 1500)) << "held";
     sql("UPDATE giden_posta SET sonraki_deneme = '' WHERE tur = 'DURUM'");
     ASSERT_TRUE(bekle([&] { return gelenler().size() == 1; }, 30000));
 
