@@ -604,7 +604,7 @@ class OfficeInBrowser:
     def switch_on(self, caption):
         """Ticks a switch on Ayarlar and saves; off again after the test."""
         self.menu("Ayarlar")
-        box = self.browser.find_element(By.XPATH, "//label[normalize-space()='%s']/input" % caption)
+        box = self.browser.find_element(By.XPATH, "//label[normalize-space()=\"%s\"]/input" % caption)
         self.addCleanup(self.server.sql, "UPDATE ayar SET deger = '0' WHERE anahtar = '%s'" % box.get_attribute("name"))
         self.assertFalse(box.is_selected())
         box.click()
@@ -639,7 +639,7 @@ class OfficeInBrowser:
             "id": "SETTINGS-WS", "firmaadi": "Yeni Bayi", "adres1": "Sanayi", "ilce": "Ostim", "sehir": "Ankara",
             "telefon": "0312 555 44 31", "yetkili": "Veli Can", "kullaniciadi": "veli", "mail": "veli@ornek.com.tr"})
         self.assertEqual(status, 200)
-        self.assertRegex(self.server.outbox(), r"\tFORM\tb2b@orvel\.com\.tr\tBayi Erişim İsteği")
+        self.assertRegex(self.server.outbox(), r"\tFORM\tb2b@orvel\.com\.tr\tYeni Kullanıcı İsteği\t")
         self.menu("Kayıt")
         self.assertIn('firma_mail = "b2b@orvel.com.tr"', self.browser.find_element(By.TAG_NAME, "table").text)
 

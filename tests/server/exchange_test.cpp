@@ -581,7 +581,8 @@ TEST_P(Exchange, AStateChangeQueuesOneDealerMailWithTheLastState)
         return v;
     };
     auto state = [&](const char *line) {
-        const Ran r = importText("order-states", ("IDNO;DURUM;SATICINOTU\n" + id + QLatin1String(line) + u'\n').toUtf8());
+        const Ran r =
+            importText("order-states", ("IDNO;DURUM;SATICINOTU\n" + id + QString::fromUtf8(line) + u'\n').toUtf8());
         ASSERT_EQ(r.code, 0) << r.err.toStdString();
     };
 
@@ -596,7 +597,7 @@ TEST_P(Exchange, AStateChangeQueuesOneDealerMailWithTheLastState)
         EXPECT_TRUE(one[0].startsWith(QStringLiteral("bayi@ornek.com.tr|Sipariş %1: Hazırlandı|").arg(id)));
         EXPECT_TRUE(one[0].contains(QStringLiteral("%1 numaralı, %2 tarihli siparişinizin durumu: Hazırlandı.")
                                         .arg(id, QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")))));
-        EXPECT_TRUE(one[0].contains(QStringLiteral("Satıcı notu: <b>Kargoya</b> hazır")));
+        EXPECT_TRUE(one[0].contains(QStringLiteral("Satıcı notu: <b>Kargoya</b> hazır"))) << one[0].toStdString();
         EXPECT_TRUE(one[0].contains(QStringLiteral("Satıcı notu: &lt;b&gt;Kargoya&lt;/b&gt; hazır</p>")));
         EXPECT_FALSE(one[0].contains(QStringLiteral("Görüldü")));
 
@@ -923,7 +924,7 @@ TEST_P(ExchangeFolder, DoingsAreRecordedAndAFixedFailedFileIsRetried)
                      .join(u'|');
         return v;
     };
-    ASSERT_EQ(rows().size(), 1);
+    ASSERT_TRUE(waitFor([&] { return rows().size() == 1; }, 10));  // recorded just after the move
     EXPECT_TRUE(rows()[0].startsWith(QStringLiteral("deliveries-x.csv|deliveries|basarisiz|line 2, field TESLIMEDILEN")))
         << rows()[0].toStdString();
     const auto klasor = db.satir(QStringLiteral("SELECT klasor, son FROM aktarim_klasor"));
