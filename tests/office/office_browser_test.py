@@ -644,10 +644,12 @@ class OfficeInBrowser:
         self.assertIn('firma_mail = "b2b@orvel.com.tr"', self.browser.find_element(By.TAG_NAME, "table").text)
 
     def test_state_change_queues_the_dealers_mail(self):
-        self.server.sql("UPDATE cari SET email = 'bayi1@ornek.com.tr' WHERE carino = 1")
+        ((number,),) = self.server_rows("SELECT MIN(idno) FROM siparis WHERE durum = 1")
+        number = int(number)
+        self.server.sql("UPDATE cari SET email = 'bayi1@ornek.com.tr' WHERE carino = "
+                        "(SELECT carino FROM siparis WHERE idno = %d)" % number)
         self.login("TEMSILCI", "1234")
         self.switch_on("Sipariş durumu değişince bayiye posta gönder")
-        number = self.order_in_state("Alındı")
         self.save_order_state(number, "Görüldü")
         self.save_order_state(number, "Hazırlandı", "Yarın sevk edilecek")
         self.assertEqual(self.message(), "Sipariş %d kaydedildi: Hazırlandı." % number)
@@ -696,6 +698,7 @@ class OfficeInBrowser:
         waiting = int(self.browser.find_element(
             By.XPATH, "//div[@class='kart'][span[1]='Onay bekleyen']/b").text)
         self.assertGreater(waiting, 0)
+        self.shot("ozet-onay")
         self.menu("Siparişler")
         Select(self.browser.find_element(By.NAME, "durum")).select_by_visible_text("Onay bekleyen")
         self.button("Listele")
