@@ -37,19 +37,20 @@ except ImportError:
 SERVER = os.environ.get("ORVEL_SERVER_BIN", "")
 CHROMIUM = shutil.which("chromium")
 DRIVER = shutil.which("chromedriver")
-MENU = ["Özet", "Siparişler", "Erişim İstekleri", "Kullanıcılar", "Duyurular", "Giden Posta", "Kayıt"]
+MENU = ["Özet", "Siparişler", "Erişim İstekleri", "Kullanıcılar", "Duyurular", "Giden Posta", "Kayıt", "Aktarım",
+        "Ayarlar"]
 WORKSTATION = "BROWSER-TEST-WS"
 
 
 class Server:
     """A demo store and a serving orvel-server on free ports."""
 
-    def __init__(self, backend, serve_options=()):
+    def __init__(self, backend, serve_options=(), name=""):
         self.dir = tempfile.TemporaryDirectory()
         self.pg_admin = os.environ.get("ORVEL_PG_URL", "")
         self.pg_db = None
         if backend == "postgresql":
-            self.pg_db = "orvel_office_%d" % os.getpid()
+            self.pg_db = "orvel_office_%d%s" % (os.getpid(), name)
             self.psql("DROP DATABASE IF EXISTS %s WITH (FORCE)" % self.pg_db)
             self.psql("CREATE DATABASE %s" % self.pg_db)
             url = urllib.parse.urlsplit(self.pg_admin)
@@ -87,6 +88,21 @@ class Server:
     def tool(self, *args, stdin=b""):
         subprocess.run([SERVER, args[0], "--database", self.database, *args[1:]], input=stdin, check=True,
                        capture_output=True)
+
+    def outbox(self):
+        """The outbox as `orvel-server outbox` lists it."""
+        return subprocess.run([SERVER, "outbox", "--database", self.database], check=True, capture_output=True,
+                              text=True).stdout
+
+    def export(self, folder, name):
+        """The order numbers `export orders` writes to folder/name; empty when it writes no file."""
+        path = os.path.join(folder, name)
+        subprocess.run([SERVER, "export", "orders", "--database", self.database, "--to", path], check=True,
+                       capture_output=True)
+        if not os.path.exists(path):
+            return []
+        with open(path, encoding="utf-8") as f:
+            return sorted({int(line.split(";")[0]) for line in f.read().splitlines()[1:] if line})
 
     def stop(self):
         self.proc.terminate()
@@ -248,10 +264,11 @@ class OfficeInBrowser:
         self.assertEqual(cookie["sameSite"], "Strict")
         self.assertEqual(len(b.find_elements(By.CSS_SELECTOR, "svg.grafik rect")), 30, "one bar a day")
         for text, page in zip(MENU, ("ozet", "siparisler", "istekler", "kullanicilar", "duyurular", "posta",
-                                     "kayit")):
+                                     "kayit", "aktarim", "ayarlar")):
             self.menu(text)
             self.assertEqual(b.find_element(By.TAG_NAME, "h1").text, text)
-            self.shot(page)
+            if page not in ("aktarim", "ayarlar"):  # shown with an exchange folder below
+                self.shot(page)
         self.button("Çıkış")
         b.get(self.server.url("/siparisler"))
         self.assertTrue(b.current_url.endswith("/giris"), "the session ended with the logout")
@@ -576,6 +593,200 @@ class OfficeInBrowser:
             self.assertIn("Kuyrukta", row.text)
         self.menu("Kayıt")
         self.assertIn("Posta yeniden gönderilecek", self.browser.find_element(By.TAG_NAME, "table").text)
+
+    # settings, dealers' mails, approval, the exchange folder -----------------
+
+    def setting(self, key, value):
+        """Sets a setting for this test; the demo's value comes back after it."""
+        self.server.sql("DELETE FROM ayar WHERE anahtar = '%s'" % key)
+        self.server.sql("INSERT INTO ayar (anahtar, deger) VALUES ('%s', '%s')" % (key, value))
+
+    def switch_on(self, caption):
+        """Ticks a switch on Ayarlar and saves; off again after the test."""
+        self.menu("Ayarlar")
+        box = self.browser.find_element(By.XPATH, "//label[normalize-space()=\"%s\"]/input" % caption)
+        self.addCleanup(self.server.sql, "UPDATE ayar SET deger = '0' WHERE anahtar = '%s'" % box.get_attribute("name"))
+        self.assertFalse(box.is_selected())
+        box.click()
+        self.button("Kaydet")
+        self.assertEqual(self.message(), "Ayarlar kaydedildi.")
+
+    def test_settings_are_saved_checked_and_used_without_a_restart(self):
+        self.addCleanup(self.setting, "firma_mail", "siparis@orvel.com.tr")
+        self.login("TEMSILCI", "1234")
+        self.menu("Ayarlar")
+        self.assertEqual(self.browser.find_element(By.ID, "firma_mail").get_attribute("value"), "siparis@orvel.com.tr")
+        token = self.browser.find_element(By.NAME, "belirtec").get_attribute("value")
+        status, _, _ = fetch(self.server.url("/ayarlar"), {"belirtec": token, "firma_mail": "siparis at orvel"},
+                             self.session_cookie())
+        self.assertEqual(status, 303)
+        self.browser.get(self.server.url("/ayarlar"))
+        self.assertEqual(self.message(), "Geçerli bir posta adresi yazın: siparis at orvel")
+        self.assertEqual(self.browser.find_element(By.ID, "firma_mail").get_attribute("value"), "siparis@orvel.com.tr",
+                         "nothing saved")
+
+        for field, value in (("firma", "Orvel Yedek Parça A.Ş."), ("firma_adres", "Ostim OSB 1234. Cad. No: 5\nAnkara"),
+                             ("firma_telefon", "0312 385 00 00"), ("firma_mail", "b2b@orvel.com.tr")):
+            box = self.browser.find_element(By.ID, field)
+            box.clear()
+            box.send_keys(value)
+        self.button("Kaydet")
+        self.assertEqual(self.message(), "Ayarlar kaydedildi.")
+        self.assertEqual(self.browser.find_element(By.ID, "firma_adres").get_attribute("value"),
+                         "Ostim OSB 1234. Cad. No: 5\nAnkara")
+        # A request of an unknown workstation goes to the new address at once.
+        status, _, _ = fetch("http://127.0.0.1:%d/formmailgonder.aspx" % self.server.web, {
+            "id": "SETTINGS-WS", "firmaadi": "Yeni Bayi", "adres1": "Sanayi", "ilce": "Ostim", "sehir": "Ankara",
+            "telefon": "0312 555 44 31", "yetkili": "Veli Can", "kullaniciadi": "veli", "mail": "veli@ornek.com.tr"})
+        self.assertEqual(status, 200)
+        self.assertRegex(self.server.outbox(), r"\tFORM\tb2b@orvel\.com\.tr\tYeni Kullanıcı İsteği\t")
+        self.menu("Kayıt")
+        self.assertIn('firma_mail = "b2b@orvel.com.tr"', self.browser.find_element(By.TAG_NAME, "table").text)
+
+    def test_state_change_queues_the_dealers_mail(self):
+        ((number,),) = self.server_rows("SELECT MIN(idno) FROM siparis WHERE durum = 1")
+        number = int(number)
+        self.server.sql("UPDATE cari SET email = 'bayi1@ornek.com.tr' WHERE carino = "
+                        "(SELECT carino FROM siparis WHERE idno = %d)" % number)
+        self.login("TEMSILCI", "1234")
+        self.switch_on("Sipariş durumu değişince bayiye posta gönder")
+        self.save_order_state(number, "Görüldü")
+        self.save_order_state(number, "Hazırlandı", "Yarın sevk edilecek")
+        self.assertEqual(self.message(), "Sipariş %d kaydedildi: Hazırlandı." % number)
+        mails = [line for line in self.server.outbox().splitlines() if "\tDURUM\t" in line]
+        self.assertEqual(len(mails), 1, "one mail for the changes within a minute: %s" % mails)
+        self.assertRegex(mails[0], r"\tDURUM\tbayi1@ornek\.com\.tr\tSipariş %d: Hazırlandı\tqueued\t" % number)
+        self.menu("Giden Posta")
+        self.assertIn("Sipariş %d: Hazırlandı" % number, self.browser.find_element(By.TAG_NAME, "table").text)
+
+    def test_access_request_approval_tells_the_new_user_his_name(self):
+        status, _, _ = fetch("http://127.0.0.1:%d/formmailgonder.aspx" % self.server.web, {
+            "id": "NAMED-WS", "firmaadi": "Kuzey Oto", "adres1": "Sanayi", "ilce": "Ostim", "sehir": "Ankara",
+            "telefon": "0312 555 44 32", "yetkili": "Can Kuzey", "kullaniciadi": "kuzey", "mail": "can@kuzey.com.tr"})
+        self.assertEqual(status, 200)
+        self.login("TEMSILCI", "1234")
+        self.menu("Erişim İstekleri")
+        self.follow(self.browser.find_element(By.XPATH, "//tr[td[normalize-space()='NAMED-WS']]//a"))
+        self.browser.find_element(By.NAME, "cariara").send_keys("120.01.004")
+        self.button("Ara")
+        Select(self.browser.find_element(By.NAME, "carino")).select_by_visible_text("120.01.004 · ÖZGÜR OTO ELEKTRİK")
+        self.browser.find_element(By.ID, "sifre").send_keys("Gizli-9876")
+        self.button("Onayla")
+        self.assertIn("KUZEY oluşturuldu", self.message())
+        self.assertRegex(self.server.outbox(), r"\tHESAP\tcan@kuzey\.com\.tr\tB2B kullanıcınız açıldı\t")
+        (body,) = [r[0] for r in self.server_rows("SELECT konu || html FROM giden_posta WHERE tur = 'HESAP' "
+                                                  "AND alici = 'can@kuzey.com.tr'")]
+        self.assertIn("Kullanıcı adınız: KUZEY", body)
+        self.assertNotIn("Gizli-9876".upper(), body.upper(), "never a password")
+
+    def server_rows(self, statement):
+        if self.server.pg_db:
+            out = subprocess.run(["psql", "-q", "-t", "-A", "-v", "ON_ERROR_STOP=1", self.server.database, "-c",
+                                  statement], check=True, capture_output=True, text=True).stdout
+            return [(out.rstrip("\n"),)] if out.strip() else []
+        with sqlite3.connect(self.server.database) as db:
+            return db.execute(statement).fetchall()
+
+    def test_approval_holds_an_order_from_the_export_until_onayla(self):
+        self.login("TEMSILCI", "1234")
+        self.switch_on("Siparişler onaydan sonra ERP'ye aktarılsın")
+        out = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, out)
+        first = self.server.export(out, "first.csv")
+        self.assertTrue(first, "approved orders still go out")
+        self.menu("Özet")
+        waiting = int(self.browser.find_element(
+            By.XPATH, "//div[@class='kart'][span[1]='Onay bekleyen']/b").text)
+        self.assertGreater(waiting, 0)
+        self.shot("ozet-onay")
+        self.menu("Siparişler")
+        Select(self.browser.find_element(By.NAME, "durum")).select_by_visible_text("Onay bekleyen")
+        self.button("Listele")
+        rows = self.browser.find_elements(By.CSS_SELECTOR, "form#toplu tbody tr")
+        self.assertTrue(all("Alındı" in r.text for r in rows))
+        number = int(rows[0].find_element(By.TAG_NAME, "a").text)
+        self.assertNotIn(number, first)
+        self.assertEqual(self.server.export(out, "held.csv"), [], "an order in Alındı waits")
+        self.shot("siparisler-onay")
+
+        self.browser.find_element(By.NAME, "sec_%d" % number).click()
+        self.button("Onayla")
+        self.assertEqual(self.message(), "1 sipariş onaylandı.")
+        self.assertIn("durum=-1", self.browser.current_url, "back to the same list")
+        self.assertEqual(self.browser.find_elements(By.NAME, "sec_%d" % number), [], "no longer waiting")
+        self.assertEqual(self.state_of(number), "Onaylandı")
+        self.assertEqual(self.server.export(out, "approved.csv"), [number])
+        self.menu("Özet")
+        self.assertEqual(self.browser.find_element(
+            By.XPATH, "//div[@class='kart'][span[1]='Onay bekleyen']/b").text, str(waiting - 1))
+        self.menu("Kayıt")
+        self.assertIn("Sipariş %d: Alındı → Onaylandı" % number, self.browser.find_element(By.TAG_NAME, "table").text)
+
+    def test_exchange_folder_not_read_for_five_minutes_is_warned(self):
+        self.server.sql("INSERT INTO aktarim_klasor (klasor, son) VALUES ('/srv/erp', '2026-01-01 09:00:00.000')")
+        self.addCleanup(self.server.sql, "DELETE FROM aktarim_klasor")
+        self.login("TEMSILCI", "1234")
+        self.assertIn("Aktarım klasörü beş dakikadır okunmadı.",
+                      [p.text.replace(" Aktarım", "") for p in self.browser.find_elements(By.CSS_SELECTOR, "p.uyari")])
+
+    def test_failed_exchange_file_shows_on_aktarim_and_ozet_and_is_retried(self):
+        folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder)
+        main = self.server
+        self.server = Server(self.backend, ("--exchange-dir", folder), "_aktarim")
+
+        def back():
+            self.server.stop()
+            self.server = main
+        self.addCleanup(back)
+
+        def drop(name, text):
+            with open(os.path.join(folder, "in", name + ".part"), "w", encoding="utf-8") as f:
+                f.write(text)
+            os.rename(os.path.join(folder, "in", name + ".part"), os.path.join(folder, "in", name))
+
+        def wait_for(path):
+            deadline = time.time() + 30
+            while not os.path.exists(path):
+                self.assertLess(time.time(), deadline, path)
+                time.sleep(0.2)
+
+        wait_for(os.path.join(folder, "in"))
+        number = self.order_in_state("Sevk Edildi")
+        drop("order-states-bozuk.csv", "IDNO;DURUM\n%d;9\n" % number)
+        wait_for(os.path.join(folder, "failed", "order-states-bozuk.csv.err"))
+
+        self.login("TEMSILCI", "1234")
+        self.assertIn("Bugün 1 aktarım dosyası hatalı.", self.browser.find_element(By.CSS_SELECTOR, "p.uyari").text)
+        self.shot("ozet-uyari")
+        self.menu("Aktarım")
+        row = self.browser.find_element(By.XPATH, "//table[@class='hatali']//tr[td[1]='order-states-bozuk.csv']")
+        self.assertIn("line 2, field DURUM", row.text)
+        self.assertIn("9 is not an order state (1-6)", row.text)
+        self.shot("aktarim")
+
+        # Fixed where it lies, then tried again.
+        with open(os.path.join(folder, "failed", "order-states-bozuk.csv"), "w", encoding="utf-8") as f:
+            f.write("IDNO;DURUM;SATICINOTU\n%d;6;Kargo teslim aldı\n" % number)
+        self.button("Yeniden dene", row)
+        self.assertEqual(self.message(), "order-states-bozuk.csv yeniden denenmek üzere in/ klasörüne taşındı.")
+        self.assertEqual(os.listdir(os.path.join(folder, "failed")), [])
+        wait_for(os.path.join(folder, "done", "order-states-bozuk.csv"))
+        deadline = time.time() + 10
+        while True:
+            self.browser.refresh()
+            last = self.browser.find_element(By.CSS_SELECTOR, "table.turlar tbody tr").text
+            if "Uygulandı" in last or time.time() > deadline:
+                break
+            time.sleep(0.3)
+        self.assertIn("order-states-bozuk.csv order-states Uygulandı order-states: 0 new, 1 changed", last)
+        self.assertEqual(self.browser.find_element(By.CSS_SELECTOR, "table.hatali tbody").text, "Hatalı dosya yok.")
+        self.assertIn("Sevk Edildi", self.state_of(number))
+        self.menu("Ayarlar")
+        self.assertIn(folder, self.browser.find_element(By.CSS_SELECTOR, ".bilgi dl").text)
+        self.shot("ayarlar")
+        self.menu("Kayıt")
+        self.assertIn("failed/order-states-bozuk.csv → in/", self.browser.find_element(By.TAG_NAME, "table").text)
 
     def test_post_without_or_with_a_wrong_token_is_refused(self):
         self.login("TEMSILCI", "1234")

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include "rules/text_encoding.h"
+#include "server/exchange/exchange_record.h"
 #include "server_fixture.h"
 #include "support/server_database.h"
 
@@ -93,6 +94,26 @@ bool waitFor(const std::function<bool()> &done, int seconds)
     }
     return true;
 }
+
+// Turns a switch of the settings on for one test, off again when it ends (the
+// suite's store is shared).
+class Ayar {
+public:
+    Ayar(QString database, const char *anahtar) : database_(std::move(database)), anahtar_(QLatin1String(anahtar))
+    {
+        yaz(QStringLiteral("1"));
+    }
+    ~Ayar() { yaz(QStringLiteral("0")); }
+
+private:
+    void yaz(const QString &deger)
+    {
+        SunucuVeritabani db(database_);
+        db.calistir(QStringLiteral("DELETE FROM ayar WHERE anahtar = ?"), {anahtar_});
+        db.calistir(QStringLiteral("INSERT INTO ayar (anahtar, deger) VALUES (?, ?)"), {anahtar_, deger});
+    }
+    QString database_, anahtar_;
+};
 
 }  // namespace
 
@@ -512,6 +533,89 @@ TEST_P(Exchange, OrderStatesNeverGoBackAndOlderFilesAreSkipped)
     EXPECT_EQ(stateLog(server().databaseUrl, idno).size(), 2);  // the two changes, nothing skipped
 }
 
+TEST_P(Exchange, WithApprovalOnAnOrderWaitsInAlindiUntilApproved)
+{
+    drain();
+    const Ayar onay(server().databaseUrl, "onay_gerekli");
+    const int held = sendOrder();
+    const Ran none = exportTo(QStringLiteral("held.csv"));
+    ASSERT_EQ(none.code, 0) << none.err.toStdString();
+    EXPECT_TRUE(none.out.startsWith(QStringLiteral("no orders to export"))) << none.out.toStdString();
+    EXPECT_FALSE(QFile::exists(dir_.filePath(QStringLiteral("held.csv"))));
+    // Named again, it goes out whatever its state.
+    const Ran again = exportTo(QStringLiteral("again.csv"), {QStringLiteral("--again"), QString::number(held)});
+    ASSERT_EQ(again.code, 0) << again.err.toStdString();
+    {
+        SunucuVeritabani db(server().databaseUrl);
+        db.calistir(QStringLiteral("UPDATE siparis SET aktarildi = NULL WHERE idno = ?"), {held});
+    }
+
+    const Ran approve =
+        importText("order-states", QStringLiteral("IDNO;DURUM;SATICINOTU\n%1;2;\n").arg(held).toUtf8());
+    ASSERT_EQ(approve.code, 0) << approve.err.toStdString();
+    const Ran out = exportTo(QStringLiteral("approved.csv"));
+    ASSERT_EQ(out.code, 0) << out.err.toStdString();
+    EXPECT_EQ(orderNumbers(readAll(dir_.filePath(QStringLiteral("approved.csv")))), QList<int>{held});
+}
+
+// The dealer's mail about a state: one per order while it waits its minute,
+// the last state in it; a new one once the first was tried.
+TEST_P(Exchange, AStateChangeQueuesOneDealerMailWithTheLastState)
+{
+    const int idno = sendOrder();
+    const QString id = QString::number(idno);
+    SunucuVeritabani db(server().databaseUrl);
+    db.calistir(QStringLiteral("UPDATE cari SET email = 'bayi@ornek.com.tr' WHERE carino = 1"));
+    auto mails = [&] {
+        QStringList v;
+        QSqlQuery q = db.calistir(QStringLiteral("SELECT alici, baslik, konu, html, sonraki_deneme FROM giden_posta "
+                                                 "WHERE tur = 'DURUM' AND siparis = ? ORDER BY sirano"),
+                                  {idno});
+        while (q.next()) {
+            EXPECT_GT(q.value(4).toString(), QDateTime::currentDateTime().addSecs(30).toString(
+                                                 QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")))
+                << "held about a minute";
+            v << q.value(0).toString() + u'|' + q.value(1).toString() + u'|' + q.value(2).toString() + u'|'
+                     + q.value(3).toString();
+        }
+        return v;
+    };
+    auto state = [&](const char *line) {
+        const Ran r =
+            importText("order-states", ("IDNO;DURUM;SATICINOTU\n" + id + QString::fromUtf8(line) + u'\n').toUtf8());
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    };
+
+    state(";2;");
+    EXPECT_TRUE(mails().isEmpty()) << "the switch is off";
+    {
+        const Ayar posta(server().databaseUrl, "bayi_posta");
+        state(";3;Depoda");
+        state(";5;<b>Kargoya</b> hazır");
+        const QStringList one = mails();
+        ASSERT_EQ(one.size(), 1) << one.join(u'\n').toStdString();
+        EXPECT_TRUE(one[0].startsWith(QStringLiteral("bayi@ornek.com.tr|Sipariş %1: Hazırlandı|").arg(id)));
+        EXPECT_TRUE(one[0].contains(QStringLiteral("%1 numaralı, %2 tarihli siparişinizin durumu: Hazırlandı.")
+                                        .arg(id, QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")))));
+        EXPECT_TRUE(one[0].contains(QStringLiteral("Satıcı notu: <b>Kargoya</b> hazır"))) << one[0].toStdString();
+        EXPECT_TRUE(one[0].contains(QStringLiteral("Satıcı notu: &lt;b&gt;Kargoya&lt;/b&gt; hazır</p>")));
+        EXPECT_FALSE(one[0].contains(QStringLiteral("Görüldü")));
+
+        db.calistir(QStringLiteral("UPDATE giden_posta SET deneme = 1 WHERE siparis = ?"), {idno});  // being sent
+        state(";6;");
+        EXPECT_EQ(mails().size(), 2);
+
+        db.calistir(QStringLiteral("UPDATE cari SET email = '' WHERE carino = 1"));
+        state(";6;Teslim edildi");
+        EXPECT_EQ(mails().size(), 1) << "the newer one, not yet tried, is dropped: no address for the last state";
+        QSqlQuery k = db.calistir(QStringLiteral("SELECT COUNT(*) FROM kayit WHERE islem = 'Bayi postası' AND ayrinti "
+                                                 "LIKE ?"),
+                                  {QStringLiteral("Sipariş %1:%geçerli posta adresi yok%").arg(id)});
+        ASSERT_TRUE(k.next());
+        EXPECT_EQ(k.value(0).toInt(), 1);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, Exchange, ::testing::Values("sqlite", "postgresql"), backendName);
 
 // A serving server with an exchange folder: its own store, so that the
@@ -802,6 +906,50 @@ TEST_P(ExchangeFolder, OrderStateFilesAreNamedAndAFileOlderThanTheLastChangeIsSk
     EXPECT_EQ(files("done").size(), 2);
     EXPECT_EQ(stateOf(server_, idno), QStringLiteral("Görüldü"));
     EXPECT_EQ(stateLog(server_.databaseUrl, idno).size(), 1);
+}
+
+// What the folder did is in the store for the back office; a failed file,
+// fixed in failed/, goes back to in/ and is applied.
+TEST_P(ExchangeFolder, DoingsAreRecordedAndAFixedFailedFileIsRetried)
+{
+    drop(QStringLiteral("deliveries-x.csv"), "STOKHAR_NO;TESLIMEDILEN\n4;999\n");
+    ASSERT_TRUE(waitFor([&] { return files("failed").size() == 2; }, 30));
+    SunucuVeritabani db(server_.databaseUrl);
+    auto rows = [&] {
+        QStringList v;
+        QSqlQuery q = db.calistir(QStringLiteral("SELECT dosya, tur, sonuc, ayrinti FROM aktarim WHERE dosya LIKE "
+                                                 "'deliveries-x%' ORDER BY sirano"));
+        while (q.next())
+            v << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()}
+                     .join(u'|');
+        return v;
+    };
+    ASSERT_TRUE(waitFor([&] { return rows().size() == 1; }, 10));  // recorded just after the move
+    EXPECT_TRUE(rows()[0].startsWith(QStringLiteral("deliveries-x.csv|deliveries|basarisiz|line 2, field TESLIMEDILEN")))
+        << rows()[0].toStdString();
+    const auto klasor = db.satir(QStringLiteral("SELECT klasor, son FROM aktarim_klasor"));
+    ASSERT_EQ(klasor.size(), 2u);
+    EXPECT_EQ(klasor[0].toString(), QDir(dir_.path()).absolutePath());
+    EXPECT_GT(klasor[1].toString(),
+              QDateTime::currentDateTime().addSecs(-60).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")));
+    EXPECT_EQ(orvel::server::basarisizDosyalar(dir_.path()).value(0).neden,
+              QString::fromUtf8(readAll(path(QStringLiteral("failed/deliveries-x.csv.err")))).trimmed());
+
+    // Refused: a path, the reason file, a file not there.
+    for (const char *bad : {"../in/x.csv", "deliveries-x.csv.err", "yok.csv", ""})
+        EXPECT_THROW(orvel::server::yenidenDene(dir_.path(), QString::fromUtf8(bad)), std::runtime_error) << bad;
+    writeAll(path(QStringLiteral("failed/deliveries-x.csv")), "STOKHAR_NO;TESLIMEDILEN\n4;1\n");
+    writeAll(path(QStringLiteral("in/deliveries-x.csv")), "busy");
+    EXPECT_THROW(orvel::server::yenidenDene(dir_.path(), QStringLiteral("deliveries-x.csv")), std::runtime_error)
+        << "one of that name waits in in/";
+    ASSERT_TRUE(waitFor([&] { return files("failed").size() == 4; }, 30));  // that one failed too
+
+    orvel::server::yenidenDene(dir_.path(), QStringLiteral("deliveries-x.csv"));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("failed/deliveries-x.csv.err"))));
+    ASSERT_TRUE(waitFor([&] { return files("done").contains(QStringLiteral("deliveries-x.csv")); }, 30));
+    ASSERT_TRUE(waitFor([&] { return rows().size() == 3; }, 10)) << rows().join(u'\n').toStdString();
+    EXPECT_TRUE(rows()[2].startsWith(QStringLiteral("deliveries-x.csv|deliveries|uygulandi|deliveries: ")))
+        << rows()[2].toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ExchangeFolder, ::testing::Values("sqlite", "postgresql"), backendName);

@@ -211,6 +211,52 @@ TEST_F(MailSenderTest, RequestAndMailArriveAsProperMime)
     ASSERT_TRUE(bekle([&] { return outbox().count("\tsent ") == 2; }, 10000)) << outbox().toStdString();
 }
 
+// An order's new state reaches the customer as text and HTML, from the sender
+// the settings name, both read while the server runs.
+TEST_F(MailSenderTest, ADealersStateMailArrivesAsTextAndHtmlFromTheSenderSetting)
+{
+    SmtpSink sink(kutu.path(), "accept");
+    sunucuBaslat(sink);
+    const int no = sql("SELECT MIN(idno) FROM siparis WHERE durum = 1").toInt();
+    ASSERT_GT(no, 0);
+    sql(QStringLiteral("UPDATE cari SET email = 'bayi@example.com', cariadi = 'Öncü <Oto>' WHERE carino = "
+                       "(SELECT carino FROM siparis WHERE idno = %1)")
+            .arg(no));
+    sql("INSERT INTO ayar (anahtar, deger) VALUES ('bayi_posta', '1'), ('posta_gonderen', 'bildirim@orvel.com.tr')");
+    QTemporaryDir d;
+    const QString dosya = d.filePath(QStringLiteral("order-states.csv"));
+    {
+        QFile f(dosya);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("IDNO;DURUM;SATICINOTU\n%1;2;Yarın & sonra\n").arg(no).toUtf8());
+    }
+    QProcess p;
+    p.start(TestSunucu::ikili(), QStringList{"import", "order-states", dosya, "--database", sunucu->veritabani()});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    // Held a minute for a change back; the minute passes here.
+    EXPECT_TRUE(outbox().contains(QStringLiteral("\tDURUM\tbayi@example.com\tSipariş %1: Onaylandı\tqueued").arg(no)))
+        << outbox().toStdString();
+    EXPECT_FALSE(bekle([&] { return !gelenler().empty(); }, 1500)) << "held";
+    sql("UPDATE giden_posta SET sonraki_deneme = '' WHERE tur = 'DURUM'");
+    ASSERT_TRUE(bekle([&] { return gelenler().size() == 1; }, 30000));
+
+    const QJsonObject g = gelenler()[0];
+    EXPECT_EQ(g["mail_from"].toString(), "bildirim@orvel.com.tr");
+    EXPECT_EQ(g["headers"].toObject()["Subject"].toString(), QStringLiteral("Sipariş %1: Onaylandı").arg(no));
+    EXPECT_EQ(g["content_type"].toString(), "multipart/alternative");
+    const QJsonArray parcalar = g["parts"].toArray();
+    ASSERT_EQ(parcalar.size(), 2);
+    EXPECT_EQ(parcalar[0].toObject()["content_type"].toString(), "text/plain");
+    EXPECT_EQ(parcalar[1].toObject()["content_type"].toString(), "text/html");
+    const QString duz = g["body"].toString(), html = parcalar[1].toObject()["body"].toString();
+    EXPECT_TRUE(duz.contains(QStringLiteral("Sayın Öncü <Oto>,"))) << duz.toStdString();
+    EXPECT_TRUE(duz.contains(QStringLiteral("siparişinizin durumu: Onaylandı.")));
+    EXPECT_TRUE(duz.contains(QStringLiteral("Satıcı notu: Yarın & sonra")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<p>Sayın Öncü &lt;Oto&gt;,</p>"))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("Satıcı notu: Yarın &amp; sonra")));
+}
+
 TEST_F(MailSenderTest, RefusedStaysQueuedThenIsDeliveredOnce)
 {
     {

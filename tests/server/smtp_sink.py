@@ -4,7 +4,7 @@
 smtp_sink.py DIR accept|refuse|reject [CERT KEY]: listens on a free loopback
 port, prints "port N" and, when accepting, writes every message to
 DIR/<n>.json: the envelope and the headers and body as a mail reader decodes
-them. "refuse" answers every message with a temporary failure (451),
+them (of a multipart message: each part, and its plain text as the body). "refuse" answers every message with a temporary failure (451),
 "reject" with a permanent one (550). With CERT and KEY (PEM) the sink offers
 STARTTLS and requires it; without them it offers no STARTTLS at all.
 """
@@ -30,6 +30,8 @@ class Handler:
         if self.mode == "reject":
             return "550 5.7.1 Ileti kabul edilmedi"
         msg = email.message_from_bytes(envelope.original_content, policy=email.policy.default)
+        parts = [{"content_type": p.get_content_type(), "charset": p.get_content_charset(), "body": p.get_content()}
+                 for p in msg.iter_parts()] if msg.is_multipart() else []
         self.count += 1
         record = {
             "mail_from": envelope.mail_from,
@@ -39,7 +41,10 @@ class Handler:
             "raw_headers": envelope.original_content.split(b"\r\n\r\n")[0].decode("ascii"),
             "content_type": msg.get_content_type(),
             "charset": msg.get_content_charset(),
-            "body": msg.get_content(),
+            # a multipart message: its plain part here, every part in "parts"
+            "body": next((p["body"] for p in parts if p["content_type"] == "text/plain"), "") if parts
+            else msg.get_content(),
+            "parts": parts,
             "tls": session.ssl is not None,
         }
         tmp = os.path.join(self.folder, "%d.tmp" % self.count)

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "server/exchange/exchange_record.h"
 #include "server/exchange/order_export.h"
 #include "server/exchange/whole_file.h"
 #include "server/log/server_log.h"
@@ -233,8 +234,10 @@ void ExchangeFolder::round(Db &db)
         }
     } lock{::open(QFile::encodeName(QDir(s_.dir).filePath(QStringLiteral(".lock"))).constData(),
                   O_RDWR | O_CREAT | O_CLOEXEC, 0644)};
-    if (lock.fd >= 0 && ::flock(lock.fd, LOCK_EX | LOCK_NB) == 0)
+    if (lock.fd >= 0 && ::flock(lock.fd, LOCK_EX | LOCK_NB) == 0) {
         applyWaiting(db);
+        aktarimNabzi(db, s_.dir, beatAt_);  // for the back office
+    }
     try {
         exportNew(db);
         exportError_.clear();
@@ -285,7 +288,7 @@ void ExchangeFolder::apply(Db &db, const QString &name)
 {
     const QString kind = kindOf(name);
     if (kind.isEmpty())
-        return fail(name, QStringLiteral("the file name does not start with an import kind (%1)")
+        return fail(db, name, QStringLiteral("the file name does not start with an import kind (%1)")
                               .arg(importKinds().join(QStringLiteral(", "))));
     QByteArray bytes;
     ImportReport report;
@@ -296,6 +299,8 @@ void ExchangeFolder::apply(Db &db, const QString &name)
         if (!storeAnswers(db))
             throw;
         const int rounds = ++waiting_[name];
+        if (rounds == 1)  // for the back office
+            aktarimKaydet(db, name, kind, kBekliyor, excerpt(QString::fromUtf8(e.what())));
         if (rounds < kRoundsToWait) {
             logOnce(told_[name], QStringLiteral("%1: waits for what it names (up to %2 rounds): %3")
                                      .arg(name)
@@ -303,13 +308,16 @@ void ExchangeFolder::apply(Db &db, const QString &name)
                                      .arg(excerpt(QString::fromUtf8(e.what()))));
             return;
         }
-        return fail(name, QStringLiteral("%1 (still after %2 rounds)").arg(QString::fromUtf8(e.what())).arg(rounds));
+        return fail(db, name, QStringLiteral("%1 (still after %2 rounds)").arg(QString::fromUtf8(e.what())).arg(rounds));
     } catch (const ImportError &e) {
         if (!storeAnswers(db))
             throw;  // the store is away: the file waits in in/
-        return fail(name, QString::fromUtf8(e.what()));
+        return fail(db, name, QString::fromUtf8(e.what()));
     }
     applied(name, bytes, report, kind);
+    // For the back office: the counts and the warnings.
+    aktarimKaydet(db, name, kind, kUygulandi,
+                  (QStringList{report.text(kind, false).trimmed()} + report.warnings).join(u'\n'));
 }
 
 // Says what the file did and moves it to done/, unless it changed while it was
@@ -355,7 +363,7 @@ QString ExchangeFolder::moveApplied(const QString &name)
 }
 
 // The file cannot be applied as it is: it goes aside with its reason.
-void ExchangeFolder::fail(const QString &name, const QString &reason)
+void ExchangeFolder::fail(Db &db, const QString &name, const QString &reason)
 {
     waiting_.remove(name);
     const QString why = excerpt(reason);
@@ -366,6 +374,7 @@ void ExchangeFolder::fail(const QString &name, const QString &reason)
         log(QStringLiteral("%1: %2").arg(name, QString::fromUtf8(e.what())));
     }
     log(QStringLiteral("%1: failed, nothing applied: %2").arg(name, why));
+    aktarimKaydet(db, QFileInfo(moved).fileName(), kindOf(name), kBasarisiz, why);  // for the back office
 }
 
 void ExchangeFolder::exportNew(Db &db)
@@ -375,8 +384,11 @@ void ExchangeFolder::exportNew(Db &db)
     o.windows1254 = s_.windows1254;
     o.to = path("out", QStringLiteral("orders-") + stamp() + (s_.json ? QStringLiteral(".jsonl") : QStringLiteral(".csv")));
     const ExportResult r = exportOrders(db, o);
-    if (r.orders > 0)
+    if (r.orders > 0) {
         log(QStringLiteral("out/%1: %2 orders, %3 lines").arg(QFileInfo(o.to).fileName()).arg(r.orders).arg(r.lines));
+        aktarimKaydet(db, QFileInfo(o.to).fileName(), QStringLiteral("orders"), kDisari,  // for the back office
+                      QStringLiteral("%1 sipariş, %2 satır").arg(r.orders).arg(r.lines));
+    }
 }
 
 }  // namespace orvel::server

@@ -54,7 +54,7 @@ private:
     void apply(Db &db, const QString &name);
     void applied(const QString &name, const QByteArray &bytes, const ImportReport &report, const QString &kind);
     QString moveApplied(const QString &name);
-    void fail(const QString &name, const QString &reason);
+    void fail(Db &db, const QString &name, const QString &reason);
     void exportNew(Db &db);
     QString path(const char *sub, const QString &name = {}) const;
 
@@ -66,6 +66,7 @@ private:
     QHash<QString, Stand> unmoved_;  // applied, but done/ refused it: not applied again
     QHash<QString, QString> told_;   // the last log line about each file
     QString roundError_, exportError_;
+    qint64 beatAt_ = 0;  // when the back office was last told the folder is read
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable wake_;

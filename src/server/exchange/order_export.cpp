@@ -62,15 +62,25 @@ QVariantList degerler(const QSqlQuery &q, int ilk, int adet)
     return v;
 }
 
+// The lowest state an order goes out in: with the switch `onay_gerekli` on,
+// an order waits in Alındı until the distributor approves it.
+int enAzDurum(Db &db)
+{
+    return ayarAcik(db, "onay_gerekli") ? Onaylandi : Alindi;
+}
+
 // The orders to write: the ones not yet exported, or the named ones. Runs in
 // the export's transaction and locks them until it ends.
 QList<qint64> siparisleriAyir(Db &db, const ExportOptions &o)
 {
     QList<qint64> v;
     if (o.again.isEmpty()) {
-        QSqlQuery &q = db.run(db.postgres() ? "SELECT idno FROM siparis WHERE aktarildi IS NULL ORDER BY idno "
-                                              "FOR UPDATE SKIP LOCKED"
-                                            : "SELECT idno FROM siparis WHERE aktarildi IS NULL ORDER BY idno");
+        const int enAz = enAzDurum(db);
+        QSqlQuery &q = db.run(db.postgres() ? "SELECT idno FROM siparis WHERE aktarildi IS NULL AND durum >= ? "
+                                              "ORDER BY idno FOR UPDATE SKIP LOCKED"
+                                            : "SELECT idno FROM siparis WHERE aktarildi IS NULL AND durum >= ? "
+                                              "ORDER BY idno",
+                              {enAz});
         while (q.next())
             v << q.value(0).toLongLong();
         q.finish();
@@ -210,7 +220,8 @@ ExportResult exportOrders(Db &db, const ExportOptions &o)
     if (QFileInfo::exists(o.to))
         throw ExportError(QStringLiteral("%1 exists already; the ERP has not taken it yet").arg(o.to).toStdString());
     if (o.again.isEmpty()) {  // a cheap look first: the claim takes the write lock on SQLite
-        QSqlQuery &q = db.run("SELECT idno FROM siparis WHERE aktarildi IS NULL LIMIT 1");
+        QSqlQuery &q = db.run("SELECT idno FROM siparis WHERE aktarildi IS NULL AND durum >= ? LIMIT 1",
+                              {enAzDurum(db)});
         const bool any = q.next();
         q.finish();
         if (!any)

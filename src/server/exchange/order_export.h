@@ -20,7 +20,8 @@ struct ExportOptions {
     QString to;                // the file; an existing one is never replaced
     bool json = false;         // JSON lines, one order a line; else CSV, one order line a line
     bool windows1254 = false;  // else UTF-8
-    QList<qint64> again;       // these orders, exported or not; empty: every order not yet exported
+    QList<qint64> again;       // these orders, exported or not, in any state; empty: every order not yet
+                               // exported (with the setting onay_gerekli on: from Onaylandı on)
 };
 
 struct ExportResult {

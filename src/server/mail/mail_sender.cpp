@@ -10,6 +10,7 @@
 #include <curl/curl.h>
 
 #include "server/log/server_log.h"
+#include "server/methods/messages.h"
 #include "server/methods/server_rules.h"
 
 namespace orvel::server {
@@ -46,6 +47,8 @@ QString turAdi(const QString &tur, const QString &baslik)
 
 QString govde(const OutboxMessage &m)
 {
+    if (isNoticeKind(m.tur))  // written whole when it was queued
+        return QString(m.konu).remove(u'\r').split(u'\n').join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
     QStringList s;
     s << turAdi(m.tur, m.alanlar.value(0)) << QString();
     s << QStringLiteral("Tarih: ") + m.tarih.left(19);
@@ -153,14 +156,6 @@ SmtpSonucu smtpGonder(const SmtpSettings &s, const QString &from, const QString 
     return {neden, kod >= 500 && kod < 600 && r != CURLE_LOGIN_DENIED};
 }
 
-QString ayar(Db &db, const char *anahtar)
-{
-    QSqlQuery &q = db.run("SELECT deger FROM ayar WHERE anahtar = ?", {QString::fromLatin1(anahtar)});
-    const QString v = q.next() ? q.value(0).toString() : QString();
-    q.finish();
-    return v;
-}
-
 }  // namespace
 
 bool isMailAddress(const QString &s)
@@ -221,9 +216,17 @@ QByteArray composeMessage(const OutboxMessage &m, const QString &from)
          + QCryptographicHash::hash((m.tarih + m.bilgisayarid).toUtf8(), QCryptographicHash::Sha1).toHex().left(12)
          + '@' + (alanAdi.isEmpty() ? QByteArray("orvel-server") : alanAdi.toUtf8()) + ">\r\n";
     h += "MIME-Version: 1.0\r\n";
-    h += "Content-Type: text/plain; charset=UTF-8\r\n";
-    h += "Content-Transfer-Encoding: base64\r\n\r\n";
-    return h + satirlaraBol(govde(m).toUtf8().toBase64());
+    const QByteArray duz = "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+                           + satirlaraBol(govde(m).toUtf8().toBase64());
+    if (m.html.isEmpty())
+        return h + duz;
+    // The same text twice, plain and HTML; a reader shows the one it can.
+    const QByteArray sinir = "=_orvel_" + QByteArray::number(m.sirano) + "_alt";
+    h += "Content-Type: multipart/alternative; boundary=\"" + sinir + "\"\r\n\r\n";
+    h += "--" + sinir + "\r\n" + duz;
+    h += "--" + sinir + "\r\nContent-Type: text/html; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+         + satirlaraBol(m.html.toUtf8().toBase64());
+    return h + "--" + sinir + "--\r\n";
 }
 
 MailSender::MailSender(DbLocation where, SmtpSettings settings) : where_(std::move(where)), s_(std::move(settings)) {}
@@ -286,7 +289,7 @@ int MailSender::deliverDue(Db &db)
     {
         QSqlQuery &q = db.run(
             "SELECT sirano, tarih, tur, bilgisayarid, ip, alici, baslik, firmaadi, adres1, adres2, ilce, sehir, "
-            "telefon, fax, vd, vn, yetkili, kullaniciadi, sifre, mail, kargoambar, konu FROM giden_posta "
+            "telefon, fax, vd, vn, yetkili, kullaniciadi, sifre, mail, kargoambar, konu, html FROM giden_posta "
             "WHERE gonderildi IS NULL AND basarisiz IS NULL AND sonraki_deneme <= ? ORDER BY sirano LIMIT 50",
             {simdi()});
         while (q.next()) {
@@ -302,13 +305,15 @@ int MailSender::deliverDue(Db &db)
             for (int i = 6; i <= 20; ++i)
                 m.alanlar << q.value(i).toString();
             m.konu = q.value(21).toString();
+            m.html = q.value(22).toString();
             due.push_back(std::move(m));
         }
         q.finish();
     }
     if (due.empty())
         return 0;
-    const QString from = s_.from.isEmpty() ? ayar(db, "firma_mail") : s_.from;
+    const QString gonderen = ayarOku(db, "posta_gonderen").trimmed();
+    const QString from = !s_.from.isEmpty() ? s_.from : !gonderen.isEmpty() ? gonderen : firmaMail(db);
     int accepted = 0;
     for (const OutboxMessage &m : due) {
         if (stopping())

@@ -34,6 +34,7 @@ struct OutboxMessage {
     QString tarih, tur, bilgisayarid, ip, alici;
     QStringList alanlar;  // baslik … kargoambar, wire order
     QString konu;
+    QString html;  // beside the plain text, for the mails the server writes itself
 };
 QByteArray composeMessage(const OutboxMessage &m, const QString &from);
 

@@ -9,6 +9,7 @@
 
 #include "rules/rounding.h"
 #include "server/auth/passwords.h"
+#include "server/mail/mail_sender.h"
 #include "server/methods/server_rules.h"
 
 namespace orvel::server {
@@ -49,18 +50,110 @@ void postaSiniri(Db &db, const QString &idsi, const QString &ip)
 
 QString firmaMail(Db &db)
 {
-    QSqlQuery &q = db.run("SELECT deger FROM ayar WHERE anahtar = 'firma_mail'");
-    const QString adres = q.next() ? q.value(0).toString().trimmed() : QString();
-    q.finish();
-    return adres;
+    return ayarOku(db, "firma_mail").trimmed();
 }
 
 void firmaMailYaz(Db &db, const QString &adres)
 {
     Transaction tx(db);
-    db.run("DELETE FROM ayar WHERE anahtar = 'firma_mail'");
-    db.run("INSERT INTO ayar (anahtar, deger) VALUES ('firma_mail', ?)", {adres});
+    ayarYaz(db, "firma_mail", adres);
     tx.commit();
+}
+
+bool isNoticeKind(const QString &tur)
+{
+    return tur == u"DURUM" || tur == u"HESAP";
+}
+
+namespace {
+
+constexpr int kDurumBekleme = 60;  // seconds a state mail waits for a change back
+
+QString firmaImzasi(Db &db)
+{
+    QStringList s{ayarOku(db, "firma").trimmed(), ayarOku(db, "firma_adres").trimmed(),
+                  ayarOku(db, "firma_telefon").trimmed(), firmaMail(db)};
+    s.removeAll(QString());
+    return s.join(u'\n');
+}
+
+// Text and HTML of one mail from its paragraphs and the company's signature.
+std::pair<QString, QString> bildirimMetni(Db &db, const QStringList &paragraflar)
+{
+    const QString imza = firmaImzasi(db);
+    QString html = QStringLiteral("<!DOCTYPE html><html lang=\"tr\"><head><meta charset=\"utf-8\"></head><body>");
+    for (const QString &p : paragraflar)
+        html += QStringLiteral("<p>") + p.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>"))
+                + QStringLiteral("</p>");
+    if (!imza.isEmpty())
+        html += QStringLiteral("<p>") + imza.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>"))
+                + QStringLiteral("</p>");
+    html += QStringLiteral("</body></html>");
+    QStringList duz = paragraflar;
+    if (!imza.isEmpty())
+        duz << QStringLiteral("--\n") + imza;
+    return {duz.join(QStringLiteral("\n\n")), html};
+}
+
+void bildirimKaydet(Db &db, const QString &tur, const QString &alici, const QString &baslik,
+                    const QStringList &paragraflar, const QVariant &siparis, int bekleme)
+{
+    const auto [metin, html] = bildirimMetni(db, paragraflar);
+    const QDateTime simdiki = QDateTime::currentDateTime();
+    db.run("INSERT INTO giden_posta (tarih, tur, baslik, konu, html, alici, siparis, sonraki_deneme) "
+           "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+           {simdi(), tur, baslik.left(kAlanSiniri), metin, html, alici, siparis,
+            bekleme ? simdiki.addSecs(bekleme).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")) : QString()});
+}
+
+}  // namespace
+
+void siparisDurumPostasi(Db &db, qint64 idno)
+{
+    if (!ayarAcik(db, "bayi_posta"))
+        return;
+    QSqlQuery &q = db.run("SELECT s.tarih, s.durum, s.saticinotu, c.cariadi, c.email FROM siparis s "
+                          "JOIN cari c ON c.carino = s.carino WHERE s.idno = ?",
+                          {idno});
+    if (!q.next()) {
+        q.finish();
+        return;
+    }
+    const QDate tarih = QDate::fromString(q.value(0).toString().left(10), QStringLiteral("yyyy-MM-dd"));
+    const QString durum = siparisDurumYazi(q.value(1).toInt()), not_ = q.value(2).toString().trimmed(),
+                  cariadi = q.value(3).toString(), adres = q.value(4).toString().trimmed();
+    q.finish();
+    // A mail not yet tried is replaced: the dealer hears the last state once.
+    db.run("DELETE FROM giden_posta WHERE tur = 'DURUM' AND siparis = ? AND gonderildi IS NULL AND basarisiz IS NULL "
+           "AND deneme = 0",
+           {idno});
+    if (!isMailAddress(adres)) {
+        kayitYaz(db, QStringLiteral("sunucu"), QStringLiteral("Bayi postası"),
+                 QStringLiteral("Sipariş %1: %2 carisinin geçerli posta adresi yok, posta gönderilmedi")
+                     .arg(idno)
+                     .arg(cariadi));
+        return;
+    }
+    QStringList p{QStringLiteral("Sayın %1,").arg(cariadi),
+                  QStringLiteral("%1 numaralı, %2 tarihli siparişinizin durumu: %3.")
+                      .arg(idno)
+                      .arg(tarih.toString(QStringLiteral("dd.MM.yyyy")), durum)};
+    if (!not_.isEmpty())
+        p << QStringLiteral("Satıcı notu: %1").arg(not_);
+    bildirimKaydet(db, QStringLiteral("DURUM"), adres, QStringLiteral("Sipariş %1: %2").arg(idno).arg(durum), p,
+                   QVariant(idno), kDurumBekleme);
+}
+
+void hesapPostasi(Db &db, const QString &adres, const QString &kullanici, const QString &cariadi)
+{
+    if (!isMailAddress(adres.trimmed()))
+        return;
+    QStringList p{
+        QStringLiteral("Sayın %1,").arg(cariadi.trimmed().isEmpty() ? kullanici : cariadi.trimmed()),
+        QStringLiteral("B2B sipariş programına erişim isteğiniz onaylandı. Kullanıcı adınız: %1").arg(kullanici),
+        QStringLiteral("Şifreniz güvenlik nedeniyle postayla gönderilmez; size ayrıca bildirilir.")};
+    bildirimKaydet(db, QStringLiteral("HESAP"), adres.trimmed(), QStringLiteral("B2B kullanıcınız açıldı"), p,
+                   QVariant(QMetaType::fromType<qlonglong>()), 0);
 }
 
 int postaKaydet(Db &db, const QString &tur, const QStringList &a, const QString &konu, const QString &ip)

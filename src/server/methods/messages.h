@@ -24,6 +24,18 @@ void postaSiniri(Db &db, const QString &idsi, const QString &ip);
 // The distributor's address (setting `firma_mail`): requests of accounts
 // without a salesperson's address go there. Empty when not set.
 QString firmaMail(Db &db);
+
+// The mails the server writes itself to a dealer: DURUM (an order's new state)
+// and HESAP (a user opened for him). Their plain text is kept whole in `konu`,
+// beside `html`; they count toward no hourly limit.
+bool isNoticeKind(const QString &tur);
+// With the switch `bayi_posta` on, queues the mail telling the order's customer
+// its state, held a minute: a still-unsent one of the same order is replaced,
+// so a change back and forth within a minute sends one mail, the last state.
+// In the caller's transaction; a customer without an address gets none.
+void siparisDurumPostasi(Db &db, qint64 idno);
+// Tells the new user `kullanici` his name (never a password) at `adres`.
+void hesapPostasi(Db &db, const QString &adres, const QString &kullanici, const QString &cariadi);
 void firmaMailYaz(Db &db, const QString &adres);
 
 }  // namespace orvel::server

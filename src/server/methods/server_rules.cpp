@@ -4,6 +4,8 @@
 #include <QSqlQuery>
 #include <cmath>
 
+#include "server/methods/messages.h"
+
 namespace orvel::server {
 
 QString siparisDurumYazi(int durum)
@@ -64,6 +66,7 @@ DurumKarari siparisDurumuDegistir(Db &db, qint64 idno, int durum, const QString 
     if (eskiNot != saticiNotu)
         ayrinti += QStringLiteral("; satıcı notu: \"%1\" → \"%2\"").arg(eskiNot, saticiNotu);
     kayitYaz(db, kaynak.ad, QStringLiteral("Sipariş durumu"), ayrinti);
+    siparisDurumPostasi(db, idno);
     return k;
 }
 
@@ -80,6 +83,25 @@ void cariVarOlmali(Db &db, int carino)
     q.finish();
     if (!var)
         throw refused(QStringLiteral("Cari hesap bulunamadı: %1").arg(carino));
+}
+
+QString ayarOku(Db &db, const char *anahtar)
+{
+    QSqlQuery &q = db.run("SELECT deger FROM ayar WHERE anahtar = ?", {QString::fromLatin1(anahtar)});
+    const QString v = q.next() ? q.value(0).toString() : QString();
+    q.finish();
+    return v;
+}
+
+bool ayarAcik(Db &db, const char *anahtar)
+{
+    return ayarOku(db, anahtar).trimmed() == u"1";
+}
+
+void ayarYaz(Db &db, const char *anahtar, const QString &deger)
+{
+    db.run("DELETE FROM ayar WHERE anahtar = ?", {QString::fromLatin1(anahtar)});
+    db.run("INSERT INTO ayar (anahtar, deger) VALUES (?, ?)", {QString::fromLatin1(anahtar), deger});
 }
 
 QString bugun()

@@ -45,6 +45,12 @@ void kayitYaz(Db &db, const QString &kim, const QString &islem, const QString &a
 // before the handler runs, see auth/scope.h).
 void cariVarOlmali(Db &db, int carino);
 
+// The settings of table `ayar`, read where they are used so that a change
+// made in the back office needs no restart. A missing key reads as empty.
+QString ayarOku(Db &db, const char *anahtar);
+bool ayarAcik(Db &db, const char *anahtar);  // a switch: "1" is on
+void ayarYaz(Db &db, const char *anahtar, const QString &deger);  // in the caller's transaction
+
 QString bugun();  // "yyyy-MM-dd"
 QString simdi();  // "yyyy-MM-dd hh:mm:ss.zzz"
 

@@ -331,7 +331,8 @@ const std::map<std::string, Sayfa> &getSayfalari()
         {"/istek", istekSayfasi},         {"/kullanicilar", kullanicilarSayfasi},
         {"/duyurular", duyurularSayfasi}, {"/resim", resimVer},
         {"/banner", bannerVer},           {"/posta", postaSayfasi},
-        {"/kayit", kayitSayfasi}};
+        {"/kayit", kayitSayfasi},
+        {"/ayarlar", ayarlarSayfasi},     {"/aktarim", aktarimSayfasi}};
     return m;
 }
 
@@ -346,7 +347,10 @@ const std::map<std::string, Sayfa> &postSayfalari()
                                                 {"/duyuru/sil", duyuruSil},
                                                 {"/kayanyazi", kayanYaziKaydet},
                                                 {"/banner", bannerKaydet},
-                                                {"/posta/tekrar", postaTekrar}};
+                                                {"/posta/tekrar", postaTekrar},
+                                                {"/siparisler/onayla", siparislerOnayla},
+                                                {"/ayarlar", ayarlarKaydet},
+                                                {"/aktarim/tekrar", aktarimTekrar}};
     return m;
 }
 
@@ -523,7 +527,9 @@ void sayfaGoster(Istek &r, HttpResponse &res, const std::string &sablon, const s
                                 {"/kullanicilar", "Kullanıcılar", true},
                                 {"/duyurular", "Duyurular", true},
                                 {"/posta", "Giden Posta", true},
-                                {"/kayit", "Kayıt", true}};
+                                {"/kayit", "Kayıt", true},
+                                {"/aktarim", "Aktarım", true},
+                                {"/ayarlar", "Ayarlar", true}};
     mstch::array linkler;
     for (const Menu &m : menu)
         if (!m.yonetici || r.kim.yonetici)

@@ -1,5 +1,6 @@
 // "Siparişler": orders by state, customer, salesperson and date, an order's
 // lines and balances, and the change of its state and seller's note.
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QUrlQuery>
 
@@ -15,11 +16,14 @@ namespace orvel::server::office {
 namespace {
 
 constexpr int kSayfaBoyu = 50;
+constexpr int kOnayBekleyen = -1;
 
-// Every filter is optional: an empty text or 0 matches everything.
-#define SIPARIS_SUZGECI                                                                                  \
-    "FROM siparis s JOIN cari c ON c.carino = s.carino LEFT JOIN satici sa ON sa.saticino = c.saticino " \
-    "WHERE (? = 0 OR s.durum = ?) AND (? = '' OR c.arama LIKE ?) AND (? = 0 OR c.saticino = ?) "         \
+// Every filter is optional: an empty text or 0 matches everything. The state
+// kOnayBekleyen: orders in Alındı not yet exported.
+#define SIPARIS_SUZGECI                                                                                                \
+    "FROM siparis s JOIN cari c ON c.carino = s.carino LEFT JOIN satici sa ON sa.saticino = c.saticino "               \
+    "WHERE (? = 0 OR s.durum = ? OR (? = -1 AND s.durum = 1 AND s.aktarildi IS NULL)) AND (? = '' OR c.arama LIKE ?) " \
+    "AND (? = 0 OR c.saticino = ?) "                                                                                   \
     "AND (? = '' OR s.tarih >= ?) AND (? = '' OR s.tarih <= ?) "
 // One page of the list, newest first; LIMIT and OFFSET follow.
 #define SIPARIS_SAYFASI SIPARIS_SUZGECI "ORDER BY s.tarih DESC, s.saat DESC, s.idno DESC "
@@ -27,8 +31,12 @@ constexpr int kSayfaBoyu = 50;
 mstch::array durumSecenekleri(int secili, bool hepsi)
 {
     mstch::array a;
-    if (hepsi)
+    if (hepsi) {
         a.push_back(mstch::map{{"deger", std::string("0")}, {"yazi", std::string("Tümü")}, {"secili", secili == 0}});
+        a.push_back(mstch::map{{"deger", std::to_string(kOnayBekleyen)},
+                               {"yazi", std::string("Onay bekleyen")},
+                               {"secili", secili == kOnayBekleyen}});
+    }
     for (int d = Alindi; d <= SevkEdildi; ++d)
         a.push_back(
             mstch::map{{"deger", std::to_string(d)}, {"yazi", s(siparisDurumYazi(d))}, {"secili", secili == d}});
@@ -64,12 +72,12 @@ void siparisYetkisi(const Istek &r, qint64 no)
 
 void siparislerSayfasi(Istek &r, HttpResponse &res)
 {
-    const int durum = std::clamp(r.sayi("durum"), 0, int(SevkEdildi));
+    const int durum = std::clamp(r.sayi("durum"), kOnayBekleyen, int(SevkEdildi));
     const QString cari = r.alan("cari").trimmed().left(100);
     const QString arama = cari.isEmpty() ? QString() : u'%' + rules::AramaMetni(cari) + u'%';
     const int satici = saticiSuzgeci(r);
     const QString t1 = tarihAlani(r, "tarih1"), t2 = tarihAlani(r, "tarih2");
-    const QVariantList suzgec{durum, durum, arama, arama, satici, satici, t1, t1, t2, t2};
+    const QVariantList suzgec{durum, durum, durum, arama, arama, satici, satici, t1, t1, t2, t2};
 
     QSqlQuery &say = r.db.run("SELECT COUNT(*) " SIPARIS_SUZGECI, suzgec);
     const int toplam = say.next() ? say.value(0).toInt() : 0;
@@ -91,6 +99,7 @@ void siparislerSayfasi(Istek &r, HttpResponse &res)
                                       {"cariadi", s(q.value(4).toString())},
                                       {"satici", s(q.value(5).toString())},
                                       {"durum", s(siparisDurumYazi(q.value(6).toInt()))},
+                                      {"onaylanir", q.value(6).toInt() == Alindi},
                                       {"not", s(q.value(7).toString())},
                                       {"tutar", para(tutar == tutarlar.end() ? 0.0 : tutar->second.net)}});
     }
@@ -112,7 +121,9 @@ void siparislerSayfasi(Istek &r, HttpResponse &res)
     sorgu.addQueryItem(QStringLiteral("satici"), QString::number(r.kim.kisitli() ? 0 : satici));
     sorgu.addQueryItem(QStringLiteral("tarih1"), t1);
     sorgu.addQueryItem(QStringLiteral("tarih2"), t2);
+    const std::string sorguYazi = sorgu.toString(QUrl::FullyEncoded).toStdString();
     mstch::map v{{"satirlar", satirlar},
+                 {"sorgu", sorguYazi},
                  {"durumlar", durumSecenekleri(durum, true)},
                  {"saticilar", saticilar},
                  {"saticiSecimi", !r.kim.kisitli()},
@@ -120,7 +131,7 @@ void siparislerSayfasi(Istek &r, HttpResponse &res)
                  {"tarih1", s(t1)},
                  {"tarih2", s(t2)},
                  {"bos", satirlar.empty()},
-                 {"sayfalama", sayfa.baglantilar(sorgu.toString(QUrl::FullyEncoded).toStdString())}};
+                 {"sayfalama", sayfa.baglantilar(sorguYazi)}};
     sayfaGoster(r, res, "siparisler.mustache", "Siparişler", v);
 }
 
@@ -188,6 +199,40 @@ void siparisSayfasi(Istek &r, HttpResponse &res)
     v["toplamKdv"] = para(toplam.vergi);
     v["toplam"] = para(rules::IkiHaneYuvarla(toplam.net + toplam.vergi));
     sayfaGoster(r, res, "siparis.mustache", "Sipariş " + std::to_string(no), v);
+}
+
+// Moves the selected orders (fields sec_NO) from Alındı to Onaylandı, each
+// through the one state rule; an order already past Alındı is left as it is.
+void siparislerOnayla(Istek &r, HttpResponse &res)
+{
+    static const QRegularExpression guvenli(QStringLiteral("^[A-Za-z0-9=&%._+-]*$"));
+    const QString sorgu = r.alan("sorgu").left(1000);
+    r.donus = "/siparisler" + (guvenli.match(sorgu).hasMatch() && !sorgu.isEmpty() ? "?" + s(sorgu) : std::string());
+    QList<qint64> secilen;
+    for (const auto &[ad, deger] : r.alanlar)
+        if (ad.startsWith(QLatin1String("sec_")) && deger == u"1")
+            secilen << ad.mid(4).toLongLong();
+    if (secilen.isEmpty())
+        throw SayfaHatasi(QStringLiteral("Onaylanacak siparişleri seçin."));
+    int onaylanan = 0;
+    Transaction tx(r.db);
+    for (const qint64 no : secilen) {
+        siparisYetkisi(r, no);
+        QSqlQuery &q = r.db.run("SELECT durum, saticinotu FROM siparis WHERE idno = ?", {no});
+        q.next();
+        const int durum = q.value(0).toInt();
+        const QString not_ = q.value(1).toString();
+        q.finish();
+        if (durum == Alindi
+            && siparisDurumuDegistir(r.db, no, Onaylandi, not_, {r.kim.adi, {}, r.kim.yonetici}).sonuc
+                   == DurumKarari::Degisti)
+            ++onaylanan;
+    }
+    tx.commit();
+    r.ileti = QStringLiteral("%1 sipariş onaylandı.").arg(onaylanan);
+    if (onaylanan < secilen.size())
+        r.ileti += QStringLiteral(" %1 sipariş zaten Alındı durumunda değildi.").arg(secilen.size() - onaylanan);
+    yonlendir(res, r.donus);
 }
 
 void siparisKaydet(Istek &r, HttpResponse &res)

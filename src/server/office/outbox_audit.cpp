@@ -49,6 +49,8 @@ void postaSayfasi(Istek &r, HttpResponse &res)
             {"tarih", tarihYazi(q.value(1).toString())},
             {"tur", std::string(tur == u"FORM"    ? "Erişim isteği"
                                 : tur == u"ISTEK" ? "Şifre isteği"
+                                : tur == u"DURUM" ? "Bayiye: sipariş durumu"
+                                : tur == u"HESAP" ? "Bayiye: kullanıcı açıldı"
                                                   : "Mail")},
             {"alici", s(q.value(3).toString())},
             {"baslik", s(q.value(4).toString())},

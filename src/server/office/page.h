@@ -101,5 +101,15 @@ void bannerVer(Istek &r, HttpResponse &res);
 void postaSayfasi(Istek &r, HttpResponse &res);
 void postaTekrar(Istek &r, HttpResponse &res);
 void kayitSayfasi(Istek &r, HttpResponse &res);
+void siparislerOnayla(Istek &r, HttpResponse &res);
+void ayarlarSayfasi(Istek &r, HttpResponse &res);
+void ayarlarKaydet(Istek &r, HttpResponse &res);
+void aktarimSayfasi(Istek &r, HttpResponse &res);
+void aktarimTekrar(Istek &r, HttpResponse &res);
+
+// The exchange folder as Ayarlar and Aktarım show it: its path, when it was
+// last read, whether that is over five minutes ago, its failed files.
+mstch::map aktarimDurumu(Db &db);
+int bugunHataliAktarim(Db &db);  // files that failed today
 
 }  // namespace orvel::server::office

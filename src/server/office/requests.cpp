@@ -9,6 +9,7 @@
 #include "server/store/users.h"
 #include "server/methods/server_rules.h"
 #include "server/auth/passwords.h"
+#include "server/methods/messages.h"
 #include "server/office/page.h"
 
 namespace orvel::server::office {
@@ -33,19 +34,20 @@ std::string durumYazi(const QString &durum)
 
 struct Talep {
     int no = 0;
-    QString tur, durum, bilgisayarid, kullaniciadi, sifre;
+    QString tur, durum, bilgisayarid, kullaniciadi, sifre, mail, firmaadi;
 };
 
 // A pending request, read inside the deciding transaction.
 Talep bekleyenTalep(Db &db, int no)
 {
-    QSqlQuery &q = db.run("SELECT sirano, tur, istek_durum, bilgisayarid, kullaniciadi, sifre FROM giden_posta "
+    QSqlQuery &q = db.run("SELECT sirano, tur, istek_durum, bilgisayarid, kullaniciadi, sifre, mail, firmaadi "
+                          "FROM giden_posta "
                           "WHERE sirano = ? AND tur IN ('FORM', 'ISTEK')",
                           {no});
     if (!q.next())
         throw SayfaHatasi(QStringLiteral("İstek bulunamadı: %1").arg(no), 404);
-    Talep t{q.value(0).toInt(),    q.value(1).toString(), q.value(2).toString(),
-            q.value(3).toString(), q.value(4).toString(), q.value(5).toString()};
+    Talep t{q.value(0).toInt(),    q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+            q.value(4).toString(), q.value(5).toString(), q.value(6).toString(), q.value(7).toString()};
     q.finish();
     if (!t.durum.isEmpty())
         throw SayfaHatasi(QStringLiteral("İstek %1 zaten karara bağlanmış.").arg(no));
@@ -203,6 +205,7 @@ void istekOnayla(Istek &r, HttpResponse &res)
         kullaniciEkle(r.db, k);
         istasyonBagla(r.db, t.bilgisayarid, k.adi);
         kararYaz(r, no, "ONAY", QString());
+        hesapPostasi(r.db, t.mail, k.adi.toUpper(), t.firmaadi);
         kayitYaz(r.db, r.kim, QStringLiteral("Erişim isteği onaylandı"),
                  QStringLiteral("İstek %1: kullanıcı %2 (tür %3, cari %4), bilgisayar %5 bağlandı%6")
                      .arg(no)

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "rules/rounding.h"
+#include "server/exchange/exchange_record.h"
 #include "server/methods/line_tables.h"
 #include "server/methods/server_rules.h"
 #include "server/office/page.h"
@@ -129,11 +130,24 @@ void ozetSayfasi(Istek &r, HttpResponse &res)
                  {"durumlar", durumlar},
                  {"grafik", grafik(gunler, bugun)},
                  {"yonetici", r.kim.yonetici}};
+    if (ayarAcik(r.db, "onay_gerekli")) {
+        QSqlQuery &o = r.db.run("SELECT COUNT(*) FROM siparis s JOIN cari c ON c.carino = s.carino WHERE s.durum = ? "
+                                "AND s.aktarildi IS NULL AND (? = 0 OR c.saticino = ?)",
+                                {int(Alindi), satici, satici});
+        v["onayBekleyen"] = std::to_string(o.next() ? o.value(0).toInt() : 0);
+        o.finish();
+    }
     if (r.kim.yonetici) {
         v["istekler"] = std::to_string(
             sayi(r.db, "SELECT COUNT(*) FROM giden_posta WHERE tur IN ('FORM', 'ISTEK') AND istek_durum = ''"));
         v["postaHatalari"] = std::to_string(
             sayi(r.db, "SELECT COUNT(*) FROM giden_posta WHERE gonderildi IS NULL AND deneme > 0"));
+        mstch::array uyarilar;
+        if (const int n = bugunHataliAktarim(r.db))
+            uyarilar.push_back(mstch::map{{"metin", "Bugün " + std::to_string(n) + " aktarım dosyası hatalı."}});
+        if (okunmuyor(sonAktarimKlasoru(r.db)))
+            uyarilar.push_back(mstch::map{{"metin", std::string("Aktarım klasörü beş dakikadır okunmadı.")}});
+        v["uyarilar"] = uyarilar;
     }
     sayfaGoster(r, res, "ozet.mustache", "Özet", v);
 }

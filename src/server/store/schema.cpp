@@ -169,6 +169,20 @@ ALTER TABLE siparis ADD COLUMN durum_tarihi TEXT;
 ALTER TABLE siparis ADD COLUMN durum_kaynak TEXT NOT NULL DEFAULT ''
 )SQL";
 
+// The mails the server writes itself: their HTML beside the text, and the order
+// a state mail is about (a newer state replaces the unsent one). The exchange
+// folder's doings for the back office: one row per file applied, failed or
+// waiting and per export; and when each folder was last read.
+const char *const kV10 = R"SQL(
+ALTER TABLE giden_posta ADD COLUMN html TEXT NOT NULL DEFAULT '';
+ALTER TABLE giden_posta ADD COLUMN siparis INTEGER;
+CREATE INDEX giden_posta_siparis ON giden_posta(siparis) WHERE siparis IS NOT NULL;
+CREATE TABLE aktarim (sirano {ID}, tarih TEXT NOT NULL, dosya TEXT NOT NULL, tur TEXT NOT NULL DEFAULT '',
+  sonuc TEXT NOT NULL, ayrinti TEXT NOT NULL DEFAULT '');
+CREATE INDEX aktarim_tarih ON aktarim(tarih);
+CREATE TABLE aktarim_klasor (klasor TEXT PRIMARY KEY, son TEXT NOT NULL)
+)SQL";
+
 // Every password kept as typed becomes its hash: the users' and the one a
 // password-change request asks for.
 void hashStoredPasswords(Db &db)
@@ -234,7 +248,7 @@ int schemaVersion(Db &db)
 
 void migrate(Db &db, int upTo)
 {
-    const Step steps[] = {{kV1}, {kV2}, {kV3}, {kV4}, {kV5}, {kV6}, {kV7, hashStoredPasswords}, {kV8}, {kV9}};
+    const Step steps[] = {{kV1}, {kV2}, {kV3}, {kV4}, {kV5}, {kV6}, {kV7, hashStoredPasswords}, {kV8}, {kV9}, {kV10}};
     Transaction tx(db);
     if (!hasVersionTable(db))
         db.execute(QStringLiteral("CREATE TABLE surum (surum INTEGER NOT NULL)"));
