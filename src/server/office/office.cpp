@@ -340,6 +340,7 @@ const std::map<std::string, Sayfa> &postSayfalari()
     static const std::map<std::string, Sayfa> m{{"/siparis", siparisKaydet},
                                                 {"/istek/onay", istekOnayla},
                                                 {"/istek/ret", istekReddet},
+                                                {"/istekler/ret", isteklerReddet},
                                                 {"/kullanici/ekle", kullaniciEklePost},
                                                 {"/kullanici/degistir", kullaniciDegistir},
                                                 {"/duyuru/ekle", duyuruEkle},
@@ -487,7 +488,7 @@ Sayfalama sayfala(const Istek &r, int toplam, int boyut)
 {
     Sayfalama p;
     p.toplam = std::max(0, toplam);
-    p.boyut = boyut;
+    p.boyut = csvIstendi(r) ? std::max(1, p.toplam) : boyut;
     p.son = std::max(1, p.toplam / boyut + (p.toplam % boyut != 0));
     const QString metin = r.alan("sayfa").trimmed();
     bool sayi = false;
@@ -508,6 +509,7 @@ mstch::map Sayfalama::baglantilar(const std::string &sorgu) const
         m["onceki"] = on + std::to_string(sayfa - 1);
     if (sayfa < son)
         m["sonraki"] = on + std::to_string(sayfa + 1);
+    m["csv"] = (sorgu.empty() ? "?" : "?" + sorgu + "&") + "bicim=csv";
     return m;
 }
 
