@@ -331,7 +331,7 @@ const std::map<std::string, Sayfa> &getSayfalari()
         {"/istek", istekSayfasi},         {"/kullanicilar", kullanicilarSayfasi},
         {"/duyurular", duyurularSayfasi}, {"/resim", resimVer},
         {"/banner", bannerVer},           {"/posta", postaSayfasi},
-        {"/kayit", kayitSayfasi}};
+        {"/kayit", kayitSayfasi},         {"/duyuru", duyuruSayfasi}};
     return m;
 }
 
@@ -345,6 +345,7 @@ const std::map<std::string, Sayfa> &postSayfalari()
                                                 {"/kullanici/degistir", kullaniciDegistir},
                                                 {"/duyuru/ekle", duyuruEkle},
                                                 {"/duyuru/sil", duyuruSil},
+                                                {"/duyuru/degistir", duyuruDegistir},
                                                 {"/kayanyazi", kayanYaziKaydet},
                                                 {"/banner", bannerKaydet},
                                                 {"/posta/tekrar", postaTekrar}};
@@ -534,7 +535,8 @@ void sayfaGoster(Istek &r, HttpResponse &res, const std::string &sablon, const s
                            {"ad", std::string(m.ad)},
                            {"etkin", r.http.path.rfind(m.yol, 0) == 0
                                          || (std::string(m.yol) == "/siparisler" && r.http.path == "/siparis")
-                                         || (std::string(m.yol) == "/istekler" && r.http.path == "/istek")}});
+                                         || (std::string(m.yol) == "/istekler" && r.http.path == "/istek")
+                                         || (std::string(m.yol) == "/duyurular" && r.http.path == "/duyuru")}});
     veri["baslik"] = baslik;
     veri["menu"] = linkler;
     veri["kim"] = s(r.kim.adi);

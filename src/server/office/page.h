@@ -115,6 +115,8 @@ void kullaniciDegistir(Istek &r, HttpResponse &res);
 void duyurularSayfasi(Istek &r, HttpResponse &res);
 void duyuruEkle(Istek &r, HttpResponse &res);
 void duyuruSil(Istek &r, HttpResponse &res);
+void duyuruSayfasi(Istek &r, HttpResponse &res);
+void duyuruDegistir(Istek &r, HttpResponse &res);
 void kayanYaziKaydet(Istek &r, HttpResponse &res);
 void bannerKaydet(Istek &r, HttpResponse &res);
 void resimVer(Istek &r, HttpResponse &res);

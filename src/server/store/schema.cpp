@@ -169,6 +169,15 @@ ALTER TABLE siparis ADD COLUMN durum_tarihi TEXT;
 ALTER TABLE siparis ADD COLUMN durum_kaynak TEXT NOT NULL DEFAULT ''
 )SQL";
 
+// Reserved for a step of another change; empty here.
+const char *const kV10 = "";
+
+// Notices shown from and until a day ("yyyy-MM-dd", inclusive; empty: no limit).
+const char *const kV11 = R"SQL(
+ALTER TABLE duyuru ADD COLUMN baslangic TEXT NOT NULL DEFAULT '';
+ALTER TABLE duyuru ADD COLUMN bitis TEXT NOT NULL DEFAULT ''
+)SQL";
+
 // Every password kept as typed becomes its hash: the users' and the one a
 // password-change request asks for.
 void hashStoredPasswords(Db &db)
@@ -234,7 +243,7 @@ int schemaVersion(Db &db)
 
 void migrate(Db &db, int upTo)
 {
-    const Step steps[] = {{kV1}, {kV2}, {kV3}, {kV4}, {kV5}, {kV6}, {kV7, hashStoredPasswords}, {kV8}, {kV9}};
+    const Step steps[] = {{kV1}, {kV2}, {kV3}, {kV4}, {kV5}, {kV6}, {kV7, hashStoredPasswords}, {kV8}, {kV9}, {kV10}, {kV11}};
     Transaction tx(db);
     if (!hasVersionTable(db))
         db.execute(QStringLiteral("CREATE TABLE surum (surum INTEGER NOT NULL)"));
