@@ -331,7 +331,8 @@ const std::map<std::string, Sayfa> &getSayfalari()
         {"/istek", istekSayfasi},         {"/kullanicilar", kullanicilarSayfasi},
         {"/duyurular", duyurularSayfasi}, {"/resim", resimVer},
         {"/banner", bannerVer},           {"/posta", postaSayfasi},
-        {"/kayit", kayitSayfasi},         {"/duyuru", duyuruSayfasi}};
+        {"/kayit", kayitSayfasi},         {"/duyuru", duyuruSayfasi},
+        {"/cariler", carilerSayfasi},     {"/cari", cariSayfasi}};
     return m;
 }
 
@@ -346,6 +347,7 @@ const std::map<std::string, Sayfa> &postSayfalari()
                                                 {"/duyuru/ekle", duyuruEkle},
                                                 {"/duyuru/sil", duyuruSil},
                                                 {"/duyuru/degistir", duyuruDegistir},
+                                                {"/cari/kaydet", cariKaydet},
                                                 {"/kayanyazi", kayanYaziKaydet},
                                                 {"/banner", bannerKaydet},
                                                 {"/posta/tekrar", postaTekrar}};
@@ -522,6 +524,7 @@ void sayfaGoster(Istek &r, HttpResponse &res, const std::string &sablon, const s
     };
     static const Menu menu[] = {{"/ozet", "Özet", false},
                                 {"/siparisler", "Siparişler", false},
+                                {"/cariler", "Cariler", false},
                                 {"/istekler", "Erişim İstekleri", true},
                                 {"/kullanicilar", "Kullanıcılar", true},
                                 {"/duyurular", "Duyurular", true},
@@ -536,7 +539,8 @@ void sayfaGoster(Istek &r, HttpResponse &res, const std::string &sablon, const s
                            {"etkin", r.http.path.rfind(m.yol, 0) == 0
                                          || (std::string(m.yol) == "/siparisler" && r.http.path == "/siparis")
                                          || (std::string(m.yol) == "/istekler" && r.http.path == "/istek")
-                                         || (std::string(m.yol) == "/duyurular" && r.http.path == "/duyuru")}});
+                                         || (std::string(m.yol) == "/duyurular" && r.http.path == "/duyuru")
+                                         || (std::string(m.yol) == "/cariler" && r.http.path == "/cari")}});
     veri["baslik"] = baslik;
     veri["menu"] = linkler;
     veri["kim"] = s(r.kim.adi);

@@ -124,5 +124,8 @@ void bannerVer(Istek &r, HttpResponse &res);
 void postaSayfasi(Istek &r, HttpResponse &res);
 void postaTekrar(Istek &r, HttpResponse &res);
 void kayitSayfasi(Istek &r, HttpResponse &res);
+void carilerSayfasi(Istek &r, HttpResponse &res);
+void cariSayfasi(Istek &r, HttpResponse &res);
+void cariKaydet(Istek &r, HttpResponse &res);
 
 }  // namespace orvel::server::office
