@@ -790,7 +790,7 @@ class OfficeInBrowser:
         cases = (("/kullanicilar?ara=temsil&aktif=1", ["TEMSILCI (yönetici)"]),
                  ("/istekler?durum=hepsi&ara=ws-" + marker.lower(), ["+%s firma" % marker]),
                  ("/posta?tur=MAIL&durum=bekliyor&ara=" + marker.lower(), ["-%s gönderilmedi" % marker]),
-                 ("/cariler?ara=özgür", ["120.01.004"]),
+                 ("/cariler?ara=" + urllib.parse.quote("özgür"), ["120.01.004"]),
                  ("/siparisler?cari=120.01.002&durum=0", None))
         for path, wanted in cases:
             with self.subTest(path=path):

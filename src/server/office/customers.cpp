@@ -18,7 +18,7 @@ constexpr int kSayfaBoyu = 50;
 #define CARI_SUZGECI                                                                                         \
     "FROM cari c LEFT JOIN satici sa ON sa.saticino = c.saticino "                                           \
     "LEFT JOIN (SELECT carino, SUM(borc - alacak) AS bakiye FROM cari_hareket GROUP BY carino) h "          \
-    "ON h.carino = c.carino WHERE (? = '' OR c.arama LIKE ?) AND (? = 0 OR COALESCE(c.saticino, -1) = ?) "
+    "ON h.carino = c.carino WHERE (? = '' OR c.arama LIKE ?) AND (? = 0 OR c.saticino = ?) "
 
 // The fields of the form beside the code, in table order.
 const char *const kAlanlar[] = {"cariadi", "yetkili", "adres1", "adres2", "ilce",

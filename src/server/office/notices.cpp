@@ -191,19 +191,19 @@ void duyuruSayfasi(Istek &r, HttpResponse &res)
     QSqlQuery &q = r.db.run(DUYURU_ALANLARI "WHERE sirano = ?", {r.sayi("no")});
     if (!q.next())
         throw SayfaHatasi(QStringLiteral("Duyuru bulunamadı."), 404);
-    mstch::map v = duyuruSatiri(q);
+    mstch::map d = duyuruSatiri(q);
     const bool acilis = q.value(1).toInt() == 1;
     const QString arama = q.value(4).toString();
     q.finish();
     const bool ozel = !arama.isEmpty() && arama != u"#KAMPANYA#" && arama != u"#YENİ#";
-    v["baglantilar"] = secenekler({{"", "Yok"}, {"#KAMPANYA#", "Kampanyalı stoklar"}, {"#YENİ#", "Yeni stoklar"},
+    d["baglantilar"] = secenekler({{"", "Yok"}, {"#KAMPANYA#", "Kampanyalı stoklar"}, {"#YENİ#", "Yeni stoklar"},
                                    {"ozel", "Arama metni…"}},
                                   ozel ? QStringLiteral("ozel") : arama);
-    v["aramametni"] = ozel ? s(arama) : std::string();
-    v["yerler"] = secenekler({{"0", "Duyurular sayfası"}, {"1", "Açılış ekranı"}}, acilis ? QStringLiteral("1")
+    d["aramametni"] = ozel ? s(arama) : std::string();
+    d["yerler"] = secenekler({{"0", "Duyurular sayfası"}, {"1", "Açılış ekranı"}}, acilis ? QStringLiteral("1")
                                                                                             : QStringLiteral("0"));
     const bool sil = r.alan("sil") == u"1";
-    v["sil"] = sil;
+    mstch::map v{{"duyuru", d}, {"sil", sil}};  // "baslik" of the page is its title
     sayfaGoster(r, res, "duyuru.mustache", sil ? "Duyuru silinsin mi?" : "Duyuruyu düzenle", v);
 }
 
@@ -219,7 +219,7 @@ void duyuruDegistir(Istek &r, HttpResponse &res)
     QSqlQuery &q = r.db.run("SELECT resimno FROM duyuru WHERE sirano = ?", {no});
     if (!q.next())
         throw SayfaHatasi(QStringLiteral("Duyuru bulunamadı."));
-    const QVariant eski = q.value(0);
+    const QVariant eski = q.value(0).isNull() ? QVariant() : QVariant(q.value(0).toInt());
     q.finish();
     QVariant resimno = eski;
     if (!yeni.isEmpty())

@@ -34,13 +34,14 @@ std::string durumYazi(bool gitti, const QString &gonderildi, const QString &basa
 void postaSayfasi(Istek &r, HttpResponse &res)
 {
     yoneticiGerekli(r);
-    const QString ara = aramaKalibi(r.alan("ara")), tur = r.alan("tur"), durum = r.alan("durum");
-    if (!QStringList{QString(), QStringLiteral("FORM"), QStringLiteral("ISTEK"), QStringLiteral("MAIL")}.contains(tur)
+    const QString ara = aramaKalibi(r.alan("ara")), turSecimi = r.alan("tur"), durum = r.alan("durum");
+    if (!QStringList{QString(), QStringLiteral("FORM"), QStringLiteral("ISTEK"), QStringLiteral("MAIL")}.contains(
+            turSecimi)
         || !QStringList{QString(), QStringLiteral("gonderildi"), QStringLiteral("bekliyor"),
                         QStringLiteral("basarisiz")}
                 .contains(durum))
         throw SayfaHatasi(QStringLiteral("Geçersiz süzgeç."), 400);
-    const QVariantList suzgec{ara, ara, ara, tur, tur, tur, durum, durum, durum, durum};
+    const QVariantList suzgec{ara, ara, ara, turSecimi, turSecimi, turSecimi, durum, durum, durum, durum};
     QSqlQuery &say = r.db.run("SELECT COUNT(*) " POSTA_SUZGECI, suzgec);
     const int toplam = say.next() ? say.value(0).toInt() : 0;
     say.finish();
@@ -82,7 +83,7 @@ void postaSayfasi(Istek &r, HttpResponse &res)
                            {"ara", s(r.alan("ara"))},
                            {"turlar", secenekler({{"", "Tümü"}, {"FORM", "Erişim isteği"}, {"ISTEK", "Şifre isteği"},
                                                   {"MAIL", "Mail"}},
-                                                 tur)},
+                                                 turSecimi)},
                            {"durumlar", secenekler({{"", "Tümü"}, {"bekliyor", "Kuyrukta / bekliyor"},
                                                     {"gonderildi", "Gönderildi"}, {"basarisiz", "Başarısız"}},
                                                    durum)},

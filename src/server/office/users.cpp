@@ -35,10 +35,10 @@ void kullanicilarSayfasi(Istek &r, HttpResponse &res)
 {
     yoneticiGerekli(r);
     const QString ara = aramaKalibi(r.alan("ara")), aktif = r.alan("aktif");
-    const int tip = std::clamp(r.sayi("tip"), 0, 5);
+    const int tipSecimi = std::clamp(r.sayi("tip"), 0, 5);
     if (!aktif.isEmpty() && aktif != u"1" && aktif != u"0")
         throw SayfaHatasi(QStringLiteral("Geçersiz süzgeç."), 400);
-    const QVariantList suzgec{ara, ara, ara, ara, ara, tip, tip, aktif, aktif.toInt()};
+    const QVariantList suzgec{ara, ara, ara, ara, ara, tipSecimi, tipSecimi, aktif, aktif.toInt()};
     QSqlQuery &say = r.db.run("SELECT COUNT(*) " KULLANICI_SUZGECI, suzgec);
     const int toplam = say.next() ? say.value(0).toInt() : 0;
     say.finish();
@@ -99,7 +99,7 @@ void kullanicilarSayfasi(Istek &r, HttpResponse &res)
         saticilar.push_back(
             mstch::map{{"deger", std::to_string(sq.value(0).toInt())}, {"yazi", s(sq.value(1).toString())}});
     sq.finish();
-    const QString tipYazi = tip ? QString::number(tip) : QString();
+    const QString tipYazi = tipSecimi ? QString::number(tipSecimi) : QString();
     sayfaGoster(r, res, "kullanicilar.mustache", "Kullanıcılar",
                 mstch::map{{"satirlar", satirlar},
                            {"bos", satirlar.empty()},
