@@ -955,7 +955,7 @@ class OfficeInBrowser:
         self.assertEqual(self.error(), "Bu sayfa için yönetici yetkisi gerekir.")
 
     def test_order_page_shows_each_lines_stokhar_no_as_the_export_writes_it(self):
-        number = self.order_in_state("Alındı")
+        number = self.server.call("OncekiSiparisler", [3], "TEMSILCI")[-1]["IDNO"][0]  # exported here, used nowhere else
         self.login("TEMSILCI", "1234")
         self.browser.get(self.server.url("/siparis?no=%d" % number))
         titles, rows = self.screen_table()
