@@ -79,6 +79,8 @@ DuyuruAlanlari duyuruAlanlari(const Istek &r)
 
 QString gunlerYazi(const DuyuruAlanlari &d)
 {
+    if (d.baslangic.isEmpty() && d.bitis.isEmpty())
+        return QStringLiteral("tarih sınırı yok");
     return QStringLiteral("%1 – %2").arg(d.baslangic.isEmpty() ? QStringLiteral("…") : d.baslangic,
                                           d.bitis.isEmpty() ? QStringLiteral("…") : d.bitis);
 }
