@@ -9,6 +9,8 @@ With ORVEL_OFFICE_SCREENSHOTS=DIR every page is also saved there at 1366 x 768.
 import datetime
 import hashlib
 import base64
+import csv
+import io
 import json
 import os
 import re
@@ -37,8 +39,8 @@ except ImportError:
 SERVER = os.environ.get("ORVEL_SERVER_BIN", "")
 CHROMIUM = shutil.which("chromium")
 DRIVER = shutil.which("chromedriver")
-MENU = ["Özet", "Siparişler", "Erişim İstekleri", "Kullanıcılar", "Duyurular", "Giden Posta", "Kayıt", "Aktarım",
-        "Ayarlar"]
+MENU = ["Özet", "Siparişler", "Cariler", "Erişim İstekleri", "Kullanıcılar", "Duyurular", "Giden Posta", "Kayıt",
+        "Aktarım", "Ayarlar"]
 WORKSTATION = "BROWSER-TEST-WS"
 
 
@@ -263,7 +265,7 @@ class OfficeInBrowser:
         self.assertTrue(cookie["httpOnly"])
         self.assertEqual(cookie["sameSite"], "Strict")
         self.assertEqual(len(b.find_elements(By.CSS_SELECTOR, "svg.grafik rect")), 30, "one bar a day")
-        for text, page in zip(MENU, ("ozet", "siparisler", "istekler", "kullanicilar", "duyurular", "posta",
+        for text, page in zip(MENU, ("ozet", "siparisler", "cariler", "istekler", "kullanicilar", "duyurular", "posta",
                                      "kayit", "aktarim", "ayarlar")):
             self.menu(text)
             self.assertEqual(b.find_element(By.TAG_NAME, "h1").text, text)
@@ -931,7 +933,7 @@ class OfficeInBrowser:
     def test_salesperson_sees_only_his_customers_orders(self):
         self.login("SATICI2", "1234")
         self.assertEqual([a.text for a in self.browser.find_elements(By.CSS_SELECTOR, "nav a")],
-                         ["Özet", "Siparişler"])
+                         ["Özet", "Siparişler", "Cariler"])
         self.menu("Siparişler")
         self.assertEqual(self.browser.find_elements(By.NAME, "satici"), [], "no salesperson filter")
         rows = self.browser.find_elements(By.CSS_SELECTOR, "tbody tr")
@@ -943,6 +945,242 @@ class OfficeInBrowser:
         self.assertIn("Sipariş bulunamadı", self.error())
         self.browser.get(self.server.url("/kullanicilar"))
         self.assertEqual(self.error(), "Bu sayfa için yönetici yetkisi gerekir.")
+
+    # lists, notices, customers ----------------------------------------------
+
+    def download(self, path):
+        """The CSV file of a list (its query and bicim=csv): (headers, rows), after its BOM."""
+        status, headers, body = fetch(self.server.url(path), cookie=self.session_cookie())
+        self.assertEqual(status, 200, body)
+        self.assertEqual(headers["Content-Type"], "text/csv; charset=utf-8")
+        self.assertIn("attachment", headers["Content-Disposition"])
+        self.assertTrue(body.startswith("\ufeff"), "UTF-8 with a BOM")
+        self.assertTrue(body.endswith("\r\n"), "every line ends with CRLF")
+        cells = list(csv.reader(io.StringIO(body[1:], newline=""), delimiter=";"))
+        return cells[0], cells[1:]
+
+    def screen_table(self):
+        """The on-screen list: its column titles (action columns left out) and its rows' texts."""
+        table = self.browser.find_element(By.CSS_SELECTOR, "main > table, main form > table")
+        titles = [th.text for th in table.find_elements(By.CSS_SELECTOR, "thead th")]
+        rows = [[td.text for td in tr.find_elements(By.TAG_NAME, "td")]
+                for tr in table.find_elements(By.CSS_SELECTOR, "tbody tr")]
+        keep = [i for i, title in enumerate(titles) if title not in ("", "İşlemler")]  # buttons only
+        return [titles[i] for i in keep], [[r[i] for i in keep] for r in rows if len(r) == len(titles)]
+
+    def test_every_list_filtered_and_saved_as_csv_with_its_screen_columns(self):
+        marker = "LISTE-%s" % self.backend.upper()
+        self.server.sql("INSERT INTO kayit (tarih, kullanici, islem, ayrinti) VALUES "
+                        "('2025-03-01 09:00:00.000', 'DENETCI', 'Liste testi', '=HYPERLINK(\"x\") %s'), "
+                        "('2025-03-02 09:00:00.000', 'DENETCI', 'Liste testi', '@SUM(1) \"tırnak\"; %s'), "
+                        "('2025-03-04 09:00:00.000', 'DENETCI', 'Liste testi', 'sonra %s'), "
+                        "('2025-03-02 10:00:00.000', 'BASKASI', 'Liste testi', 'başkası %s')"
+                        % ((marker,) * 4))
+        self.server.sql("INSERT INTO giden_posta (tarih, tur, alici, baslik) VALUES "
+                        "('2025-03-01 09:00:00.000', 'MAIL', 'a@ornek.com.tr', '-%s gönderilmedi')" % marker)
+        self.server.sql("INSERT INTO giden_posta (tarih, tur, firmaadi, bilgisayarid) VALUES "
+                        "('2025-03-01 09:00:00.000', 'FORM', '+%s firma', 'WS-%s')" % (marker, marker))
+        self.login("TEMSILCI", "1234")
+        self.menu("Kayıt")
+        form = self.browser.find_element(By.CSS_SELECTOR, "form[action='/kayit']")
+        form.find_element(By.NAME, "kullanici").send_keys("denet")
+        Select(form.find_element(By.NAME, "islem")).select_by_visible_text("Liste testi")
+        for name, day in (("tarih1", "2025-03-01"), ("tarih2", "2025-03-02")):
+            self.browser.execute_script("arguments[0].value = arguments[1]", form.find_element(By.NAME, name), day)
+        self.button("Listele", form)
+        titles, rows = self.screen_table()
+        self.assertEqual(titles, ["Tarih", "Kullanıcı", "İşlem", "Ayrıntı"])
+        self.assertEqual([r[3] for r in rows], ['@SUM(1) "tırnak"; %s' % marker, '=HYPERLINK("x") %s' % marker],
+                         "the user's rows of the two days, the last day whole")
+        self.shot("kayit")
+        csv_link = self.browser.find_element(By.LINK_TEXT, "CSV indir").get_attribute("href")
+        self.assertEqual(self.download(urllib.parse.urlsplit(csv_link)._replace(scheme="", netloc="").geturl()),
+                         (titles, [r[:3] + ["'" + r[3]] for r in rows]), "formula-safe text, as on screen")
+
+        # Each list: its filter narrows the screen, and the file holds the screen's columns and rows.
+        cases = (("/kullanicilar?ara=temsil&aktif=1", ["TEMSILCI (yönetici)"]),
+                 ("/istekler?durum=hepsi&ara=ws-" + marker.lower(), ["+%s firma" % marker]),
+                 ("/posta?tur=MAIL&durum=bekliyor&ara=" + marker.lower(), ["-%s gönderilmedi" % marker]),
+                 ("/cariler?ara=" + urllib.parse.quote("özgür"), ["120.01.004"]),
+                 ("/siparisler?cari=120.01.002&durum=0", None))
+        for path, wanted in cases:
+            with self.subTest(path=path):
+                self.browser.get(self.server.url(path))
+                titles, rows = self.screen_table()
+                self.assertGreater(len(rows), 0)
+                if wanted:
+                    self.assertTrue(all(any(w in cell for cell in row) for row in rows for w in wanted), rows)
+                file_titles, file_rows = self.download(path + "&bicim=csv")
+                self.assertEqual(file_titles, titles)
+                self.assertEqual([r[0] for r in file_rows], [r[0] for r in rows], "the same rows, in order")
+        self.server.sql("DELETE FROM kayit WHERE ayrinti LIKE '%%%s'" % marker)
+        self.server.sql("DELETE FROM giden_posta WHERE alici = 'a@ornek.com.tr' OR bilgisayarid = 'WS-%s'" % marker)
+
+    def test_access_requests_found_and_rejected_together_with_one_reason(self):
+        spam = ["SPAM-%s-%d" % (self.backend.upper(), i) for i in range(3)]
+        for ws in spam + ["KEEP-%s" % self.backend.upper()]:
+            status, _, _ = fetch("http://127.0.0.1:%d/formmailgonder.aspx" % self.server.web, {
+                "id": ws, "firmaadi": "Reklam " + ws, "adres1": "Yok", "ilce": "Yok", "sehir": "Yok",
+                "telefon": "0312 555 44 30", "yetkili": "Biri", "kullaniciadi": "x", "mail": "x@ornek.com.tr"})
+            self.assertEqual(status, 200)
+        self.login("TEMSILCI", "1234")
+        self.browser.get(self.server.url("/istekler?ara=spam-%s" % self.backend))
+        rows = self.browser.find_elements(By.CSS_SELECTOR, "tbody tr")
+        self.assertEqual(sorted(r.find_elements(By.TAG_NAME, "td")[7].text for r in rows), sorted(spam))
+        self.button("Seçilenleri reddet", navigates=False)  # the reason is required: the browser keeps the form
+        self.browser.find_element(By.NAME, "neden").send_keys("Reklam")
+        self.button("Seçilenleri reddet")
+        self.assertEqual(self.message(), "Reddedilecek istekleri seçin.")
+        self.browser.get(self.server.url("/istekler?ara=spam-%s" % self.backend))
+        for box in self.browser.find_elements(By.CSS_SELECTOR, "tbody input[type=checkbox]"):
+            box.click()
+        self.browser.find_element(By.NAME, "neden").send_keys("Reklam")
+        self.shot("istekler")
+        self.button("Seçilenleri reddet")
+        self.assertEqual(self.message(), "3 istek reddedildi.")
+        self.browser.get(self.server.url("/istekler?durum=RET&ara=-%s" % self.backend))
+        _, rows = self.screen_table()
+        self.assertEqual(sorted((r[6], r[7]) for r in rows),
+                         sorted([(ws, "Reddedildi: Reklam") for ws in spam]),
+                         "the three rejected with the reason; the other request still waits")
+        self.browser.get(self.server.url("/istekler?ara=keep-%s" % self.backend))
+        self.assertEqual(len(self.browser.find_elements(By.CSS_SELECTOR, "tbody input[type=checkbox]")), 1)
+        self.browser.get(self.server.url("/kayit?islem=%s&ara=reklam" % urllib.parse.quote("İstek reddedildi")))
+        self.assertEqual(len(self.screen_table()[1]), 3, "each rejection in Kayıt")
+
+    def publish_notice(self, title, where="Duyurular sayfası", picture=None):
+        self.menu("Duyurular")
+        form = self.browser.find_element(By.CSS_SELECTOR, "form[action='/duyuru/ekle']")
+        Select(form.find_element(By.NAME, "acilis")).select_by_visible_text(where)
+        form.find_element(By.NAME, "baslik").send_keys(title)
+        if picture:
+            form.find_element(By.NAME, "resim").send_keys(picture)
+        self.button("Yayınla", form)
+
+    def notice_titles(self):
+        return [e["fields"]["FBaslik"] for e in self.server.call("AcilisEkranlarVer2", [])[0]["fields"]["FEkranlar"]]
+
+    def test_notice_edited_with_its_days_and_deleted_after_a_question(self):
+        title = "Bayram tatili %s" % self.backend
+        self.login("TEMSILCI", "1234")
+        self.publish_notice("Resimsiz açılış", "Açılış ekranı")
+        self.assertEqual(self.message(), "Bir resim dosyası seçin.", "an opening screen needs its picture")
+        self.publish_notice(title)
+        self.assertIn("eklendi", self.message())
+        shown = next(e["fields"] for e in self.server.call("AcilisEkranlarVer2", [])[0]["fields"]["FEkranlar"]
+                     if e["fields"]["FBaslik"] == title)
+        self.assertEqual(shown["FResim"], "", "a notice without a picture")
+
+        today = datetime.date.today()
+        day = lambda d: (today + datetime.timedelta(days=d)).isoformat()
+        # (first day, last day) -> shown today
+        for first, last, wanted in (("", day(-1), False), ("", day(0), True), (day(1), "", False),
+                                    (day(0), day(3), True)):
+            with self.subTest(first=first, last=last):
+                row = self.browser.find_element(By.XPATH, "//tr[td[normalize-space()='%s']]" % title)
+                self.follow(row.find_element(By.LINK_TEXT, "Düzenle"))
+                form = self.browser.find_element(By.CSS_SELECTOR, "form[action='/duyuru/degistir']")
+                for name, value in (("baslangic", first), ("bitis", last)):
+                    self.browser.execute_script("arguments[0].value = arguments[1]", form.find_element(By.NAME, name),
+                                                value)
+                self.button("Kaydet", form)
+                self.assertEqual(self.message(), '"%s" kaydedildi.' % title)
+                self.assertEqual(title in self.notice_titles(), wanted)
+        row = self.browser.find_element(By.XPATH, "//tr[td[normalize-space()='%s']]" % title)
+        self.assertIn("Yayında", row.text)
+        self.follow(row.find_element(By.LINK_TEXT, "Düzenle"))
+        self.shot("duyuru")
+        form = self.browser.find_element(By.CSS_SELECTOR, "form[action='/duyuru/degistir']")
+        self.browser.execute_script("arguments[0].value = arguments[1]", form.find_element(By.NAME, "bitis"), day(-5))
+        self.button("Kaydet", form)
+        self.assertEqual(self.message(), "Bitiş tarihi başlangıçtan önce olamaz.")
+
+        self.menu("Duyurular")
+        self.follow(self.browser.find_element(By.XPATH, "//tr[td[normalize-space()='%s']]//a[.='Sil']" % title))
+        self.assertEqual(self.browser.find_element(By.TAG_NAME, "h1").text, "Duyuru silinsin mi?")
+        self.assertIn(title, self.notice_titles(), "the question deletes nothing")
+        self.shot("duyuru-sil")
+        number = re.search(r"no=(\d+)", self.browser.current_url).group(1)
+        token = self.browser.find_element(By.NAME, "belirtec").get_attribute("value")
+        status, _, _ = fetch(self.server.url("/duyuru/sil"), {"belirtec": token, "no": number},
+                             self.session_cookie())
+        self.assertEqual(status, 303)
+        self.assertIn(title, self.notice_titles(), "a delete without the confirmation is refused")
+        self.button("Sil")
+        self.assertEqual(self.message(), '"%s" silindi.' % title)
+        self.assertNotIn(title, self.notice_titles())
+
+    def test_customer_added_in_the_office_is_matched_by_the_erp_import(self):
+        code = "120.77.%s" % ("001" if self.backend == "sqlite" else "002")
+        self.login("TEMSILCI", "1234")
+        self.menu("Cariler")
+        self.follow(self.browser.find_element(By.LINK_TEXT, "Yeni cari"))
+
+        def save(**fields):
+            form = self.browser.find_element(By.CSS_SELECTOR, "form[action='/cari/kaydet']")
+            for name, value in fields.items():
+                if name == "saticino":
+                    Select(form.find_element(By.NAME, name)).select_by_visible_text(value)
+                else:
+                    form.find_element(By.NAME, name).clear()
+                    form.find_element(By.NAME, name).send_keys(value)
+            self.button("Kaydet", form)
+
+        save(carikod=" %s " % code, cariadi="Yeni Bayi Otomotiv", saticino="ZEYNEP KAYA", il="SİVAS")
+        self.assertEqual(self.message(), "Cari %s eklendi." % code)
+        self.assertEqual(self.screen_table()[1], [[code, "Yeni Bayi Otomotiv", "ZEYNEP KAYA", "SİVAS", "0,00", ""]])
+        self.shot("cariler")
+        self.follow(self.browser.find_element(By.LINK_TEXT, "Yeni cari"))
+        save(carikod=code, cariadi="İkinci")
+        self.assertEqual(self.message(), "Bu cari kodu zaten var: %s" % code)
+        self.browser.get(self.server.url("/cariler?ara=" + code))
+        self.follow(self.browser.find_element(By.LINK_TEXT, "Düzenle"))
+        self.shot("cari")
+        save(cariadi="Yeni Bayi Otomotiv Ltd.")
+        self.assertEqual(self.message(), "Cari %s kaydedildi." % code)
+
+        with tempfile.TemporaryDirectory() as folder:
+            erp = os.path.join(folder, "customers.csv")
+            with open(erp, "w", encoding="utf-8") as f:
+                f.write("CARIKOD;CARIADI;IL\n%s;ERP ADI OTOMOTIV;SIVAS\n" % code)
+            subprocess.run([SERVER, "import", "customers", erp, "--database", self.server.database], check=True,
+                           capture_output=True)
+        self.browser.get(self.server.url("/cariler?ara=" + code))
+        self.assertEqual(self.screen_table()[1], [[code, "ERP ADI OTOMOTIV", "ZEYNEP KAYA", "SIVAS", "0,00", ""]],
+                         "the ERP's row updated the office's customer")
+        self.browser.get(self.server.url("/cariler?ara=erp adi"))
+        self.assertEqual(len(self.screen_table()[1]), 1, "found by its new name")
+        self.menu("Kayıt")
+        log = self.browser.find_element(By.TAG_NAME, "table").text
+        self.assertIn("Cari eklendi", log)
+        self.assertIn("Cari değişti", log)
+
+        self.button("Çıkış")
+        self.login("SATICI2", "1234")
+        self.browser.get(self.server.url("/cariler"))
+        _, rows = self.screen_table()
+        self.assertGreater(len(rows), 0)
+        self.assertEqual({r[2] for r in rows}, {"ZEYNEP KAYA"}, "a salesperson sees his own customers")
+        self.assertEqual(self.browser.find_elements(By.LINK_TEXT, "Yeni cari"), [])
+        self.browser.get(self.server.url("/cari"))
+        self.assertEqual(self.error(), "Bu sayfa için yönetici yetkisi gerekir.")
+
+    def test_order_page_shows_each_lines_stokhar_no_as_the_export_writes_it(self):
+        number = self.server.call("OncekiSiparisler", [3], "TEMSILCI")[-1]["IDNO"][0]  # exported here, used nowhere else
+        self.login("TEMSILCI", "1234")
+        self.browser.get(self.server.url("/siparis?no=%d" % number))
+        titles, rows = self.screen_table()
+        self.assertEqual(titles[:2], ["STOKHAR_NO", "Barkod"])
+        with tempfile.TemporaryDirectory() as out:
+            path = os.path.join(out, "orders.csv")
+            subprocess.run([SERVER, "export", "orders", "--database", self.server.database, "--to", path, "--again",
+                            str(number)], check=True, capture_output=True)
+            with open(path, encoding="utf-8-sig") as f:
+                lines = [line.rstrip("\r\n").split(";") for line in f]
+        head = lines[0]
+        exported = [(line[head.index("STOKHAR_NO")], line[head.index("BARKOD")].strip('"')) for line in lines[1:]]
+        self.assertGreater(len(exported), 0)
+        self.assertEqual(sorted((r[0], r[1]) for r in rows), sorted(exported))
 
 
 class OverHttps(unittest.TestCase):

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "rules/text_encoding.h"
+#include "server/exchange/csv_field.h"
 #include "server/exchange/whole_file.h"
 #include "server/methods/server_rules.h"
 
@@ -132,12 +133,7 @@ QString csvAlani(Tur tur, const QVariant &d)
     case Tur::Sayi: return QString::number(d.toDouble(), 'g', 15).replace(u'.', u',');
     case Tur::Metin: break;
     }
-    // A text that a spreadsheet would take for a formula (a dealer's note
-    // "=cmd|...", "@SUM(...)") is defused with a leading apostrophe.
-    QString s = d.toString();
-    if (!s.isEmpty() && QStringView(u"=+-@\t\r").contains(s.front()))
-        s.prepend(u'\'');
-    return u'"' + s.replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
+    return csvMetinAlani(d.toString());
 }
 
 // One line per order line, the order's fields first; ';' and decimal commas as

@@ -1,5 +1,6 @@
 // Session and notices: login record, tab counters, scrolling text, banners,
 // announcements and opening screens.
+#include <QDate>
 #include <QSqlQuery>
 
 #include "server/methods/server_rules.h"
@@ -47,6 +48,14 @@ int sayi(Db &db, const char *sql, std::initializer_list<QVariant> binds = {})
     return q.next() ? q.value(0).toInt() : 0;
 }
 
+// The notices shown today: within their first and last day, where given.
+#define DUYURU_GUNU "(d.baslangic = '' OR d.baslangic <= ?) AND (d.bitis = '' OR d.bitis >= ?) "
+
+QString bugun()
+{
+    return QDate::currentDate().toString(Qt::ISODate);
+}
+
 // The account whose counts BalonGetir shows.
 struct Balon {
     Db &db;
@@ -62,7 +71,9 @@ const Kolon<Balon> kBalonKolonlari[] = {
     {"KAMPANYA", Int, 0,
      [](wire::Column &c, BR b) { c.appendInt(sayi(b.db, "SELECT COUNT(*) FROM stok WHERE kampfiyat > 0")); }},
     {"DUYURU", Int, 0,
-     [](wire::Column &c, BR b) { c.appendInt(sayi(b.db, "SELECT COUNT(*) FROM duyuru WHERE acilis = 0")); }},
+     [](wire::Column &c, BR b) { c.appendInt(sayi(b.db, "SELECT COUNT(*) FROM duyuru d WHERE d.acilis = 0 AND " DUYURU_GUNU,
+                                            {bugun(), bugun()}));
+     }},
     {"BAKIYE", Dbl, 0,  // open order lines
      [](wire::Column &c, BR b) {
          c.appendReal(sayi(b.db,
@@ -108,11 +119,11 @@ TAcilisEkran ekran(const QSqlQuery &q)
 
 #define DUYURU_SQL                                                                                       \
     "SELECT d.sira, d.baslik, d.arama, r.veri FROM duyuru d LEFT JOIN resim r ON r.resimno = d.resimno " \
-    "WHERE d.acilis = ? ORDER BY d.sira, d.sirano "
+    "WHERE d.acilis = ? AND " DUYURU_GUNU "ORDER BY d.sira, d.sirano "
 
 void AcilisEkranlarVer2(Call &c)
 {
-    QSqlQuery &q = c.db().run(DUYURU_SQL, {0});
+    QSqlQuery &q = c.db().run(DUYURU_SQL, {0, bugun(), bugun()});
     std::vector<TAcilisEkran> ekranlar;
     while (q.next())
         ekranlar.push_back(ekran(q));
@@ -123,7 +134,7 @@ void AcilisEkranlarVer2(Call &c)
 
 void AcilisReklamAdet(Call &c)
 {
-    c.answerInt(sayi(c.db(), "SELECT COUNT(*) FROM duyuru WHERE acilis = 1"));
+    c.answerInt(sayi(c.db(), "SELECT COUNT(*) FROM duyuru d WHERE d.acilis = 1 AND " DUYURU_GUNU, {bugun(), bugun()}));
 }
 
 // AcilisREklamVer: the entry at the zero-based position; null past the end.
@@ -134,7 +145,7 @@ void AcilisREklamVer(Call &c)
         c.answerNull();
         return;
     }
-    QSqlQuery &q = c.db().run(DUYURU_SQL "LIMIT 1 OFFSET ?", {1, sira});
+    QSqlQuery &q = c.db().run(DUYURU_SQL "LIMIT 1 OFFSET ?", {1, bugun(), bugun(), sira});
     if (!q.next()) {
         c.answerNull();
         return;

@@ -1,6 +1,7 @@
 // "Duyurular": announcements and opening screens with their pictures, the
 // scrolling text and the three banners. Pictures are checked by their content
 // and size; the client shows a change at its next start.
+#include <QDate>
 #include <QSqlQuery>
 
 #include "server/office/page.h"
@@ -41,20 +42,106 @@ QByteArray yuklenenResim(const Istek &r, bool gifVeBmp, bool zorunlu)
     return b;
 }
 
+// A notice's fields as the add and edit forms send them.
+struct DuyuruAlanlari {
+    QString baslik, arama, baslangic, bitis;
+    int acilis = 0, sira = 1;
+};
+
+// A day field: empty, or a date; anything else is refused.
+QString gunAlani(const Istek &r, const char *ad, const QString &yazi)
+{
+    const QString metin = r.alan(ad).trimmed();
+    if (!metin.isEmpty() && tarihAlani(r, ad).isEmpty())
+        throw SayfaHatasi(QStringLiteral("%1 geçerli bir tarih değil: %2").arg(yazi, metin.left(40)));
+    return tarihAlani(r, ad);
+}
+
+DuyuruAlanlari duyuruAlanlari(const Istek &r)
+{
+    DuyuruAlanlari d;
+    d.baslik = r.alan("baslik").trimmed();
+    d.arama = r.alan("arama").trimmed();
+    if (d.arama == u"ozel")
+        d.arama = r.alan("aramametni").trimmed();
+    d.acilis = r.alan("acilis") == u"1" ? 1 : 0;
+    d.sira = r.sayi("sira", 1);
+    d.baslangic = gunAlani(r, "baslangic", QStringLiteral("Başlangıç"));
+    d.bitis = gunAlani(r, "bitis", QStringLiteral("Bitiş"));
+    if (d.baslik.isEmpty() || d.baslik.size() > 200)
+        throw SayfaHatasi(QStringLiteral("Başlık boş olamaz ve en fazla 200 karakter olabilir."));
+    if (d.arama.size() > 100)
+        throw SayfaHatasi(QStringLiteral("Arama metni en fazla 100 karakter olabilir."));
+    if (!d.baslangic.isEmpty() && !d.bitis.isEmpty() && d.bitis < d.baslangic)
+        throw SayfaHatasi(QStringLiteral("Bitiş tarihi başlangıçtan önce olamaz."));
+    return d;
+}
+
+QString gunlerYazi(const DuyuruAlanlari &d)
+{
+    if (d.baslangic.isEmpty() && d.bitis.isEmpty())
+        return QStringLiteral("tarih sınırı yok");
+    return QStringLiteral("%1 – %2").arg(d.baslangic.isEmpty() ? QStringLiteral("…") : d.baslangic,
+                                          d.bitis.isEmpty() ? QStringLiteral("…") : d.bitis);
+}
+
+// Whether the client shows the notice today, by its days.
+std::string yayinDurumu(const QString &baslangic, const QString &bitis)
+{
+    const QString bugun = QDate::currentDate().toString(Qt::ISODate);
+    if (!baslangic.isEmpty() && baslangic > bugun)
+        return "Bekliyor";
+    if (!bitis.isEmpty() && bitis < bugun)
+        return "Süresi doldu";
+    return "Yayında";
+}
+
+// A picture no notice or item uses any more is dropped.
+void resimTemizle(Db &db, const QVariant &resimno)
+{
+    if (!resimno.isNull() && resimno.toInt() > 0)
+        db.run("DELETE FROM resim WHERE resimno = ? AND NOT EXISTS (SELECT 1 FROM stok WHERE resimno = ?) "
+               "AND NOT EXISTS (SELECT 1 FROM duyuru WHERE resimno = ?)",
+               {resimno, resimno, resimno});
+}
+
+QVariant resimKaydet(Db &db, const QByteArray &resim)
+{
+    QSqlQuery &q = db.run("INSERT INTO resim (tur, veri) VALUES ('image/jpeg', ?) RETURNING resimno", {resim});
+    q.next();
+    const int resimno = q.value(0).toInt();
+    q.finish();
+    return resimno;
+}
+
+// A notice's row for the list, the edit page and the delete confirmation.
+mstch::map duyuruSatiri(const QSqlQuery &q)
+{
+    return mstch::map{{"no", std::to_string(q.value(0).toInt())},
+                      {"acilis", q.value(1).toInt() == 1},
+                      {"sira", std::to_string(q.value(2).toInt())},
+                      {"baslik", s(q.value(3).toString())},
+                      {"arama", s(q.value(4).toString())},
+                      {"resim", q.value(5).toInt() > 0},
+                      {"resimno", std::to_string(q.value(5).toInt())},
+                      {"baslangic", s(q.value(6).toString())},
+                      {"bitis", s(q.value(7).toString())},
+                      {"baslangicYazi", tarihYazi(q.value(6).toString())},
+                      {"bitisYazi", tarihYazi(q.value(7).toString())},
+                      {"yayin", yayinDurumu(q.value(6).toString(), q.value(7).toString())}};
+}
+
+#define DUYURU_ALANLARI "SELECT sirano, acilis, sira, baslik, arama, COALESCE(resimno, 0), baslangic, bitis FROM duyuru "
+
 }  // namespace
 
 void duyurularSayfasi(Istek &r, HttpResponse &res)
 {
     yoneticiGerekli(r);
-    QSqlQuery &q = r.db.run("SELECT sirano, acilis, sira, baslik, arama, COALESCE(resimno, 0) FROM duyuru "
-                            "ORDER BY acilis, sira, sirano");
+    QSqlQuery &q = r.db.run(DUYURU_ALANLARI "ORDER BY acilis, sira, sirano");
     mstch::array duyurular, acilislar;
-    while (q.next()) {
-        mstch::map d{{"no", std::to_string(q.value(0).toInt())}, {"sira", std::to_string(q.value(2).toInt())},
-                     {"baslik", s(q.value(3).toString())},       {"arama", s(q.value(4).toString())},
-                     {"resim", q.value(5).toInt() > 0},          {"resimno", std::to_string(q.value(5).toInt())}};
-        (q.value(1).toInt() == 1 ? acilislar : duyurular).push_back(d);
-    }
+    while (q.next())
+        (q.value(1).toInt() == 1 ? acilislar : duyurular).push_back(duyuruSatiri(q));
     q.finish();
     QSqlQuery &k = r.db.run("SELECT deger FROM ayar WHERE anahtar = 'kayanyazi'");
     const QString kayan = k.next() ? k.value(0).toString() : QString();
@@ -76,36 +163,89 @@ void duyurularSayfasi(Istek &r, HttpResponse &res)
             {"duyurular", duyurular}, {"acilislar", acilislar}, {"kayanyazi", s(kayan)}, {"bannerlar", bannerlar}});
 }
 
+// The opening screen shows nothing without a picture; the notices page shows
+// the title alone.
 void duyuruEkle(Istek &r, HttpResponse &res)
 {
     yoneticiGerekli(r);
     r.donus = "/duyurular";
-    const QString baslik = r.alan("baslik").trimmed();
-    QString arama = r.alan("arama").trimmed();
-    if (arama == u"ozel")
-        arama = r.alan("aramametni").trimmed();
-    const int acilis = r.alan("acilis") == u"1" ? 1 : 0;
-    const int sira = r.sayi("sira", 1);
-    if (baslik.isEmpty() || baslik.size() > 200)
-        throw SayfaHatasi(QStringLiteral("Başlık boş olamaz ve en fazla 200 karakter olabilir."));
-    if (arama.size() > 100)
-        throw SayfaHatasi(QStringLiteral("Arama metni en fazla 100 karakter olabilir."));
-    const QByteArray resim = yuklenenResim(r, false, true);
+    const DuyuruAlanlari d = duyuruAlanlari(r);
+    const QByteArray resim = yuklenenResim(r, false, d.acilis == 1);
     Transaction tx(r.db);
-    QSqlQuery &q = r.db.run("INSERT INTO resim (tur, veri) VALUES ('image/jpeg', ?) RETURNING resimno", {resim});
-    q.next();
-    const int resimno = q.value(0).toInt();
-    q.finish();
-    r.db.run("INSERT INTO duyuru (acilis, sira, baslik, arama, resimno) VALUES (?, ?, ?, ?, ?)",
-             {acilis, sira, baslik, arama, resimno});
-    kayitYaz(r.db, r.kim, acilis ? QStringLiteral("Açılış ekranı eklendi") : QStringLiteral("Duyuru eklendi"),
-             QStringLiteral("%1 (sıra %2, bağlantı \"%3\", resim %4 KB)")
-                 .arg(baslik)
-                 .arg(sira)
-                 .arg(arama)
-                 .arg(resim.size() / 1024));
+    const QVariant resimno = resim.isEmpty() ? QVariant() : resimKaydet(r.db, resim);
+    r.db.run("INSERT INTO duyuru (acilis, sira, baslik, arama, resimno, baslangic, bitis) VALUES (?, ?, ?, ?, ?, ?, ?)",
+             {d.acilis, d.sira, d.baslik, d.arama, resimno, d.baslangic, d.bitis});
+    kayitYaz(r.db, r.kim, d.acilis ? QStringLiteral("Açılış ekranı eklendi") : QStringLiteral("Duyuru eklendi"),
+             QStringLiteral("%1 (sıra %2, bağlantı \"%3\", %4, resim %5)")
+                 .arg(d.baslik)
+                 .arg(d.sira)
+                 .arg(d.arama, gunlerYazi(d),
+                      resim.isEmpty() ? QStringLiteral("yok") : QStringLiteral("%1 KB").arg(resim.size() / 1024)));
     tx.commit();
-    r.ileti = QStringLiteral("\"%1\" eklendi; bayiler programı yeniden açınca görür.").arg(baslik);
+    r.ileti = QStringLiteral("\"%1\" eklendi; bayiler programı yeniden açınca görür.").arg(d.baslik);
+    yonlendir(res, r.donus);
+}
+
+// The edit form, or with `sil=1` the question before a deletion.
+void duyuruSayfasi(Istek &r, HttpResponse &res)
+{
+    yoneticiGerekli(r);
+    QSqlQuery &q = r.db.run(DUYURU_ALANLARI "WHERE sirano = ?", {r.sayi("no")});
+    if (!q.next())
+        throw SayfaHatasi(QStringLiteral("Duyuru bulunamadı."), 404);
+    mstch::map d = duyuruSatiri(q);
+    const bool acilis = q.value(1).toInt() == 1;
+    const QString arama = q.value(4).toString();
+    q.finish();
+    const bool ozel = !arama.isEmpty() && arama != u"#KAMPANYA#" && arama != u"#YENİ#";
+    d["baglantilar"] = secenekler({{"", "Yok"}, {"#KAMPANYA#", "Kampanyalı stoklar"}, {"#YENİ#", "Yeni stoklar"},
+                                   {"ozel", "Arama metni…"}},
+                                  ozel ? QStringLiteral("ozel") : arama);
+    d["aramametni"] = ozel ? s(arama) : std::string();
+    d["yerler"] = secenekler({{"0", "Duyurular sayfası"}, {"1", "Açılış ekranı"}}, acilis ? QStringLiteral("1")
+                                                                                            : QStringLiteral("0"));
+    const bool sil = r.alan("sil") == u"1";
+    mstch::map v{{"duyuru", d}, {"sil", sil}};  // "baslik" of the page is its title
+    sayfaGoster(r, res, "duyuru.mustache", sil ? "Duyuru silinsin mi?" : "Duyuruyu düzenle", v);
+}
+
+void duyuruDegistir(Istek &r, HttpResponse &res)
+{
+    yoneticiGerekli(r);
+    const int no = r.sayi("no");
+    r.donus = "/duyuru?no=" + std::to_string(no);
+    const DuyuruAlanlari d = duyuruAlanlari(r);
+    const QByteArray yeni = yuklenenResim(r, false, false);
+    const bool kaldir = r.alan("resimkaldir") == u"1";
+    Transaction tx(r.db);
+    QSqlQuery &q = r.db.run("SELECT resimno FROM duyuru WHERE sirano = ?", {no});
+    if (!q.next())
+        throw SayfaHatasi(QStringLiteral("Duyuru bulunamadı."));
+    const QVariant eski = q.value(0).isNull() ? QVariant() : QVariant(q.value(0).toInt());
+    q.finish();
+    QVariant resimno = eski;
+    if (!yeni.isEmpty())
+        resimno = resimKaydet(r.db, yeni);
+    else if (kaldir)
+        resimno = QVariant();
+    if (d.acilis == 1 && (resimno.isNull() || resimno.toInt() <= 0))
+        throw SayfaHatasi(QStringLiteral("Açılış ekranı resimsiz gösterilemez: bir resim dosyası seçin."));
+    r.db.run("UPDATE duyuru SET acilis = ?, sira = ?, baslik = ?, arama = ?, resimno = ?, baslangic = ?, bitis = ? "
+             "WHERE sirano = ?",
+             {d.acilis, d.sira, d.baslik, d.arama, resimno, d.baslangic, d.bitis, no});
+    if (resimno != eski)
+        resimTemizle(r.db, eski);
+    kayitYaz(r.db, r.kim, QStringLiteral("Duyuru değişti"),
+             QStringLiteral("%1 (sıra %2, bağlantı \"%3\", %4, resim %5)")
+                 .arg(d.baslik)
+                 .arg(d.sira)
+                 .arg(d.arama, gunlerYazi(d),
+                      !yeni.isEmpty() ? QStringLiteral("yenilendi")
+                      : resimno.isNull() ? QStringLiteral("yok")
+                                         : QStringLiteral("aynı")));
+    tx.commit();
+    r.ileti = QStringLiteral("\"%1\" kaydedildi.").arg(d.baslik);
+    r.donus = "/duyurular";
     yonlendir(res, r.donus);
 }
 
@@ -114,6 +254,8 @@ void duyuruSil(Istek &r, HttpResponse &res)
     yoneticiGerekli(r);
     r.donus = "/duyurular";
     const int no = r.sayi("no");
+    if (r.alan("onay") != u"1")
+        throw SayfaHatasi(QStringLiteral("Silmeden önce onaylayın."));
     Transaction tx(r.db);
     QSqlQuery &q = r.db.run("SELECT baslik, resimno FROM duyuru WHERE sirano = ?", {no});
     if (!q.next())
@@ -122,10 +264,7 @@ void duyuruSil(Istek &r, HttpResponse &res)
     const QVariant resimno = q.value(1);
     q.finish();
     r.db.run("DELETE FROM duyuru WHERE sirano = ?", {no});
-    if (!resimno.isNull())
-        r.db.run("DELETE FROM resim WHERE resimno = ? AND NOT EXISTS (SELECT 1 FROM stok WHERE resimno = ?) "
-                 "AND NOT EXISTS (SELECT 1 FROM duyuru WHERE resimno = ?)",
-                 {resimno, resimno, resimno});
+    resimTemizle(r.db, resimno);
     kayitYaz(r.db, r.kim, QStringLiteral("Duyuru silindi"), baslik);
     tx.commit();
     r.ileti = QStringLiteral("\"%1\" silindi.").arg(baslik);

@@ -331,7 +331,8 @@ const std::map<std::string, Sayfa> &getSayfalari()
         {"/istek", istekSayfasi},         {"/kullanicilar", kullanicilarSayfasi},
         {"/duyurular", duyurularSayfasi}, {"/resim", resimVer},
         {"/banner", bannerVer},           {"/posta", postaSayfasi},
-        {"/kayit", kayitSayfasi},
+        {"/kayit", kayitSayfasi},         {"/duyuru", duyuruSayfasi},
+        {"/cariler", carilerSayfasi},     {"/cari", cariSayfasi},
         {"/ayarlar", ayarlarSayfasi},     {"/aktarim", aktarimSayfasi}};
     return m;
 }
@@ -341,10 +342,13 @@ const std::map<std::string, Sayfa> &postSayfalari()
     static const std::map<std::string, Sayfa> m{{"/siparis", siparisKaydet},
                                                 {"/istek/onay", istekOnayla},
                                                 {"/istek/ret", istekReddet},
+                                                {"/istekler/ret", isteklerReddet},
                                                 {"/kullanici/ekle", kullaniciEklePost},
                                                 {"/kullanici/degistir", kullaniciDegistir},
                                                 {"/duyuru/ekle", duyuruEkle},
                                                 {"/duyuru/sil", duyuruSil},
+                                                {"/duyuru/degistir", duyuruDegistir},
+                                                {"/cari/kaydet", cariKaydet},
                                                 {"/kayanyazi", kayanYaziKaydet},
                                                 {"/banner", bannerKaydet},
                                                 {"/posta/tekrar", postaTekrar},
@@ -491,7 +495,7 @@ Sayfalama sayfala(const Istek &r, int toplam, int boyut)
 {
     Sayfalama p;
     p.toplam = std::max(0, toplam);
-    p.boyut = boyut;
+    p.boyut = csvIstendi(r) ? std::max(1, p.toplam) : boyut;
     p.son = std::max(1, p.toplam / boyut + (p.toplam % boyut != 0));
     const QString metin = r.alan("sayfa").trimmed();
     bool sayi = false;
@@ -512,6 +516,7 @@ mstch::map Sayfalama::baglantilar(const std::string &sorgu) const
         m["onceki"] = on + std::to_string(sayfa - 1);
     if (sayfa < son)
         m["sonraki"] = on + std::to_string(sayfa + 1);
+    m["csv"] = (sorgu.empty() ? "?" : "?" + sorgu + "&") + "bicim=csv";
     return m;
 }
 
@@ -523,6 +528,7 @@ void sayfaGoster(Istek &r, HttpResponse &res, const std::string &sablon, const s
     };
     static const Menu menu[] = {{"/ozet", "Özet", false},
                                 {"/siparisler", "Siparişler", false},
+                                {"/cariler", "Cariler", false},
                                 {"/istekler", "Erişim İstekleri", true},
                                 {"/kullanicilar", "Kullanıcılar", true},
                                 {"/duyurular", "Duyurular", true},
@@ -538,7 +544,9 @@ void sayfaGoster(Istek &r, HttpResponse &res, const std::string &sablon, const s
                            {"ad", std::string(m.ad)},
                            {"etkin", r.http.path.rfind(m.yol, 0) == 0
                                          || (std::string(m.yol) == "/siparisler" && r.http.path == "/siparis")
-                                         || (std::string(m.yol) == "/istekler" && r.http.path == "/istek")}});
+                                         || (std::string(m.yol) == "/istekler" && r.http.path == "/istek")
+                                         || (std::string(m.yol) == "/duyurular" && r.http.path == "/duyuru")
+                                         || (std::string(m.yol) == "/cariler" && r.http.path == "/cari")}});
     veri["baslik"] = baslik;
     veri["menu"] = linkler;
     veri["kim"] = s(r.kim.adi);

@@ -49,12 +49,6 @@ int saticiSuzgeci(const Istek &r)
     return r.kim.kisitli() ? r.kim.saticiKapsami() : r.sayi("satici");
 }
 
-QString tarihAlani(const Istek &r, const char *ad)
-{
-    const QDate d = QDate::fromString(r.alan(ad).trimmed(), QStringLiteral("yyyy-MM-dd"));
-    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
-}
-
 // The order if this user may see it; throws otherwise.
 void siparisYetkisi(const Istek &r, qint64 no)
 {
@@ -97,6 +91,7 @@ void siparislerSayfasi(Istek &r, HttpResponse &res)
                                       {"tarih", tarihYazi(q.value(1).toString() + u' ' + q.value(2).toString())},
                                       {"carikod", s(q.value(3).toString())},
                                       {"cariadi", s(q.value(4).toString())},
+                                      {"cari", s(q.value(3).toString() + QStringLiteral(" · ") + q.value(4).toString())},
                                       {"satici", s(q.value(5).toString())},
                                       {"durum", s(siparisDurumYazi(q.value(6).toInt()))},
                                       {"onaylanir", q.value(6).toInt() == Alindi},
@@ -104,6 +99,13 @@ void siparislerSayfasi(Istek &r, HttpResponse &res)
                                       {"tutar", para(tutar == tutarlar.end() ? 0.0 : tutar->second.net)}});
     }
     q.finish();
+    if (csvIstendi(r)) {
+        csvGonder(res, "siparisler.csv",
+                  {{"no", "No"}, {"tarih", "Tarih"}, {"cari", "Cari"}, {"satici", "Satıcı"}, {"durum", "Durum"},
+                   {"not", "Satıcı notu"}, {"tutar", "Tutar (KDV hariç)"}},
+                  satirlar);
+        return;
+    }
 
     mstch::array saticilar{
         mstch::map{{"deger", std::string("0")}, {"yazi", std::string("Tümü")}, {"secili", satici == 0}}};
@@ -170,7 +172,7 @@ void siparisSayfasi(Istek &r, HttpResponse &res)
                  {"durumKaynak", t(16)}};
     q.finish();
     QSqlQuery &l = r.db.run("SELECT barkod, stokadi, miktar, teslimedilen, iptal, birimfiyat, kdv, ind1, ind2, ind3, "
-                            "ind4, aciklama FROM siparis_satir WHERE idno = ? ORDER BY stokhar_no",
+                            "ind4, aciklama, stokhar_no FROM siparis_satir WHERE idno = ? ORDER BY stokhar_no",
                             {no});
     mstch::array satirlar;
     SiparisToplam toplam;
@@ -181,7 +183,8 @@ void siparisSayfasi(Istek &r, HttpResponse &res)
             {l.value(7).toDouble(), l.value(8).toDouble(), l.value(9).toDouble(), l.value(10).toDouble()});
         toplamaEkle(toplam, tutar);
         satirlar.push_back(
-            mstch::map{{"barkod", s(l.value(0).toString())},
+            mstch::map{{"stokharno", std::to_string(l.value(12).toLongLong())},
+                       {"barkod", s(l.value(0).toString())},
                        {"stokadi", s(l.value(1).toString())},
                        {"miktar", para(miktar)},
                        {"teslim", para(teslim)},

@@ -1,5 +1,6 @@
 // "Giden Posta" (the outbox with its delivery state; send again) and "Kayıt"
 // (the audit log: who changed what and when).
+#include <QDate>
 #include <QSqlQuery>
 
 #include "server/methods/server_rules.h"
@@ -9,14 +10,6 @@ namespace orvel::server::office {
 
 namespace {
 constexpr int kSayfaBoyu = 50;
-
-int toplamSatir(Db &db, const char *sql)
-{
-    QSqlQuery &q = db.run(sql);
-    const int n = q.next() ? q.value(0).toInt() : 0;
-    q.finish();
-    return n;
-}
 
 // A message's state: sent, given up after a refusal for good, waiting after
 // failures, or queued.
@@ -31,15 +24,33 @@ std::string durumYazi(bool gitti, const QString &gonderildi, const QString &basa
 
 }  // namespace
 
+// Every filter is optional: an empty text matches everything.
+#define POSTA_SUZGECI                                                                                          \
+    "FROM giden_posta WHERE (? = '' OR LOWER(alici) LIKE ? OR LOWER(baslik) LIKE ?) "                          \
+    "AND (? = '' OR tur = ? OR (? = 'MAIL' AND tur NOT IN ('FORM', 'ISTEK'))) "                                \
+    "AND (? = '' OR (? = 'gonderildi') = (COALESCE(gonderildi, '') <> '') "                                    \
+    "AND (? <> 'basarisiz' OR COALESCE(basarisiz, '') <> '') AND (? <> 'bekliyor' OR COALESCE(basarisiz, '') = '')) "
+
 void postaSayfasi(Istek &r, HttpResponse &res)
 {
     yoneticiGerekli(r);
-    const int toplam = toplamSatir(r.db, "SELECT COUNT(*) FROM giden_posta");
+    const QString ara = aramaKalibi(r.alan("ara")), turSecimi = r.alan("tur"), durum = r.alan("durum");
+    if (!QStringList{QString(), QStringLiteral("FORM"), QStringLiteral("ISTEK"), QStringLiteral("MAIL")}.contains(
+            turSecimi)
+        || !QStringList{QString(), QStringLiteral("gonderildi"), QStringLiteral("bekliyor"),
+                        QStringLiteral("basarisiz")}
+                .contains(durum))
+        throw SayfaHatasi(QStringLiteral("Geçersiz süzgeç."), 400);
+    const QVariantList suzgec{ara, ara, ara, turSecimi, turSecimi, turSecimi, durum, durum, durum, durum};
+    QSqlQuery &say = r.db.run("SELECT COUNT(*) " POSTA_SUZGECI, suzgec);
+    const int toplam = say.next() ? say.value(0).toInt() : 0;
+    say.finish();
     const Sayfalama sayfa = sayfala(r, toplam, kSayfaBoyu);
+    QVariantList binds = suzgec;
+    binds << sayfa.boyut << sayfa.atla();
     QSqlQuery &q = r.db.run("SELECT sirano, tarih, tur, alici, baslik, gonderildi, deneme, son_hata, sonraki_deneme, "
-                            "COALESCE(basarisiz, '') "
-                            "FROM giden_posta ORDER BY sirano DESC LIMIT ? OFFSET ?",
-                            {sayfa.boyut, sayfa.atla()});
+                            "COALESCE(basarisiz, '') " POSTA_SUZGECI "ORDER BY sirano DESC LIMIT ? OFFSET ?",
+                            binds);
     mstch::array satirlar;
     while (q.next()) {
         const bool gitti = !q.value(5).isNull() && !q.value(5).toString().isEmpty();
@@ -61,10 +72,24 @@ void postaSayfasi(Istek &r, HttpResponse &res)
             {"sonraki", gitti || !q.value(9).toString().isEmpty() ? std::string() : tarihYazi(q.value(8).toString())}});
     }
     q.finish();
+    if (csvIstendi(r)) {
+        csvGonder(res, "giden-posta.csv",
+                  {{"no", "No"}, {"tarih", "Tarih"}, {"tur", "Tür"}, {"alici", "Alıcı"}, {"baslik", "Başlık"},
+                   {"durum", "Durum"}, {"deneme", "Deneme"}, {"hata", "Son hata"}, {"sonraki", "Sonraki deneme"}},
+                  satirlar);
+        return;
+    }
     sayfaGoster(r, res, "posta.mustache", "Giden Posta",
                 mstch::map{{"satirlar", satirlar},
                            {"bos", satirlar.empty()},
-                           {"sayfalama", sayfa.baglantilar("")}});
+                           {"ara", s(r.alan("ara"))},
+                           {"turlar", secenekler({{"", "Tümü"}, {"FORM", "Erişim isteği"}, {"ISTEK", "Şifre isteği"},
+                                                  {"MAIL", "Mail"}},
+                                                 turSecimi)},
+                           {"durumlar", secenekler({{"", "Tümü"}, {"bekliyor", "Kuyrukta / bekliyor"},
+                                                    {"gonderildi", "Gönderildi"}, {"basarisiz", "Başarısız"}},
+                                                   durum)},
+                           {"sayfalama", sayfa.baglantilar(suzgecSorgusu(r, {"ara", "tur", "durum"}))}});
 }
 
 void postaTekrar(Istek &r, HttpResponse &res)
@@ -87,13 +112,28 @@ void postaTekrar(Istek &r, HttpResponse &res)
     yonlendir(res, r.donus);
 }
 
+// The user (part of the name), a date range, the kind of change and a text in its details.
+#define KAYIT_SUZGECI                                                                                     \
+    "FROM kayit WHERE (? = '' OR LOWER(kullanici) LIKE ?) AND (? = '' OR tarih >= ?) "                   \
+    "AND (? = '' OR tarih < ?) AND (? = '' OR islem = ?) AND (? = '' OR LOWER(ayrinti) LIKE ?) "
+
 void kayitSayfasi(Istek &r, HttpResponse &res)
 {
     yoneticiGerekli(r);
-    const int toplam = toplamSatir(r.db, "SELECT COUNT(*) FROM kayit");
+    const QString kim = aramaKalibi(r.alan("kullanici")), ara = aramaKalibi(r.alan("ara"));
+    const QString t1 = tarihAlani(r, "tarih1"), t2 = tarihAlani(r, "tarih2");
+    const QString t2Sonrasi =
+        t2.isEmpty() ? QString() : QDate::fromString(t2, Qt::ISODate).addDays(1).toString(Qt::ISODate);
+    const QString islem = r.alan("islem").left(200);
+    const QVariantList suzgec{kim, kim, t1, t1, t2Sonrasi, t2Sonrasi, islem, islem, ara, ara};
+    QSqlQuery &say = r.db.run("SELECT COUNT(*) " KAYIT_SUZGECI, suzgec);
+    const int toplam = say.next() ? say.value(0).toInt() : 0;
+    say.finish();
     const Sayfalama sayfa = sayfala(r, toplam, kSayfaBoyu);
-    QSqlQuery &q = r.db.run("SELECT tarih, kullanici, islem, ayrinti FROM kayit ORDER BY sirano DESC LIMIT ? OFFSET ?",
-                            {sayfa.boyut, sayfa.atla()});
+    QVariantList binds = suzgec;
+    binds << sayfa.boyut << sayfa.atla();
+    QSqlQuery &q = r.db.run(
+        "SELECT tarih, kullanici, islem, ayrinti " KAYIT_SUZGECI "ORDER BY sirano DESC LIMIT ? OFFSET ?", binds);
     mstch::array satirlar;
     while (q.next())
         satirlar.push_back(mstch::map{{"tarih", tarihYazi(q.value(0).toString())},
@@ -101,10 +141,30 @@ void kayitSayfasi(Istek &r, HttpResponse &res)
                                       {"islem", s(q.value(2).toString())},
                                       {"ayrinti", s(q.value(3).toString())}});
     q.finish();
+    if (csvIstendi(r)) {
+        csvGonder(res, "kayit.csv",
+                  {{"tarih", "Tarih"}, {"kullanici", "Kullanıcı"}, {"islem", "İşlem"}, {"ayrinti", "Ayrıntı"}},
+                  satirlar);
+        return;
+    }
+    mstch::array islemler{
+        mstch::map{{"deger", std::string()}, {"yazi", std::string("Tümü")}, {"secili", islem.isEmpty()}}};
+    QSqlQuery &iq = r.db.run("SELECT DISTINCT islem FROM kayit ORDER BY islem");
+    while (iq.next())
+        islemler.push_back(mstch::map{{"deger", s(iq.value(0).toString())},
+                                      {"yazi", s(iq.value(0).toString())},
+                                      {"secili", iq.value(0).toString() == islem}});
+    iq.finish();
     sayfaGoster(r, res, "kayit.mustache", "Kayıt",
                 mstch::map{{"satirlar", satirlar},
                            {"bos", satirlar.empty()},
-                           {"sayfalama", sayfa.baglantilar("")}});
+                           {"kullanici", s(r.alan("kullanici"))},
+                           {"ara", s(r.alan("ara"))},
+                           {"tarih1", s(t1)},
+                           {"tarih2", s(t2)},
+                           {"islemler", islemler},
+                           {"sayfalama", sayfa.baglantilar(
+                                             suzgecSorgusu(r, {"kullanici", "tarih1", "tarih2", "islem", "ara"}))}});
 }
 
 }  // namespace orvel::server::office

@@ -7,6 +7,7 @@
 #include <mstch/mstch.hpp>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "server/front/event_front.h"
 #include "server/store/db.h"
@@ -69,7 +70,8 @@ void kayitYaz(Db &db, const Personel &kim, const QString &islem, const QString &
 struct Sayfalama {
     int sayfa = 1, son = 1, toplam = 0, boyut = 50;
     int atla() const { return (sayfa - 1) * boyut; }  // the rows before the page
-    // The links to the pages beside it; `sorgu` is the query without the page number.
+    // The links to the pages beside it and to the CSV file; `sorgu` is the query
+    // without the page number.
     mstch::map baglantilar(const std::string &sorgu) const;
 };
 // The page the request's `sayfa` asks for, kept within 1 .. the last whatever it
@@ -78,6 +80,24 @@ struct Sayfalama {
 Sayfalama sayfala(const Istek &r, int toplam, int boyut);
 
 const std::map<std::string, std::string> &sablonlar();  // the compiled-in templates
+
+// Lists: filters from the query, and "CSV indir" with the columns on screen.
+// A day of a date filter ("yyyy-MM-dd"); empty when not given or not a date.
+QString tarihAlani(const Istek &r, const char *ad);
+// A LIKE pattern for a search box (case-folded, for LOWER(column)); empty when empty.
+QString aramaKalibi(const QString &metin);
+// The query of the list's filters as the request gave them, for the paging and CSV links.
+std::string suzgecSorgusu(const Istek &r, std::initializer_list<const char *> alanlar);
+// A select's options, `secili` marked: pairs of value and caption.
+mstch::array secenekler(std::initializer_list<std::pair<const char *, const char *>> degerler, const QString &secili);
+// The list is asked for as a file (`bicim=csv`): sayfala() then gives every row.
+bool csvIstendi(const Istek &r);
+struct Sutun {
+    const char *anahtar, *baslik;  // the row's value and the column's title on screen
+};
+// The rows as a download: UTF-8 with a BOM, ';', text formula-safe as in the ERP export.
+void csvGonder(HttpResponse &res, const std::string &dosyaAdi, const std::vector<Sutun> &sutunlar,
+               const mstch::array &satirlar);
 
 // The pages; each GET renders, each POST changes and redirects.
 void ozetSayfasi(Istek &r, HttpResponse &res);
@@ -88,12 +108,15 @@ void isteklerSayfasi(Istek &r, HttpResponse &res);
 void istekSayfasi(Istek &r, HttpResponse &res);
 void istekOnayla(Istek &r, HttpResponse &res);
 void istekReddet(Istek &r, HttpResponse &res);
+void isteklerReddet(Istek &r, HttpResponse &res);
 void kullanicilarSayfasi(Istek &r, HttpResponse &res);
 void kullaniciEklePost(Istek &r, HttpResponse &res);
 void kullaniciDegistir(Istek &r, HttpResponse &res);
 void duyurularSayfasi(Istek &r, HttpResponse &res);
 void duyuruEkle(Istek &r, HttpResponse &res);
 void duyuruSil(Istek &r, HttpResponse &res);
+void duyuruSayfasi(Istek &r, HttpResponse &res);
+void duyuruDegistir(Istek &r, HttpResponse &res);
 void kayanYaziKaydet(Istek &r, HttpResponse &res);
 void bannerKaydet(Istek &r, HttpResponse &res);
 void resimVer(Istek &r, HttpResponse &res);
@@ -111,5 +134,8 @@ void aktarimTekrar(Istek &r, HttpResponse &res);
 // last read, whether that is over five minutes ago, its failed files.
 mstch::map aktarimDurumu(Db &db);
 int bugunHataliAktarim(Db &db);  // files that failed today
+void carilerSayfasi(Istek &r, HttpResponse &res);
+void cariSayfasi(Istek &r, HttpResponse &res);
+void cariKaydet(Istek &r, HttpResponse &res);
 
 }  // namespace orvel::server::office

@@ -75,39 +75,72 @@ void kararYaz(Istek &r, int no, const char *durum, const QString &neden)
 
 }  // namespace
 
+// The state ("" pending, "hepsi", "ONAY", "RET"), the kind and a text in the
+// requester's fields.
+#define ISTEK_SUZGECI                                                                                             \
+    "FROM giden_posta WHERE tur IN ('FORM', 'ISTEK') AND (? = 'hepsi' OR istek_durum = ?) "                      \
+    "AND (? = '' OR tur = ?) AND (? = '' OR LOWER(firmaadi) LIKE ? OR LOWER(yetkili) LIKE ? "                    \
+    "OR LOWER(kullaniciadi) LIKE ? OR LOWER(bilgisayarid) LIKE ? OR LOWER(mail) LIKE ?) "
+
 void isteklerSayfasi(Istek &r, HttpResponse &res)
 {
     yoneticiGerekli(r);
-    const QString durum = r.alan("durum");  // "", "bekleyen"
-    const bool bekleyen = durum != u"hepsi";
-    QSqlQuery &say = r.db.run("SELECT COUNT(*) FROM giden_posta WHERE tur IN ('FORM', 'ISTEK') "
-                              "AND (? = 0 OR istek_durum = '')",
-                              {bekleyen ? 1 : 0});
+    const QString durum = r.alan("durum"), tur = r.alan("tur"), ara = aramaKalibi(r.alan("ara"));
+    if (!QStringList{QString(), QStringLiteral("hepsi"), QStringLiteral("ONAY"), QStringLiteral("RET")}.contains(durum)
+        || !QStringList{QString(), QStringLiteral("FORM"), QStringLiteral("ISTEK")}.contains(tur))
+        throw SayfaHatasi(QStringLiteral("Geçersiz süzgeç."), 400);
+    const bool bekleyen = durum.isEmpty();
+    const QString durumDegeri = bekleyen ? QStringLiteral("") : durum;
+    const QVariantList suzgec{durum, durumDegeri, tur, tur, ara, ara, ara, ara, ara, ara};
+    QSqlQuery &say = r.db.run("SELECT COUNT(*) " ISTEK_SUZGECI, suzgec);
     const int toplam = say.next() ? say.value(0).toInt() : 0;
     say.finish();
     const Sayfalama sayfa = sayfala(r, toplam, kSayfaBoyu);
+    QVariantList binds = suzgec;
+    binds << sayfa.boyut << sayfa.atla();
     QSqlQuery &q = r.db.run("SELECT sirano, tarih, tur, firmaadi, yetkili, kullaniciadi, bilgisayarid, istek_durum, "
-                            "istek_neden, ip FROM giden_posta WHERE tur IN ('FORM', 'ISTEK') "
-                            "AND (? = 0 OR istek_durum = '') ORDER BY sirano DESC LIMIT ? OFFSET ?",
-                            {bekleyen ? 1 : 0, sayfa.boyut, sayfa.atla()});
+                            "istek_neden, ip " ISTEK_SUZGECI "ORDER BY sirano DESC LIMIT ? OFFSET ?",
+                            binds);
     mstch::array satirlar;
-    while (q.next())
-        satirlar.push_back(mstch::map{{"no", std::to_string(q.value(0).toInt())},
-                                      {"tarih", tarihYazi(q.value(1).toString())},
-                                      {"tur", turYazi(q.value(2).toString())},
-                                      {"firma", s(q.value(3).toString())},
-                                      {"yetkili", s(q.value(4).toString())},
-                                      {"kullanici", s(q.value(5).toString())},
-                                      {"bilgisayar", s(q.value(6).toString())},
-                                      {"durumKod", s(q.value(7).toString())},
-                                      {"durum", durumYazi(q.value(7).toString())},
-                                      {"neden", s(q.value(8).toString())},
-                                      {"ip", s(q.value(9).toString())}});
+    while (q.next()) {
+        const QString neden = q.value(8).toString();
+        satirlar.push_back(mstch::map{
+            {"no", std::to_string(q.value(0).toInt())},
+            {"tarih", tarihYazi(q.value(1).toString())},
+            {"tur", turYazi(q.value(2).toString())},
+            {"firma", s(q.value(3).toString())},
+            {"yetkili", s(q.value(4).toString())},
+            {"kullanici", s(q.value(5).toString())},
+            {"bilgisayar", s(q.value(6).toString())},
+            {"durumKod", s(q.value(7).toString())},
+            {"bekliyor", q.value(7).toString().isEmpty()},
+            {"durum", durumYazi(q.value(7).toString())},
+            {"durumNeden", durumYazi(q.value(7).toString()) + (neden.isEmpty() ? "" : ": " + s(neden))},
+            {"neden", s(neden)},
+            {"ip", s(q.value(9).toString())}});
+    }
     q.finish();
+    if (csvIstendi(r)) {
+        csvGonder(res, "erisim-istekleri.csv",
+                  {{"no", "No"},
+                   {"tarih", "Tarih"},
+                   {"tur", "Tür"},
+                   {"firma", "Firma"},
+                   {"yetkili", "Yetkili"},
+                   {"kullanici", "Kullanıcı adı"},
+                   {"bilgisayar", "Bilgisayar ID"},
+                   {"durumNeden", "Durum"}},
+                  satirlar);
+        return;
+    }
     mstch::map v{{"satirlar", satirlar},
                  {"bos", satirlar.empty()},
                  {"bekleyen", bekleyen},
-                 {"sayfalama", sayfa.baglantilar(bekleyen ? "" : "durum=hepsi")}};
+                 {"ara", s(r.alan("ara"))},
+                 {"durumlar", secenekler({{"", "Bekleyen"}, {"ONAY", "Onaylandı"}, {"RET", "Reddedildi"}, {"hepsi", "Tümü"}},
+                                         durum)},
+                 {"turlar", secenekler({{"", "Tümü"}, {"FORM", "Erişim isteği"}, {"ISTEK", "Şifre değişikliği"}}, tur)},
+                 {"sayfalama", sayfa.baglantilar(suzgecSorgusu(r, {"durum", "tur", "ara"}))}};
     sayfaGoster(r, res, "istekler.mustache", "Erişim İstekleri", v);
 }
 
@@ -249,6 +282,38 @@ void istekReddet(Istek &r, HttpResponse &res)
     kayitYaz(r.db, r.kim, QStringLiteral("İstek reddedildi"), QStringLiteral("İstek %1: %2").arg(no).arg(neden));
     tx.commit();
     r.ileti = QStringLiteral("İstek %1 reddedildi.").arg(no);
+    yonlendir(res, r.donus);
+}
+
+// Rejects the requests ticked on the list (fields "sec<no>") with one reason; a
+// request already decided meanwhile refuses the whole lot.
+void isteklerReddet(Istek &r, HttpResponse &res)
+{
+    yoneticiGerekli(r);
+    r.donus = "/istekler";
+    const QString neden = r.alan("neden").trimmed();
+    if (neden.isEmpty())
+        throw SayfaHatasi(QStringLiteral("Ret nedeni yazın."));
+    if (neden.size() > 500)
+        throw SayfaHatasi(QStringLiteral("Ret nedeni en fazla 500 karakter olabilir."));
+    std::vector<int> secilen;
+    for (const auto &[ad, deger] : r.alanlar)
+        if (ad.startsWith(u"sec") && deger == u"1") {
+            bool ok = false;
+            const int no = ad.mid(3).toInt(&ok);
+            if (ok && no > 0)
+                secilen.push_back(no);
+        }
+    if (secilen.empty())
+        throw SayfaHatasi(QStringLiteral("Reddedilecek istekleri seçin."));
+    Transaction tx(r.db);
+    for (int no : secilen) {
+        bekleyenTalep(r.db, no);
+        kararYaz(r, no, "RET", neden);
+        kayitYaz(r.db, r.kim, QStringLiteral("İstek reddedildi"), QStringLiteral("İstek %1: %2").arg(no).arg(neden));
+    }
+    tx.commit();
+    r.ileti = QStringLiteral("%1 istek reddedildi.").arg(secilen.size());
     yonlendir(res, r.donus);
 }
 

@@ -10,6 +10,8 @@ namespace orvel::server::office {
 
 namespace {
 
+constexpr int kSayfaBoyu = 50;
+
 std::string turYazi(int tip)
 {
     switch (tip) {
@@ -23,44 +25,91 @@ std::string turYazi(int tip)
 
 }  // namespace
 
+// A text in the name, the customer or the salesperson; the kind; active or not.
+#define KULLANICI_SUZGECI                                                                                        \
+    "FROM kullanici u LEFT JOIN cari c ON c.carino = u.carino LEFT JOIN satici sa ON sa.saticino = u.saticino " \
+    "WHERE (? = '' OR LOWER(u.adi) LIKE ? OR LOWER(c.carikod) LIKE ? OR LOWER(c.cariadi) LIKE ? "               \
+    "OR LOWER(sa.adi) LIKE ?) AND (? = 0 OR u.musteritipi = ?) AND (? = '' OR u.aktif = ?) "
+
 void kullanicilarSayfasi(Istek &r, HttpResponse &res)
 {
     yoneticiGerekli(r);
+    const QString ara = aramaKalibi(r.alan("ara")), aktif = r.alan("aktif");
+    const int tipSecimi = std::clamp(r.sayi("tip"), 0, 5);
+    if (!aktif.isEmpty() && aktif != u"1" && aktif != u"0")
+        throw SayfaHatasi(QStringLiteral("Geçersiz süzgeç."), 400);
+    const QVariantList suzgec{ara, ara, ara, ara, ara, tipSecimi, tipSecimi, aktif, aktif.toInt()};
+    QSqlQuery &say = r.db.run("SELECT COUNT(*) " KULLANICI_SUZGECI, suzgec);
+    const int toplam = say.next() ? say.value(0).toInt() : 0;
+    say.finish();
+    const Sayfalama sayfa = sayfala(r, toplam, kSayfaBoyu);
+    QVariantList binds = suzgec;
+    binds << sayfa.boyut << sayfa.atla();
     std::map<int, mstch::array> istasyonlar;
-    QSqlQuery &i = r.db.run("SELECT kullanici, bilgisayarid FROM istasyon ORDER BY bilgisayarid");
-    while (i.next())
+    std::map<int, QStringList> istasyonAdlari;
+    QSqlQuery &i = r.db.run("SELECT kullanici, bilgisayarid FROM istasyon WHERE kullanici IN (SELECT u.sirano "
+                            KULLANICI_SUZGECI "ORDER BY u.adi LIMIT ? OFFSET ?) ORDER BY bilgisayarid",
+                            binds);
+    while (i.next()) {
         istasyonlar[i.value(0).toInt()].push_back(mstch::map{{"id", s(i.value(1).toString())}});
+        istasyonAdlari[i.value(0).toInt()] << i.value(1).toString();
+    }
     i.finish();
     QSqlQuery &q = r.db.run("SELECT u.sirano, u.adi, u.musteritipi, u.aktif, u.yonetici, COALESCE(c.carikod, ''), "
-                            "COALESCE(c.cariadi, ''), COALESCE(sa.adi, '') FROM kullanici u "
-                            "LEFT JOIN cari c ON c.carino = u.carino LEFT JOIN satici sa ON sa.saticino = u.saticino "
-                            "ORDER BY u.adi");
+                            "COALESCE(c.cariadi, ''), COALESCE(sa.adi, '') " KULLANICI_SUZGECI
+                            "ORDER BY u.adi LIMIT ? OFFSET ?",
+                            binds);
     mstch::array satirlar;
     while (q.next()) {
         const int no = q.value(0).toInt(), tip = q.value(2).toInt();
+        const bool yonetici = q.value(4).toInt() == 1, etkin = q.value(3).toInt() == 1;
+        const QString cari = q.value(5).toString().isEmpty()
+                                 ? QString()
+                                 : q.value(5).toString() + QStringLiteral(" · ") + q.value(6).toString();
         satirlar.push_back(
             mstch::map{{"no", std::to_string(no)},
                        {"adi", s(q.value(1).toString())},
+                       {"adiYazi", s(q.value(1).toString()) + (yonetici ? " (yönetici)" : "")},
                        {"tur", turYazi(tip)},
-                       {"aktif", q.value(3).toInt() == 1},
-                       {"yonetici", q.value(4).toInt() == 1},
+                       {"aktif", etkin},
+                       {"durum", std::string(etkin ? "Aktif" : "Pasif")},
+                       {"yonetici", yonetici},
                        {"personel", tip == 1 || tip == 2},
                        {"kendisi", no == r.kim.sirano},
-                       {"cari", s(q.value(5).toString().isEmpty()
-                                      ? QString()
-                                      : q.value(5).toString() + QStringLiteral(" · ") + q.value(6).toString())},
+                       {"cari", s(cari)},
                        {"satici", s(q.value(7).toString())},
-                       {"istasyonlar", istasyonlar[no]}});
+                       {"cariSatici", s(cari + q.value(7).toString())},
+                       {"istasyonlar", istasyonlar[no]},
+                       {"istasyonYazi", s(istasyonAdlari[no].join(QStringLiteral(", ")))}});
     }
     q.finish();
+    if (csvIstendi(r)) {
+        csvGonder(res, "kullanicilar.csv",
+                  {{"adiYazi", "Kullanıcı"},
+                   {"tur", "Tür"},
+                   {"cariSatici", "Cari / Satıcı"},
+                   {"durum", "Durum"},
+                   {"istasyonYazi", "Bilgisayarlar"}},
+                  satirlar);
+        return;
+    }
     mstch::array saticilar;
     QSqlQuery &sq = r.db.run("SELECT saticino, adi FROM satici ORDER BY adi");
     while (sq.next())
         saticilar.push_back(
             mstch::map{{"deger", std::to_string(sq.value(0).toInt())}, {"yazi", s(sq.value(1).toString())}});
     sq.finish();
+    const QString tipYazi = tipSecimi ? QString::number(tipSecimi) : QString();
     sayfaGoster(r, res, "kullanicilar.mustache", "Kullanıcılar",
-                mstch::map{{"satirlar", satirlar}, {"saticilar", saticilar}});
+                mstch::map{{"satirlar", satirlar},
+                           {"bos", satirlar.empty()},
+                           {"saticilar", saticilar},
+                           {"ara", s(r.alan("ara"))},
+                           {"tipler", secenekler({{"", "Tümü"}, {"1", "1 · Satıcı"}, {"2", "2 · Personel"},
+                                                  {"3", "3 · Kısıtlı bayi"}, {"4", "4 · Kısıtlı bayi"}, {"5", "5 · Bayi"}},
+                                                 tipYazi)},
+                           {"aktifler", secenekler({{"", "Tümü"}, {"1", "Aktif"}, {"0", "Pasif"}}, aktif)},
+                           {"sayfalama", sayfa.baglantilar(suzgecSorgusu(r, {"ara", "tip", "aktif"}))}});
 }
 
 void kullaniciEklePost(Istek &r, HttpResponse &res)

@@ -183,6 +183,12 @@ CREATE INDEX aktarim_tarih ON aktarim(tarih);
 CREATE TABLE aktarim_klasor (klasor TEXT PRIMARY KEY, son TEXT NOT NULL)
 )SQL";
 
+// Notices shown from and until a day ("yyyy-MM-dd", inclusive; empty: no limit).
+const char *const kV11 = R"SQL(
+ALTER TABLE duyuru ADD COLUMN baslangic TEXT NOT NULL DEFAULT '';
+ALTER TABLE duyuru ADD COLUMN bitis TEXT NOT NULL DEFAULT ''
+)SQL";
+
 // Every password kept as typed becomes its hash: the users' and the one a
 // password-change request asks for.
 void hashStoredPasswords(Db &db)
@@ -248,7 +254,7 @@ int schemaVersion(Db &db)
 
 void migrate(Db &db, int upTo)
 {
-    const Step steps[] = {{kV1}, {kV2}, {kV3}, {kV4}, {kV5}, {kV6}, {kV7, hashStoredPasswords}, {kV8}, {kV9}, {kV10}};
+    const Step steps[] = {{kV1}, {kV2}, {kV3}, {kV4}, {kV5}, {kV6}, {kV7, hashStoredPasswords}, {kV8}, {kV9}, {kV10}, {kV11}};
     Transaction tx(db);
     if (!hasVersionTable(db))
         db.execute(QStringLiteral("CREATE TABLE surum (surum INTEGER NOT NULL)"));

@@ -3,7 +3,7 @@
 
 namespace orvel::server {
 
-constexpr int kSchemaVersion = 10;
+constexpr int kSchemaVersion = 11;
 // Creates the schema or brings an older one up to date (table "surum" holds
 // the version). Every step runs in one transaction; `upTo` stops at an
 // earlier step (a test building an older store).
