@@ -962,10 +962,13 @@ class OfficeInBrowser:
     def screen_table(self):
         """The on-screen list: its column titles (action columns left out) and its rows' texts."""
         table = self.browser.find_element(By.CSS_SELECTOR, "main > table, main form > table")
-        titles = [th.text for th in table.find_elements(By.CSS_SELECTOR, "thead th")]
+        heads = table.find_elements(By.CSS_SELECTOR, "thead th")
+        titles = [th.text for th in heads]
         rows = [[td.text for td in tr.find_elements(By.TAG_NAME, "td")]
                 for tr in table.find_elements(By.CSS_SELECTOR, "tbody tr")]
-        keep = [i for i, title in enumerate(titles) if title not in ("", "İşlemler")]  # buttons only
+        # Buttons and selection boxes only.
+        keep = [i for i, th in enumerate(heads)
+                if th.text not in ("", "İşlemler") and "sec" not in (th.get_attribute("class") or "").split()]
         return [titles[i] for i in keep], [[r[i] for i in keep] for r in rows if len(r) == len(titles)]
 
     def test_every_list_filtered_and_saved_as_csv_with_its_screen_columns(self):

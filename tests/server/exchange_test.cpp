@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
@@ -816,7 +817,14 @@ TEST_P(ExchangeFolder, RefusesLinksPipesLargeFilesAndQuotesLittle)
     drop(QStringLiteral("movements-big.csv"), big);
     drop(QStringLiteral("movements-long.csv"),
          "EVRAK;CARIKOD;TARIH;TURADI;BORC\nL1;120.01.001;05.01.2027;Tahsilat;\x1b[31m" + QByteArray(5000, 'A') + "\n");
-    ASSERT_TRUE(waitFor([&] { return files("failed").size() == 8; }, 30)) << files("failed").join(u' ').toStdString();
+    // Each file with its reason beside it (written under a temporary name first).
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const QStringList f = files("failed");
+            return f.size() == 8 && f.filter(QRegularExpression(QStringLiteral("\\.err$"))).size() == 4;
+        },
+        30))
+        << files("failed").join(u' ').toStdString();
     const struct {
         const char *file, *reason;
     } cases[] = {
