@@ -10,8 +10,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStandardPaths>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <atomic>
@@ -24,6 +22,7 @@
 #include <vector>
 
 #include "server_fixture.h"
+#include "support/haproxy_config.h"
 #include "wire/method_catalogue.h"
 
 using namespace orvel::test;
@@ -50,21 +49,9 @@ bool pg(const QString &mode, QString *out = nullptr)
     return true;
 }
 
-QString haproxy()
-{
-    return QStandardPaths::findExecutable(QStringLiteral("haproxy"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
-}
-
-int freePort()
-{
-    QTcpServer s;
-    return s.listen(QHostAddress::LocalHost, 0) ? s.serverPort() : 0;
-}
-
 QString packagedConfig()
 {
-    QFile f(QStringLiteral(ORVEL_HAPROXY_CFG));
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    return readHaproxyExample(QStringLiteral(ORVEL_HAPROXY_CFG));
 }
 
 // The method names the configuration lets the balancer send again.
@@ -77,20 +64,6 @@ QStringList retriedMethods(const QString &config)
     return names;
 }
 
-// The packaged configuration on loopback: its frontend on `port`, its servers
-// replaced by `servers`, and a status page on `statsPort`.
-QString testConfig(QString config, int port, const std::vector<int> &servers, int statsPort)
-{
-    config.replace(QRegularExpression(QStringLiteral(R"(\n\s*bind :9090\n)")),
-                   QStringLiteral("\n    bind 127.0.0.1:%1\n").arg(port));
-    config.remove(QRegularExpression(QStringLiteral(R"(\n\s*server [^\n]*)")));
-    for (std::size_t i = 0; i < servers.size(); ++i)
-        config += QStringLiteral("    server orvel%1 127.0.0.1:%2\n").arg(i + 1).arg(servers[i]);
-    return QStringLiteral("global\n    maxconn 2000\n\n") + config
-           + QStringLiteral("\nfrontend stats\n    bind 127.0.0.1:%1\n    stats enable\n    stats uri /stats\n")
-                 .arg(statsPort);
-}
-
 QJsonArray sepetEkle(const QJsonObject &s, int stokno)
 {
     return {s, 1, stokno, "", "", 1.0, 20.0, 10.0, 0.0, 1, 0, 0.0, 0.0, 0.0};
@@ -100,7 +73,7 @@ class Balancer : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (haproxy().isEmpty() || QDir(QStringLiteral("/usr/lib/postgresql")).isEmpty())
+        if (haproxyProgram().isEmpty() || QDir(QStringLiteral("/usr/lib/postgresql")).isEmpty())
             return;
         QString url;
         if (pg(QString(), &url))
@@ -113,7 +86,7 @@ protected:
     }
     void SetUp() override
     {
-        if (haproxy().isEmpty())
+        if (haproxyProgram().isEmpty())
             GTEST_SKIP() << "haproxy is not installed (Debian package haproxy): the rolling upgrade needs it";
         if (QDir(QStringLiteral("/usr/lib/postgresql")).isEmpty())
             GTEST_SKIP() << "PostgreSQL is not installed: the rolling upgrade needs a private cluster";
@@ -213,15 +186,15 @@ TEST_F(Balancer, RollingRestartLosesNoCall)
         s->serveOptions << QStringLiteral("--port") << QString::number(s->rpcPort);
 
     QTemporaryDir dir;
-    const int port = freePort(), statsPort = freePort();
+    const int port = freeLoopbackPort(), statsPort = freeLoopbackPort();
     {
         QFile cfg(dir.filePath(QStringLiteral("haproxy.cfg")));
         ASSERT_TRUE(cfg.open(QIODevice::WriteOnly));
-        cfg.write(testConfig(packagedConfig(), port, {a.rpcPort, b.rpcPort}, statsPort).toUtf8());
+        cfg.write(loopbackHaproxyConfig(packagedConfig(), port, {a.rpcPort, b.rpcPort}, statsPort).toUtf8());
     }
     QProcess balancer;
     balancer.setProcessChannelMode(QProcess::MergedChannels);
-    balancer.start(haproxy(), {QStringLiteral("-db"), QStringLiteral("-f"), dir.filePath(QStringLiteral("haproxy.cfg"))});
+    balancer.start(haproxyProgram(), {QStringLiteral("-db"), QStringLiteral("-f"), dir.filePath(QStringLiteral("haproxy.cfg"))});
     ASSERT_TRUE(balancer.waitForStarted(10000));
     ASSERT_TRUE(allUp(statsPort, 2)) << balancer.readAll().toStdString();
 

@@ -40,8 +40,10 @@ class StoreLock {
 public:
     explicit StoreLock(Db &db) : db_(db)
     {
-        if (!db.postgres())
-            return void(held_ = true);
+        if (!db.postgres()) {
+            held_ = true;
+            return;
+        }
         QSqlQuery &q = db.run("SELECT pg_try_advisory_lock(?)", {kKey});
         held_ = q.next() && q.value(0).toBool();
     }
