@@ -99,6 +99,7 @@ std::map<std::string, std::string> serverStates(int statsPort)
 {
     std::map<std::string, std::string> states;
     httplib::Client c("127.0.0.1", statsPort);
+    c.set_url_encode(false);  // ";csv" as it is
     const auto r = c.Get("/stats;csv");
     if (!r)
         return states;

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <httplib.h>
 #include <map>
+#include <strings.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -316,7 +317,7 @@ std::string ServerProcess::sessionHeader(const QString &name, const QString &pas
         Headers answer;
         bare(kMethods + "KargoVer%22/", "", {{"Authorization", basic(name, password)}}, &answer);
         for (const auto &[k, v] : answer)
-            if (k == "Pragma")
+            if (strcasecmp(k.c_str(), "Pragma") == 0)  // a balancer may pass it on in lower case
                 pragma = v.substr(0, v.find(','));
     }
     return pragma;
