@@ -62,10 +62,12 @@ private:
             if (!demo.waitForFinished(1800000) || demo.exitCode() != 0)
                 return;
         }
+        // No grace on stopping: no balancer watches /health here.
         QStringList args{QStringLiteral("serve"),  QStringLiteral("--database"), db,
                          QStringLiteral("--port"), QStringLiteral("0"),          QStringLiteral("--web-port"),
                          QStringLiteral("0"),      QStringLiteral("--quiet"),    QStringLiteral("--threads"),
-                         QStringLiteral("8"),      QStringLiteral("--drain-grace"), QStringLiteral("0")};
+                         QStringLiteral("8")};
+        args << QStringLiteral("--drain-grace") << QStringLiteral("0");
         if (qEnvironmentVariableIntValue("ORVEL_BENCH_TLS") == 1) {
             certificates_ = std::make_unique<orvel::test::Sertifikalar>(QStringLiteral("IP:127.0.0.1"));
             args << QStringLiteral("--tls-cert") << certificates_->sertifika << QStringLiteral("--tls-key")
@@ -108,9 +110,8 @@ private:
         QFile cfg(dir_.filePath(QStringLiteral("haproxy.cfg")));
         if (!cfg.open(QIODevice::WriteOnly))
             return 0;
-        cfg.write(orvel::test::loopbackHaproxyConfig(
-                      orvel::test::readHaproxyExample(QStringLiteral(ORVEL_HAPROXY_CFG)), front, ports, stats)
-                      .toUtf8());
+        const QString example = orvel::test::readHaproxyExample(QStringLiteral(ORVEL_HAPROXY_CFG));
+        cfg.write(orvel::test::loopbackHaproxyConfig(example, front, ports, stats).toUtf8());
         cfg.close();
         balancer_.start(program, {QStringLiteral("-db"), QStringLiteral("-f"), cfg.fileName()});
         if (!balancer_.waitForStarted(10000))

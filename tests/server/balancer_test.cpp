@@ -168,17 +168,16 @@ TEST(BalancerConfig, RetriesOnlyCallsThatChangeNothing)
     ASSERT_GT(retried.size(), 20) << "the read_call lists were not found";
     for (const QString &name : retried)
         EXPECT_NE(orvel::wire::findMethod(name.toStdString()), nullptr) << name.toStdString();
-    for (const char *write : {"SepetEkle2", "SepetGuncelle2", "SepetSatirSil", "SepetHepsiniSil",
-                              "SepetSecimGuncelle", "SiparisKaydet", "MailGonserCari", "MailGonserCariNormal",
-                              "BakiyeDegistir", "BakiyeDuzenle", "BakiyeFiyatDegistir"})
+    for (const char *write :
+         {"SepetEkle2", "SepetGuncelle2", "SepetSatirSil", "SepetHepsiniSil", "SepetSecimGuncelle", "SiparisKaydet",
+          "MailGonserCari", "MailGonserCariNormal", "BakiyeDegistir", "BakiyeDuzenle", "BakiyeFiyatDegistir"})
         EXPECT_FALSE(retried.contains(QLatin1String(write))) << write;
 }
 
 TEST_F(Balancer, RollingRestartLosesNoCall)
 {
     ServerProcess a, b;
-    a.serveOptions = b.serveOptions = {QStringLiteral("--quiet"), QStringLiteral("--drain-grace"),
-                                       QStringLiteral("5")};
+    a.serveOptions = b.serveOptions = {QStringLiteral("--quiet"), QStringLiteral("--drain-grace"), QStringLiteral("5")};
     std::string why;
     ASSERT_TRUE(a.start("postgresql", 200, why)) << why;
     b.databaseUrl = a.databaseUrl;  // the same store
@@ -195,7 +194,8 @@ TEST_F(Balancer, RollingRestartLosesNoCall)
     }
     QProcess balancer;
     balancer.setProcessChannelMode(QProcess::MergedChannels);
-    balancer.start(haproxyProgram(), {QStringLiteral("-db"), QStringLiteral("-f"), dir.filePath(QStringLiteral("haproxy.cfg"))});
+    balancer.start(haproxyProgram(),
+                   {QStringLiteral("-db"), QStringLiteral("-f"), dir.filePath(QStringLiteral("haproxy.cfg"))});
     ASSERT_TRUE(balancer.waitForStarted(10000));
     ASSERT_TRUE(allUp(statsPort, 2)) << balancer.readAll().toStdString();
 

@@ -606,8 +606,7 @@ TEST_F(Front, HealthAnswersWithoutALogin)
         ASSERT_TRUE(s.send(request));
         EXPECT_NE(s.read(false).status, 200);
     }
-    EXPECT_FALSE(server.output().contains(QStringLiteral("/health 200")))
-        << "a balancer's checks fill no log";
+    EXPECT_FALSE(server.output().contains(QStringLiteral("/health 200"))) << "a balancer's checks fill no log";
 }
 
 // SIGTERM: /health answers 503 at once while calls are still served; after

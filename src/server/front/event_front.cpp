@@ -27,9 +27,9 @@
 #include <openssl/ssl.h>
 #include <optional>
 #include <sys/socket.h>
-#include <unordered_set>
 #include <thread>
 #include <unistd.h>
+#include <unordered_set>
 
 #include "server/log/server_log.h"
 
@@ -224,10 +224,10 @@ struct Shared {
     HttpLimits limits;
     using Addresses = std::map<std::string, std::size_t>;  // open connections per client address
     Addresses perAddress;
-    std::size_t buffered = 0;  // request bytes held by all connections (limits.maxBuffered)
+    std::size_t buffered = 0;               // request bytes held by all connections (limits.maxBuffered)
     std::unordered_set<Connection *> open;  // every connection, for a drain
     bool draining = false;                  // a drain began: run() ends with the last connection
-    asio::io_context io{1};    // last: its handlers own the connections, which use the members above
+    asio::io_context io{1};                 // last: its handlers own the connections, which use the members above
 };
 
 // TLS straight over the connection's socket: OpenSSL reads and writes it

@@ -171,7 +171,8 @@ bool Front::bind(std::string &error)
     }
     if (f.adminPort < 0)
         return true;
-    d->adminPort = d->server->listen(f.adminBind, f.adminPort, "admin", 2, d->withHealth(f.admin), error, d->tls.ctx, f.log, pages);
+    d->adminPort = d->server->listen(f.adminBind, f.adminPort, "admin", 2, d->withHealth(f.admin), error, d->tls.ctx,
+                                     f.log, pages);
     if (!d->adminPort)
         error = "admin " + error;
     return d->adminPort != 0;
