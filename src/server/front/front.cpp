@@ -2,7 +2,7 @@
 #include "server/log/server_log.h"
 #include "server/methods/dispatch.h"
 #include "server/methods/json_out.h"
-#include "server/store/schema.h"
+#include "server/store/db.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -90,9 +90,13 @@ void health(const ServerSettings &settings, bool draining, HttpResponse &res)
         problem = QStringLiteral("draining");
     } else {
         try {
+            // A statement, not the driver's table list: that one answers empty on a lost connection.
             Db &db = Db::forThread(settings.database);
-            schema = schemaVersion(db);
+            QSqlQuery &q = db.run("SELECT MAX(surum) FROM surum");
+            schema = q.next() ? q.value(0).toInt() : 0;
             db.release();
+            if (schema <= 0)
+                problem = QStringLiteral("store has no schema");
         } catch (const std::exception &e) {
             problem = QStringLiteral("store unreachable: ") + QString::fromUtf8(e.what()).left(200);
         }
