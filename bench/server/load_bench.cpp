@@ -7,16 +7,11 @@
 //                      /tmp/orvel-bench-<items>.db between runs
 //   ORVEL_SERVER_BIN   server binary (default: the one of this build)
 //   ORVEL_BENCH_TLS=1  HTTPS, with a throwaway certificate authority
-//   ORVEL_BENCH_BALANCER=N  N servers on the same store behind HAProxy (the
-//                      packaged example configuration, on loopback); the
-//                      clients call HAProxy
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QString>
-#include <QTemporaryDir>
-#include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
@@ -30,7 +25,6 @@
 
 #include "../support/rpc_client.h"
 #include "../support/server_binary.h"
-#include "support/haproxy_config.h"
 #include "support/test_certificates.h"
 
 namespace {
@@ -62,74 +56,31 @@ private:
             if (!demo.waitForFinished(1800000) || demo.exitCode() != 0)
                 return;
         }
-        // No grace on stopping: no balancer watches /health here.
         QStringList args{QStringLiteral("serve"),  QStringLiteral("--database"), db,
                          QStringLiteral("--port"), QStringLiteral("0"),          QStringLiteral("--web-port"),
                          QStringLiteral("0"),      QStringLiteral("--quiet"),    QStringLiteral("--threads"),
                          QStringLiteral("8")};
-        args << QStringLiteral("--drain-grace") << QStringLiteral("0");
         if (qEnvironmentVariableIntValue("ORVEL_BENCH_TLS") == 1) {
             certificates_ = std::make_unique<orvel::test::Sertifikalar>(QStringLiteral("IP:127.0.0.1"));
             args << QStringLiteral("--tls-cert") << certificates_->sertifika << QStringLiteral("--tls-key")
                  << certificates_->anahtar;
             ca = certificates_->ca.toStdString();
         }
-        const int behind = qEnvironmentVariableIntValue("ORVEL_BENCH_BALANCER");
-        std::vector<int> ports;
-        for (int i = 0; i < std::max(1, behind); ++i) {
-            const int p = startServer(args);
-            if (!p)
-                return;
-            ports.push_back(p);
-        }
-        port = behind > 0 ? startBalancer(ports) : ports[0];
+        proc_.start(serverBin(), args);
+        if (!proc_.waitForReadyRead(30000))
+            return;
+        const QStringList parts = QString::fromUtf8(proc_.readLine()).trimmed().split(u' ');
+        if (parts.size() == 3)
+            port = parts[1].mid(4).toInt();
     }
     ~Server()
     {
-        stop(balancer_);
-        for (auto &p : servers_)
-            stop(*p);
-    }
-    // Returns the server's remote-call port, 0 when it did not start.
-    int startServer(const QStringList &args)
-    {
-        QProcess &proc = *servers_.emplace_back(std::make_unique<QProcess>());
-        proc.start(serverBin(), args);
-        if (!proc.waitForReadyRead(30000))
-            return 0;
-        const QStringList parts = QString::fromUtf8(proc.readLine()).trimmed().split(u' ');
-        return parts.size() == 3 ? parts[1].mid(4).toInt() : 0;
-    }
-    // HAProxy before `ports`; returns its port once it sees every server up, else 0.
-    int startBalancer(const std::vector<int> &ports)
-    {
-        const QString program = orvel::test::haproxyProgram();
-        if (program.isEmpty() || !ca.empty())  // TLS would end at HAProxy: not measured here
-            return 0;
-        const int front = orvel::test::freeLoopbackPort(), stats = orvel::test::freeLoopbackPort();
-        QFile cfg(dir_.filePath(QStringLiteral("haproxy.cfg")));
-        if (!cfg.open(QIODevice::WriteOnly))
-            return 0;
-        const QString example = orvel::test::readHaproxyExample(QStringLiteral(ORVEL_HAPROXY_CFG));
-        cfg.write(orvel::test::loopbackHaproxyConfig(example, front, ports, stats).toUtf8());
-        cfg.close();
-        balancer_.start(program, {QStringLiteral("-db"), QStringLiteral("-f"), cfg.fileName()});
-        if (!balancer_.waitForStarted(10000))
-            return 0;
-        // Two passed checks a second apart bring a server in.
-        QThread::sleep(4);
-        return front;
-    }
-    static void stop(QProcess &p)
-    {
-        if (p.state() == QProcess::Running) {
-            ::kill(pid_t(p.processId()), SIGTERM);
-            p.waitForFinished(10000);
+        if (proc_.state() == QProcess::Running) {
+            ::kill(pid_t(proc_.processId()), SIGTERM);
+            proc_.waitForFinished(10000);
         }
     }
-    std::vector<std::unique_ptr<QProcess>> servers_;
-    QProcess balancer_;
-    QTemporaryDir dir_;
+    QProcess proc_;
     std::unique_ptr<orvel::test::Sertifikalar> certificates_;
 };
 

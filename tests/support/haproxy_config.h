@@ -1,6 +1,6 @@
 #pragma once
 // The packaged HAProxy example (packaging/haproxy.cfg) put on loopback, for the
-// test and the bench that run servers behind it: only its addresses change.
+// tests that run servers behind it: only its addresses change.
 #include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
