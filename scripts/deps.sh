@@ -8,7 +8,7 @@ PKGS=(
   libcurl4-openssl-dev libssl-dev libcli11-dev libsodium-dev libcpp-httplib-dev libboost-dev libxlsxwriter-dev libsimdjson-dev libmstch-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wine fonts-liberation2
-  postgresql python3-openpyxl python3-aiosmtpd xvfb xauth curl openssl
+  postgresql haproxy python3-openpyxl python3-aiosmtpd xvfb xauth curl openssl
   chromium chromium-driver python3-selenium
   dpkg-dev lintian
 )

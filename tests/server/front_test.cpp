@@ -3,6 +3,7 @@
 // server's options, and valid calls go on being answered. Last, the headers
 // that every answer of the web and back-office ports carries.
 #include <QFile>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <arpa/inet.h>
@@ -18,6 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "server/store/schema.h"
 #include "server_fixture.h"
 
 using namespace orvel::test;
@@ -560,4 +562,101 @@ TEST_F(Front, AHostilePathIsLoggedOnOneLine)
     ASSERT_EQ(lines.size(), 1) << log.toStdString();
     EXPECT_TRUE(lines[0].startsWith(QLatin1String(R"(web GET /yok\nweb GET /sahte 200 0.1 ms\r\x1b[2J 404 )")))
         << lines[0].toStdString();
+}
+
+namespace {
+
+QJsonObject jsonOf(const std::string &body)
+{
+    return QJsonDocument::fromJson(QByteArray::fromStdString(body)).object();
+}
+
+std::string healthRequest()
+{
+    return "GET /health HTTP/1.1\r\nHost: x\r\n\r\n";
+}
+
+}  // namespace
+
+// A balancer asks /health with no login, on the remote-call and back-office
+// ports; only that path and verb pass the door without one.
+TEST_F(Front, HealthAnswersWithoutALogin)
+{
+    start({"--admin-port", "0"});
+    for (const int port : {server.rpcPort, server.adminPort}) {
+        SCOPED_TRACE(port);
+        Socket s(port);
+        ASSERT_TRUE(s.send(healthRequest()));
+        const Socket::Reply r = s.read(false);
+        EXPECT_EQ(r.status, 200) << r.body;
+        const QJsonObject health = jsonOf(r.body);
+        EXPECT_EQ(health.value(QStringLiteral("status")).toString(), QStringLiteral("ok"));
+        EXPECT_TRUE(health.value(QStringLiteral("store")).toBool());
+        EXPECT_EQ(health.value(QStringLiteral("schema")).toInt(), orvel::server::kSchemaVersion);
+        EXPECT_FALSE(health.value(QStringLiteral("version")).toString().isEmpty());
+    }
+    const std::string others[] = {
+        "POST /health HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n",
+        "GET /health/x HTTP/1.1\r\nHost: x\r\n\r\n",
+        kSearch + "Content-Length: " + std::to_string(searchBody().size()) + "\r\n\r\n" + searchBody(),
+    };
+    for (const std::string &request : others) {
+        SCOPED_TRACE(request);
+        Socket s(server.rpcPort);
+        ASSERT_TRUE(s.send(request));
+        EXPECT_NE(s.read(false).status, 200);
+    }
+    EXPECT_FALSE(server.output().contains(QStringLiteral("/health 200"))) << "a balancer's checks fill no log";
+}
+
+// SIGTERM: /health answers 503 at once while calls are still served; after
+// the grace new connections are refused, an idle keep-alive connection is
+// closed cleanly, a request under way is answered whole (and the connection
+// closed after it), then the server exits cleanly.
+TEST_F(Front, DrainFinishesWhatIsUnderWayAndEndsCleanly)
+{
+    start({"--drain-grace", "2"});
+    Socket idle(server.rpcPort);
+    ASSERT_TRUE(idle.send(healthRequest()));
+    ASSERT_EQ(idle.read(false).status, 200);
+    Socket underWay(server.rpcPort);
+    const std::string request = searchRequest();
+    ASSERT_TRUE(underWay.send(request.substr(0, request.size() - 1)));
+
+    ::kill(pid_t(server.pid()), SIGTERM);
+    Socket::Reply health;
+    for (int i = 0; i < 100 && health.status != 503; ++i) {
+        Socket s(server.rpcPort);
+        ASSERT_TRUE(s.connected()) << "refused within the grace";
+        ASSERT_TRUE(s.send(healthRequest()));
+        health = s.read(false);
+        if (health.status != 503)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(health.status, 503);
+    EXPECT_EQ(jsonOf(health.body).value(QStringLiteral("status")).toString(), QStringLiteral("draining"));
+    {
+        Socket s(server.rpcPort);
+        ASSERT_TRUE(s.connected());
+        ASSERT_TRUE(s.send(searchRequest()));
+        EXPECT_EQ(s.read(false).status, 200) << "calls are served during the grace";
+    }
+
+    bool refused = false;
+    for (int i = 0; i < 400 && !refused; ++i) {
+        refused = !Socket(server.rpcPort).connected();
+        if (!refused)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ASSERT_TRUE(refused) << "new connections are refused after the grace";
+    const Socket::Reply idleEnd = idle.read(true);
+    EXPECT_EQ(idleEnd.status, 0);
+    EXPECT_TRUE(idleEnd.closed) << "an idle connection ends with a FIN, not a reset";
+
+    ASSERT_TRUE(underWay.send(request.substr(request.size() - 1)));
+    const Socket::Reply answer = underWay.read(true);
+    EXPECT_EQ(answer.status, 200) << answer.body;
+    EXPECT_NE(answer.head.find("Connection: close"), std::string::npos) << answer.head;
+    EXPECT_TRUE(answer.closed);
+    EXPECT_TRUE(server.endsCleanly(10000));
 }

@@ -17,6 +17,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include <httplib.h>
+
 #include "server_fixture.h"
 
 using namespace orvel::test;
@@ -115,6 +117,12 @@ protected:
             lastError = QString::number(a.status) + u' ' + a.error();
         }
         return a.status;
+    }
+    // GET /health on the remote-call port, with no login.
+    int health()
+    {
+        const auto answer = server.client(server.rpcPort)->Get("/health");
+        return answer ? answer->status : 0;
     }
     // Searches at once from `n` clients, so that every worker takes some; returns how many failed.
     int failedOfConcurrent(int n)
@@ -242,8 +250,14 @@ TEST_F(DatabaseRestart, WhileDownCallsAnswerAnErrorAndRecover)
         EXPECT_EQ(search(QStringLiteral("fren")), 500);
     EXPECT_LT(clock.elapsed(), 10000);
 
+    // A balancer sees the server unfit while its store is, and fit again after.
+    EXPECT_EQ(health(), 503);
     ASSERT_TRUE(pg(QString()));
     EXPECT_EQ(failedOfConcurrent(16), 0) << lastError.toStdString();
+    int fit = 0;
+    for (int i = 0; i < 100 && fit != 200; ++i)  // a worker's first check may meet its stale connection
+        fit = health();
+    EXPECT_EQ(fit, 200);
     const QString log = server.output();
     EXPECT_EQ(log.count(QStringLiteral("database unavailable")), 1) << log.toStdString();
     EXPECT_EQ(log.count(QStringLiteral("database available again")), 1) << log.toStdString();

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <httplib.h>
 #include <map>
+#include <strings.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -182,7 +183,9 @@ bool ServerProcess::serve(std::string &why)
     proc_->setArguments(QStringList{QStringLiteral("serve"), QStringLiteral("--database"), databaseUrl,
                                     QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--web-port"),
                                     QStringLiteral("0"), QStringLiteral("--threads"), QStringLiteral("4"),
-                                    QStringLiteral("--installer"), installer_}
+                                    QStringLiteral("--installer"), installer_,
+                                    // stop() ends at once: no balancer waits for /health here
+                                    QStringLiteral("--drain-grace"), QStringLiteral("0")}
                         + serveOptions);
     proc_->setProcessChannelMode(QProcess::SeparateChannels);
     proc_->start();
@@ -239,6 +242,12 @@ bool ServerProcess::stopCleanly()
         return false;
     ::kill(pid_t(proc_->processId()), SIGTERM);
     return proc_->waitForFinished(10000) && proc_->exitStatus() == QProcess::NormalExit && proc_->exitCode() == 0;
+}
+
+bool ServerProcess::endsCleanly(int msecs)
+{
+    return proc_ && (!running() || proc_->waitForFinished(msecs)) && proc_->exitStatus() == QProcess::NormalExit
+           && proc_->exitCode() == 0;
 }
 
 void ServerProcess::stop()
@@ -308,7 +317,7 @@ std::string ServerProcess::sessionHeader(const QString &name, const QString &pas
         Headers answer;
         bare(kMethods + "KargoVer%22/", "", {{"Authorization", basic(name, password)}}, &answer);
         for (const auto &[k, v] : answer)
-            if (k == "Pragma")
+            if (strcasecmp(k.c_str(), "Pragma") == 0)  // a balancer may pass it on in lower case
                 pragma = v.substr(0, v.find(','));
     }
     return pragma;

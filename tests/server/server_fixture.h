@@ -65,6 +65,8 @@ public:
     void kill();  // SIGKILL, as a crash would
     void stop();  // SIGTERM; true when the process ended cleanly
     bool stopCleanly();
+    // Waits up to `msecs` for the process to end by itself; true when it ended cleanly.
+    bool endsCleanly(int msecs);
     bool running() const;
     qint64 pid() const;
     ~ServerProcess();

@@ -6,8 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -92,6 +94,7 @@ struct ServeOptions {
     int smtpRetry = 60;
     std::string exchangeDir, exchangeFormat = "csv", exchangeEncoding = "utf-8";
     int exchangeMaxMb = 64;
+    int drainGrace = 5;  // seconds /health answers 503 before new connections are refused
 };
 
 // Idle and slow connections cost a descriptor each: take as many as allowed.
@@ -147,6 +150,9 @@ SmtpSettings smtpSettings(const ServeOptions &o)
     smtp.retry = std::chrono::seconds(std::max(1, o.smtpRetry));
     return smtp;
 }
+
+// How long a drain waits for the answers under way before it ends them.
+constexpr std::chrono::seconds kDrainLimit{30};
 
 int serve(const ServeOptions &o)
 {
@@ -233,8 +239,20 @@ int serve(const ServeOptions &o)
         exchange = std::make_unique<ExchangeFolder>(s.database, x);
         exchange->start();
     }
-    std::thread waiter([&front, set] {
+    std::atomic<bool> served{false};
+    std::thread waiter([&front, &served, set, grace = o.drainGrace] {
         int sig = 0;
+        sigwait(&set, &sig);
+        if (served)
+            return;
+        // A balancer sees /health fail and sends the next calls elsewhere; the
+        // calls under way then finish. A second signal ends at once.
+        logLine("draining: /health answers 503, new connections are refused in " + std::to_string(grace) + " s");
+        front.beginDrain();
+        const timespec wait{grace, 0};
+        if (grace > 0 && sigtimedwait(&set, nullptr, &wait) > 0)
+            return front.stop();
+        front.drain(kDrainLimit);
         sigwait(&set, &sig);
         front.stop();
     });
@@ -243,6 +261,7 @@ int serve(const ServeOptions &o)
         posta->stop();
     if (exchange)
         exchange->stop();
+    served = true;
     pthread_kill(waiter.native_handle(), SIGTERM);  // wake the waiter when stopped otherwise
     waiter.join();
     logLine("stopped");
@@ -638,7 +657,10 @@ const char *const kServeDetails = R"(--admin-port serves the back office (staff 
 outbox, audit log) in a browser, on loopback unless --admin-bind names another
 address; over HTTPS with the same certificate when --tls-cert and --tls-key are given.
 The installer defaults to OrvelSetup.exe next to an SQLite database.
-SIGTERM or SIGINT stops the server cleanly.
+SIGTERM or SIGINT stops the server cleanly: GET /health (on --port and --admin-port,
+no login) answers 503 at once, new connections are refused after --drain-grace
+seconds, the calls under way finish and idle connections close, then it exits; a
+second signal ends it at once. /health answers 200 while the store is reachable.
 A request's header must arrive whole within --header-timeout-ms of its first byte,
 its body at --body-rate bytes a second at least (beyond that time); a late one gets
 408 and the connection closes. Past --max-waiting requests waiting for a worker the
@@ -705,6 +727,8 @@ void declareServe(Commands &commands)
         ->check(CLI::IsMember({"utf-8", "windows-1254"}));
     number(c, "--exchange-max-mb", o->exchangeMaxMb, "a larger file in DIR/in/ is refused, not read")
         ->check(CLI::PositiveNumber);
+    number(c, "--drain-grace", o->drainGrace, "seconds /health answers 503 on SIGTERM before connections are refused")
+        ->check(CLI::NonNegativeNumber);
 }
 
 void declareCommands(Commands &commands)

@@ -35,6 +35,37 @@ void logOnce(QString &last, const QString &what)
     last = what;
 }
 
+// Servers on other machines share the store, not the folder's lock file: on
+// PostgreSQL a session lock of the store lets one of them apply at a time.
+class StoreLock {
+public:
+    explicit StoreLock(Db &db) : db_(db)
+    {
+        if (!db.postgres()) {
+            held_ = true;
+            return;
+        }
+        QSqlQuery &q = db.run("SELECT pg_try_advisory_lock(?)", {kKey});
+        held_ = q.next() && q.value(0).toBool();
+    }
+    ~StoreLock()
+    {
+        if (!held_ || !db_.postgres())
+            return;
+        try {
+            db_.run("SELECT pg_advisory_unlock(?)", {kKey}).finish();
+        } catch (const std::exception &) {
+            // the connection is gone, and the lock with it
+        }
+    }
+    bool held() const { return held_; }
+
+private:
+    static constexpr qint64 kKey = 0x6f7276656c2d78;  // the exchange folder's, within the store's database
+    Db &db_;
+    bool held_ = false;
+};
+
 // The kinds in the order one drop applies them: what a line names comes first
 // (a customer its salesperson, a movement its customer, an invoice line its
 // movement and item, a delivery its order line).
@@ -235,8 +266,11 @@ void ExchangeFolder::round(Db &db)
     } lock{::open(QFile::encodeName(QDir(s_.dir).filePath(QStringLiteral(".lock"))).constData(),
                   O_RDWR | O_CREAT | O_CLOEXEC, 0644)};
     if (lock.fd >= 0 && ::flock(lock.fd, LOCK_EX | LOCK_NB) == 0) {
-        applyWaiting(db);
-        aktarimNabzi(db, s_.dir, beatAt_);  // for the back office
+        const StoreLock store(db);
+        if (store.held()) {
+            applyWaiting(db);
+            aktarimNabzi(db, s_.dir, beatAt_);  // for the back office
+        }
     }
     try {
         exportNew(db);

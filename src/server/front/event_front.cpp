@@ -29,6 +29,7 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <unordered_set>
 
 #include "server/log/server_log.h"
 
@@ -216,13 +217,17 @@ std::string HttpRequest::header(std::string_view name) const
 
 namespace {
 
+class Connection;
+
 // What the connections of one server share.
 struct Shared {
     HttpLimits limits;
     using Addresses = std::map<std::string, std::size_t>;  // open connections per client address
     Addresses perAddress;
-    std::size_t buffered = 0;  // request bytes held by all connections (limits.maxBuffered)
-    asio::io_context io{1};    // last: its handlers own the connections, which use the members above
+    std::size_t buffered = 0;               // request bytes held by all connections (limits.maxBuffered)
+    std::unordered_set<Connection *> open;  // every connection, for a drain
+    bool draining = false;                  // a drain began: run() ends with the last connection
+    asio::io_context io{1};                 // last: its handlers own the connections, which use the members above
 };
 
 // TLS straight over the connection's socket: OpenSSL reads and writes it
@@ -314,12 +319,26 @@ public:
     Connection(Shared &server, Listener &listener, Socket socket, Shared::Addresses::iterator address)
         : server_(server), listener_(listener), socket_(std::move(socket)), timer_(server.io), address_(address),
           buffer_(server.limits.maxHeaderBytes + kDiscardPiece)
-    {}
+    {
+        server_.open.insert(this);
+    }
     ~Connection()
     {
         server_.buffered -= charged_;
         if (--address_->second == 0)
             server_.perAddress.erase(address_);
+        server_.open.erase(this);
+        if (server_.draining && server_.open.empty())
+            server_.io.stop();
+    }
+
+    // A drain: an idle connection closes now, one under way after its answer.
+    void drain()
+    {
+        if (phase_ == Phase::Reading && !everRead_)
+            end();
+        else
+            closeAfter_ = true;
     }
 
     void start()
@@ -663,7 +682,7 @@ private:
     {
         if (phase_ == Phase::Ending)
             return;
-        closeAfter_ = close || closeAfter_;
+        closeAfter_ = close || closeAfter_ || server_.draining;
         const bool headOnly = method_ == "HEAD";
         answer_ = std::make_unique<Answer>();
         Answer &a = *answer_;
@@ -674,7 +693,7 @@ private:
         a.stream = headOnly ? nullptr : std::move(r.stream);
         a.streamSize = r.streamSize;
         phase_ = Phase::Writing;
-        if (listener_.log && !method_.empty()) {
+        if (listener_.log && !method_.empty() && !r.quiet) {
             const double ms = std::chrono::duration<double, std::milli>(Clock::now() - started_).count();
             char buf[64];
             std::snprintf(buf, sizeof buf, " %d %.1f ms", r.status, ms);
@@ -790,6 +809,7 @@ struct EventServer::Impl : Shared {
     int spare = -1;  // a descriptor given up when the process runs out of them
     std::atomic<bool> stopping{false};
     std::vector<std::unique_ptr<Listener>> listeners;
+    std::optional<Timer> drainLimit;
 
     void accept(Listener &l);
     void shedOne(Listener &l);
@@ -905,6 +925,31 @@ void EventServer::run()
     auto work = asio::make_work_guard(d->io);
     if (!d->stopping)
         d->io.run();
+}
+
+void EventServer::drain(std::chrono::milliseconds limit)
+{
+    asio::post(d->io, [this, limit] {
+        if (d->draining)
+            return;
+        d->draining = true;
+        for (auto &l : d->listeners) {
+            error_code ignored;
+            l->acceptor->close(ignored);  // queued connections are refused: the balancer tries another server
+        }
+        // Copied: a connection may end while the others are told.
+        const std::vector<Connection *> open(d->open.begin(), d->open.end());
+        for (Connection *c : open)
+            c->drain();
+        if (d->open.empty())
+            return d->io.stop();
+        d->drainLimit.emplace(d->io);
+        d->drainLimit->expires_after(limit);
+        d->drainLimit->async_wait([this](error_code ec) {
+            if (!ec)
+                d->io.stop();
+        });
+    });
 }
 
 void EventServer::stop()

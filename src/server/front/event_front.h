@@ -33,6 +33,7 @@ struct HttpResponse {
     // fills `piece` from `offset`, false on failure (the connection closes).
     std::function<bool(std::size_t offset, std::string &piece)> stream;
     std::size_t streamSize = 0;
+    bool quiet = false;  // no log line (the balancer's health checks, every second)
     void setJson(int code, std::string json)
     {
         status = code;
@@ -65,8 +66,12 @@ public:
     // Every answer of the port carries `always`, the front's own refusals too.
     int listen(const std::string &host, int port, const std::string &name, int threads, HttpHandler handler,
                std::string &error, SSL_CTX *tls = nullptr, bool log = true, HttpHeaders always = {});
-    void run();   // serves until stop()
+    void run();   // serves until stop(), or until a drain is done
     void stop();  // safe from any thread
+    // Ends serving gently, safe from any thread: no new connection is taken,
+    // idle keep-alive connections close, those under way close after their
+    // answer; run() returns when none is left, or after `limit` whatever remains.
+    void drain(std::chrono::milliseconds limit);
 
 private:
     struct Impl;

@@ -1,12 +1,15 @@
 #include "server/front/front.h"
 #include "server/log/server_log.h"
 #include "server/methods/dispatch.h"
+#include "server/methods/json_out.h"
+#include "server/store/db.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUrl>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -76,6 +79,42 @@ HttpHeaders pageHeaders(bool https)
     return h;
 }
 
+// Whether this server can serve, for a balancer: 200 when its store answers
+// and it is not draining, else 503. Says nothing of accounts, so no login.
+// Answered with no log line: a balancer asks every second or so.
+void health(const ServerSettings &settings, bool draining, HttpResponse &res)
+{
+    QString problem;
+    int schema = 0;
+    if (draining) {
+        problem = QStringLiteral("draining");
+    } else {
+        try {
+            // A statement, not the driver's table list: that one answers empty on a lost connection.
+            Db &db = Db::forThread(settings.database);
+            QSqlQuery &q = db.run("SELECT MAX(surum) FROM surum");
+            schema = q.next() ? q.value(0).toInt() : 0;
+            db.release();
+            if (schema <= 0)
+                problem = QStringLiteral("store has no schema");
+        } catch (const std::exception &e) {
+            problem = QStringLiteral("store unreachable: ") + QString::fromUtf8(e.what()).left(200);
+        }
+    }
+    JsonOut out;
+    out.beginObject().key("status").str(problem.isEmpty() ? QStringLiteral("ok") : problem);
+    out.key("store").boolean(schema > 0).key("version").str(QStringLiteral(ORVEL_VERSION));
+    out.key("schema").num(std::int64_t(schema)).endObject();
+    res.setJson(problem.isEmpty() ? 200 : 503, out.take());
+    res.headers.emplace_back("Cache-Control", "no-store");
+    res.quiet = problem.isEmpty();
+}
+
+bool isHealth(const HttpRequest &req)
+{
+    return req.path == "/health" && (req.method == "GET" || req.method == "HEAD");
+}
+
 }  // namespace
 
 struct Front::Impl {
@@ -84,6 +123,17 @@ struct Front::Impl {
     TlsContext tls;
     std::unique_ptr<EventServer> server;
     int rpcPort = 0, webPort = 0, adminPort = 0;
+    std::atomic<bool> draining{false};
+
+    // `handler` behind the health answer.
+    HttpHandler withHealth(HttpHandler handler)
+    {
+        return [this, handler = std::move(handler)](const HttpRequest &req, HttpResponse &res) {
+            if (isHealth(req))
+                return health(settings, draining, res);
+            handler(req, res);
+        };
+    }
 };
 
 Front::Front(ServerSettings settings, FrontSettings front) : d(std::make_unique<Impl>())
@@ -113,7 +163,7 @@ bool Front::bind(std::string &error)
         sendJson(res, a.status, std::move(a.body));
         res.headers.insert(res.headers.end(), a.headers.begin(), a.headers.end());
     };
-    d->rpcPort = d->server->listen(f.bind, f.rpcPort, "rpc", f.threads, call, error, d->tls.ctx, f.log);
+    d->rpcPort = d->server->listen(f.bind, f.rpcPort, "rpc", f.threads, d->withHealth(call), error, d->tls.ctx, f.log);
     if (!d->rpcPort)
         return false;
     const HttpHeaders pages = pageHeaders(d->tls.ctx != nullptr);
@@ -125,7 +175,8 @@ bool Front::bind(std::string &error)
     }
     if (f.adminPort < 0)
         return true;
-    d->adminPort = d->server->listen(f.adminBind, f.adminPort, "admin", 2, f.admin, error, d->tls.ctx, f.log, pages);
+    d->adminPort = d->server->listen(f.adminBind, f.adminPort, "admin", 2, d->withHealth(f.admin), error, d->tls.ctx,
+                                     f.log, pages);
     if (!d->adminPort)
         error = "admin " + error;
     return d->adminPort != 0;
@@ -152,6 +203,17 @@ void Front::run()
 void Front::stop()
 {
     d->server->stop();
+}
+
+void Front::beginDrain()
+{
+    d->draining = true;
+}
+
+void Front::drain(std::chrono::milliseconds limit)
+{
+    d->draining = true;
+    d->server->drain(limit);
 }
 
 }  // namespace orvel::server

@@ -2,8 +2,10 @@
 // The HTTP front: the remote-call port (protocol of the remote class
 // TServerMethods1), the web port and the back office's when asked for, with
 // the handlers the caller gives. All run on one event loop, their handlers on
-// worker pools.
+// worker pools. GET /health on the remote-call and back-office ports tells a
+// balancer, without a login, whether this server can serve.
 #include <QString>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -36,8 +38,13 @@ public:
     int rpcPort() const;
     int webPort() const;
     int adminPort() const;  // 0 when not served
-    void run();             // serves until stop()
+    void run();             // serves until stop() or the end of a drain
     void stop();            // safe from any thread
+    // A gentle end, both safe from any thread. beginDrain(): /health answers 503
+    // from now, so that a balancer sends nothing new; drain(): no new connection,
+    // the calls under way finish, then run() returns (after `limit` at most).
+    void beginDrain();
+    void drain(std::chrono::milliseconds limit);
 
 private:
     struct Impl;
